@@ -1,0 +1,111 @@
+#include "core/Settings.h"
+
+#include "core/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace settings {
+
+namespace {
+QString g_iniPath;
+std::optional<DbConfig> g_override;
+
+QString studioValue(const IniFile &ini, const char *key)
+{
+    const QString v = ini.value(QStringLiteral("STUDIO"), QLatin1String(key));
+    return ini.contains(QStringLiteral("STUDIO"), QLatin1String(key)) ? v : QStringLiteral("DEFAULT");
+}
+} // namespace
+
+QString iniPath()
+{
+    if (!g_iniPath.isEmpty())
+        return g_iniPath;
+    const QString env = qEnvironmentVariable("TALLYWICK_INI");
+    if (!env.isEmpty())
+        return env;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SysSet.ini"));
+}
+
+void setIniPath(const QString &path)
+{
+    g_iniPath = path;
+}
+
+StudioSettings readStudio()
+{
+    const IniFile ini = IniFile::load(iniPath());
+    StudioSettings s;
+    s.unitName = studioValue(ini, "NAME");
+    s.unitTel = studioValue(ini, "TEL");
+    s.unitOther = studioValue(ini, "DL");
+    s.dateFormat = ini.value(QStringLiteral("STUDIO"), QStringLiteral("DateFormat"));
+    return s;
+}
+
+QString defaultSqlitePath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.local/share/tallywick");
+    return QDir(dir).filePath(QStringLiteral("pos.db"));
+}
+
+DbConfig readDb()
+{
+    if (g_override)
+        return *g_override;
+    const IniFile ini = IniFile::load(iniPath());
+    const QString sec = QStringLiteral("DATABASE");
+    DbConfig c;
+    const QString engine = ini.value(sec, QStringLiteral("Engine")).toLower();
+    c.engine = (engine == u"postgresql" || engine == u"postgres" || engine == u"psql")
+                   ? DbConfig::Engine::Postgres
+                   : DbConfig::Engine::Sqlite;
+    c.path = ini.value(sec, QStringLiteral("Path"), defaultSqlitePath());
+    c.host = ini.value(sec, QStringLiteral("Host"), QStringLiteral("."));
+    bool ok = false;
+    const int port = ini.value(sec, QStringLiteral("Port")).toInt(&ok);
+    if (ok && port > 0)
+        c.port = port;
+    c.name = ini.value(sec, QStringLiteral("Name"), QStringLiteral("pos"));
+    c.user = ini.value(sec, QStringLiteral("User"), QStringLiteral("sa"));
+    c.password = ini.value(sec, QStringLiteral("Password"));
+    return c;
+}
+
+void overrideDb(const DbConfig &config)
+{
+    g_override = config;
+}
+
+void clearDbOverride()
+{
+    g_override.reset();
+}
+
+QString shortDateFormat()
+{
+    const QString pinned = readStudio().dateFormat;
+    if (!pinned.isEmpty())
+        return pinned;
+    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QStringLiteral("yyyy")))
+        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return f;
+}
+
+} // namespace settings
+
+QString DbConfig::describe() const
+{
+    if (engine == Engine::Sqlite)
+        return QStringLiteral("SQLite file %1 (setting DATABASE/Path)").arg(path);
+    return QStringLiteral("PostgreSQL database %1 on %2:%3 as user %4 (settings DATABASE/Host, Port, Name, User)")
+        .arg(name, host, QString::number(port), user);
+}

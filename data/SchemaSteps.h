@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Db.h"
+
+#include <functional>
+#include <vector>
+
+namespace schema::detail {
+
+// One upgrade step: brings a database from version-1 to version. Steps run in order,
+// all of them inside the one install transaction.
+struct Step
+{
+    int version;
+    const char *comment;
+    std::function<void(Db &)> apply;
+};
+
+const std::vector<Step> &steps();
+
+// Spells the engine-neutral type words of a script for the engine and runs its statements
+// (separated by ';' at a line end).
+void runScript(Db &db, const QString &script);
+QString spell(const Db &db, QString sql);
+
+// Views are dropped and created again whenever the version changes.
+void dropViews(Db &db);
+void createViews(Db &db);
+
+void insertBaseData(Db &db);
+void insertDemoData(Db &db);
+
+extern const char *const kTablesV1;
+
+} // namespace schema::detail
