@@ -8,7 +8,7 @@ pkgs=(
   libsodium-dev libxlsxwriter-dev
   fonts-noto-cjk fontconfig
   postgresql postgresql-client
-  poppler-utils
+  poppler-utils ccache
 )
 missing=()
 for p in "${pkgs[@]}"; do
