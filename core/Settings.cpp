@@ -50,10 +50,12 @@ StudioSettings readStudio()
 
 QString defaultSqlitePath()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // Not AppDataLocation: that follows the running program's name, and wickset must find the
+    // same file as tallywick.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.local/share/tallywick");
-    return QDir(dir).filePath(QStringLiteral("pos.db"));
+        dir = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir(dir).filePath(QStringLiteral("tallywick/pos.db"));
 }
 
 DbConfig readDb()
