@@ -1,0 +1,303 @@
+#include "setup/Wickset.h"
+
+#include "core/Db.h"
+#include "data/Schema.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace wickset {
+
+namespace {
+
+// A failure that ends the run; the text is for the person at the keyboard.
+struct SetupError
+{
+    QString text;
+};
+
+const QString kPasswordHint = QStringLiteral(
+    "数据库密码请用环境变量 PGPASSWORD 或 libpq 的密码文件（~/.pgpass）提供，wickset 不接受命令行上的密码。");
+
+QString describe(const DbConfig &c)
+{
+    if (c.engine == DbConfig::Engine::Sqlite)
+        return QStringLiteral("SQLite 数据库 %1").arg(c.path);
+    return QStringLiteral("PostgreSQL 数据库 %1（服务器 %2:%3，用户 %4）")
+        .arg(c.name, c.host, QString::number(c.port), c.user);
+}
+
+QStringList sqliteFiles(const QString &path)
+{
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
+}
+
+bool looksLikeSqlite(const QString &path)
+{
+    QFile f(path);
+    if (f.size() == 0)
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// Makes the folder, checks that the file can be written, and with force removes the old database.
+// Returns whether the database file existed before (and was kept).
+bool prepareSqliteFile(const DbConfig &config, bool force)
+{
+    const QFileInfo info(config.path);
+    if (info.isDir())
+        throw SetupError{QStringLiteral("%1 是一个文件夹，请给出数据库文件的名字").arg(config.path)};
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        throw SetupError{QStringLiteral("无法创建文件夹 %1（没有权限，或路径上有同名的文件）").arg(folder)};
+    if (!QFileInfo(folder).isWritable())
+        throw SetupError{QStringLiteral("文件夹 %1 不可写").arg(folder)};
+    if (info.exists() && force) {
+        // --force replaces a database, never some other file that happens to carry the name.
+        if (!looksLikeSqlite(config.path))
+            throw SetupError{QStringLiteral("%1 不是 SQLite 数据库文件，wickset 不会删除它").arg(config.path)};
+        for (const QString &file : sqliteFiles(config.path)) {
+            if (QFileInfo::exists(file) && !QFile::remove(file))
+                throw SetupError{QStringLiteral("无法删除旧数据库文件 %1").arg(file)};
+        }
+        return false;
+    }
+    if (info.exists() && !info.isWritable())
+        throw SetupError{QStringLiteral("数据库文件 %1 不可写").arg(config.path)};
+    return info.exists();
+}
+
+void openDatabase(Db &db, const DbConfig &config)
+{
+    QString error;
+    if (!db.open(config, &error, false)) {
+        if (config.engine == DbConfig::Engine::Sqlite)
+            throw SetupError{QStringLiteral("无法打开 %1：%2").arg(describe(config), error)};
+        throw SetupError{QStringLiteral("无法连接 %1：%2\n%3").arg(describe(config), error, kPasswordHint)};
+    }
+}
+
+// Installs or upgrades the schema on an open database and says what was done.
+QString installSchema(Db &db, const Request &request, bool recreated)
+{
+    const DbConfig &config = request.config;
+    int from = 0;
+    try {
+        from = schema::installedVersion(db);
+    } catch (const DbError &e) {
+        throw SetupError{QStringLiteral("无法读取 %1：%2").arg(describe(config), e.text())};
+    }
+    const int to = schema::currentVersion();
+    if (from > to)
+        throw SetupError{QStringLiteral("%1 的版本 %2 比本程序能处理的版本 %3 新，请使用新版的 wickset；数据库未作改动")
+                             .arg(describe(config))
+                             .arg(from)
+                             .arg(to)};
+    if (from > 0 && request.demo)
+        throw SetupError{QStringLiteral("%1 已存在（版本 %2），演示数据只装入新数据库；未作任何改动。"
+                                        "要删除原有数据并重建，请加 --force")
+                             .arg(describe(config))
+                             .arg(from)};
+    schema::InstallOptions options;
+    options.demo = request.demo;
+    try {
+        schema::install(db, options);
+    } catch (const DbError &e) {
+        throw SetupError{QStringLiteral("安装 %1 失败，未作改动：%2").arg(describe(config), e.text())};
+    }
+    if (from == 0) {
+        const QString what = recreated ? QStringLiteral("已重新创建") : QStringLiteral("已创建");
+        const QString demo = request.demo ? QStringLiteral("，含演示数据") : QString();
+        return QStringLiteral("%1：%2（版本 %3%4）").arg(what, describe(config)).arg(to).arg(demo);
+    }
+    if (from < to)
+        return QStringLiteral("已升级：%1，从版本 %2 到版本 %3，原有数据保留").arg(describe(config)).arg(from).arg(to);
+    return QStringLiteral("无需改动：%1 已是版本 %2").arg(describe(config)).arg(to);
+}
+
+QString installSqlite(const Request &request)
+{
+    const bool existed = prepareSqliteFile(request.config, request.force);
+    Db db(QStringLiteral("wickset"));
+    try {
+        openDatabase(db, request.config);
+        return installSchema(db, request, request.force);
+    } catch (const SetupError &) {
+        db.close();
+        // A file this run created and could not fill is removed, so the next run starts clean.
+        if (!existed) {
+            for (const QString &file : sqliteFiles(request.config.path))
+                QFile::remove(file);
+        }
+        throw;
+    }
+}
+
+QString installPostgres(const Request &request)
+{
+    // Reach the server first, so that an unreachable server or a refused login reads as such.
+    {
+        DbConfig maintenance = request.config;
+        maintenance.name = QStringLiteral("postgres");
+        Db probe(QStringLiteral("wickset_probe"));
+        QString error;
+        if (!probe.open(maintenance, &error, false))
+            throw SetupError{QStringLiteral("无法连接数据库服务器 %1:%2（用户 %3）：%4\n%5")
+                                 .arg(request.config.host, QString::number(request.config.port),
+                                      request.config.user, error.trimmed(), kPasswordHint)};
+    }
+    try {
+        schema::createPostgresDatabase(request.config, request.force);
+    } catch (const DbError &e) {
+        throw SetupError{
+            QStringLiteral("无法在服务器上创建 %1：%2").arg(describe(request.config), e.text())};
+    }
+    Db db(QStringLiteral("wickset"));
+    openDatabase(db, request.config);
+    return installSchema(db, request, request.force);
+}
+
+} // namespace
+
+std::optional<Request> parseArguments(const QStringList &arguments, QTextStream &out, QTextStream &err,
+                                      int *exitCode)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "创建或升级 Tallywick 的数据库：单机版用一个 SQLite 文件，网络版用 PostgreSQL 服务器上的数据库。\n"
+        "已有的数据库就地升级，数据保留；只有加 --force 才删除重建。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明。"));
+    const QCommandLineOption single(QStringLiteral("single"),
+                                    QStringLiteral("单机版：在 SQLite 文件中创建数据库（文件默认为 %1）。")
+                                        .arg(settings::defaultSqlitePath()));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("网络版：在此 PostgreSQL 服务器（机器名或 IP 地址，. 为本机）上创建数据库。"),
+                                    QStringLiteral("HOST"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("PostgreSQL 端口，默认 5432。"),
+                                  QStringLiteral("N"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL 用户，默认 sa。"),
+                                  QStringLiteral("U"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("PostgreSQL 数据库名，默认 pos。"),
+                                  QStringLiteral("DB"));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("删除已有的数据库（连同其中全部数据）并新建。"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("在新数据库中装入一个演示商店（商品、库存、往来账）。"));
+    parser.addOption(help);
+    for (const QCommandLineOption &o : {single, server, port, user, name, force, demo})
+        parser.addOption(o);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--single 的 SQLite 数据库文件。"),
+                                 QStringLiteral("[FILE]"));
+
+    const auto usageError = [&](const QString &text) -> std::optional<Request> {
+        err << "wickset: " << text << "\n"
+            << QStringLiteral("用法见 wickset --help") << "\n";
+        err.flush();
+        *exitCode = ExitUsage;
+        return std::nullopt;
+    };
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        out << parser.helpText() << "\n"
+            << QStringLiteral("例如：\n"
+                              "  wickset --single                      在默认位置创建单机版数据库\n"
+                              "  wickset --single /data/pos.db --demo  创建数据库并装入演示商店\n"
+                              "  PGPASSWORD=... wickset --server 192.168.10.10 --user sa --name pos\n"
+                              "退出状态：0 成功；1 数据库操作失败；2 命令行有误。\n")
+            << kPasswordHint << "\n";
+        out.flush();
+        *exitCode = ExitOk;
+        return std::nullopt;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    const bool isSingle = parser.isSet(single);
+    const bool isServer = parser.isSet(server);
+    if (isSingle && isServer)
+        return usageError(QStringLiteral("--single 与 --server 只能选一个"));
+    if (!isSingle && !isServer)
+        return usageError(QStringLiteral("请选择 --single [FILE]（单机版）或 --server HOST（网络版）"));
+
+    Request request;
+    request.force = parser.isSet(force);
+    request.demo = parser.isSet(demo);
+    if (isSingle) {
+        for (const QCommandLineOption &o : {port, user, name}) {
+            if (parser.isSet(o))
+                return usageError(QStringLiteral("--%1 只能与 --server 一起使用").arg(o.names().constFirst()));
+        }
+        if (positional.size() > 1)
+            return usageError(QStringLiteral("多余的参数：%1").arg(positional.mid(1).join(u' ')));
+        request.config.engine = DbConfig::Engine::Sqlite;
+        const QString file = positional.isEmpty() ? settings::defaultSqlitePath() : positional.constFirst();
+        if (file.trimmed().isEmpty())
+            return usageError(QStringLiteral("数据库文件名不能为空"));
+        request.config.path = QFileInfo(file).absoluteFilePath();
+        return request;
+    }
+
+    if (!positional.isEmpty())
+        return usageError(QStringLiteral("多余的参数：%1").arg(positional.join(u' ')));
+    request.config.engine = DbConfig::Engine::Postgres;
+    request.config.host = parser.value(server).trimmed();
+    if (request.config.host.isEmpty())
+        return usageError(QStringLiteral("--server 需要数据库服务器的机器名或 IP 地址"));
+    if (parser.isSet(port)) {
+        bool ok = false;
+        const int n = parser.value(port).toInt(&ok);
+        if (!ok || n < 1 || n > 65535)
+            return usageError(QStringLiteral("端口应为 1 到 65535 之间的整数：%1").arg(parser.value(port)));
+        request.config.port = n;
+    }
+    if (parser.isSet(user)) {
+        request.config.user = parser.value(user).trimmed();
+        if (request.config.user.isEmpty())
+            return usageError(QStringLiteral("--user 不能为空"));
+    }
+    if (parser.isSet(name)) {
+        // Database names reach CREATE DATABASE, which takes no bound values: only plain names pass.
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+        request.config.name = parser.value(name);
+        if (!plainName.match(request.config.name).hasMatch())
+            return usageError(QStringLiteral("数据库名只能由字母、数字和下划线组成，不以数字开头，至多 63 个字符：%1")
+                                  .arg(request.config.name));
+    }
+    return request;
+}
+
+int install(const Request &request, QTextStream &out, QTextStream &err)
+{
+    try {
+        const QString done = request.config.engine == DbConfig::Engine::Sqlite ? installSqlite(request)
+                                                                               : installPostgres(request);
+        out << done << "\n";
+        out.flush();
+        return ExitOk;
+    } catch (const SetupError &e) {
+        err << "wickset: " << e.text << "\n";
+    } catch (const DbError &e) {
+        err << "wickset: " << describe(request.config) << "：" << e.text() << "\n";
+    } catch (const std::exception &e) {
+        err << "wickset: " << QString::fromLocal8Bit(e.what()) << "\n";
+    }
+    err.flush();
+    return ExitFailed;
+}
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    int exitCode = ExitOk;
+    const std::optional<Request> request = parseArguments(arguments, out, err, &exitCode);
+    if (!request)
+        return exitCode;
+    return install(*request, out, err);
+}
+
+} // namespace wickset

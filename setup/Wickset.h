@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/Settings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+// Wickset creates the database (SQLite file or PostgreSQL database) with the schema and base data,
+// upgrades an existing one in place, and on request fills a new one with a demo shop.
+namespace wickset {
+
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+struct Request
+{
+    DbConfig config;     // engine, SQLite path or PostgreSQL server and database name
+    bool force = false;  // throw away an existing database and create it anew
+    bool demo = false;   // fill a new database with the demo shop
+};
+
+// Reads the command line (arguments include the program name). Returns the request, or nothing
+// with *exitCode set: ExitOk after --help (help text written to out), ExitUsage on a usage error
+// (message written to err).
+std::optional<Request> parseArguments(const QStringList &arguments, QTextStream &out, QTextStream &err,
+                                      int *exitCode);
+
+// Carries out a request. Writes one line saying what was done to out, or the reason of a failure
+// to err, and returns the exit status.
+int install(const Request &request, QTextStream &out, QTextStream &err);
+
+// The whole program: parse, then install.
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+} // namespace wickset
