@@ -17,6 +17,8 @@ const std::vector<Step> &steps()
              runScript(db, QString::fromUtf8(kTablesV1));
              insertBaseData(db);
          }},
+        // per-product balances kept by the month-end close; date indexes for the period reports
+        {2, "stock-period balances and date indexes", [](Db &db) { runScript(db, QString::fromUtf8(kPeriodTablesV2)); }},
     };
     return all;
 }

@@ -31,5 +31,6 @@ void insertBaseData(Db &db);
 void insertDemoData(Db &db);
 
 extern const char *const kTablesV1;
+extern const char *const kPeriodTablesV2;
 
 } // namespace schema::detail
