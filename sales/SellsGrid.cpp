@@ -1,0 +1,194 @@
+#include "sales/SellsGrid.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace sales {
+
+namespace {
+
+QStringList emptyRow()
+{
+    QStringList r;
+    for (int c = 0; c < SellsGrid::ColumnCount; ++c)
+        r << QString();
+    return r;
+}
+
+} // namespace
+
+QString formatQuantity(double quantity)
+{
+    // Fifteen significant digits, as a general number format shows a double: binary noise
+    // such as 0.30000000000000004 does not reach the screen.
+    if (quantity == 0)
+        return QStringLiteral("0");
+    return QString::number(quantity, 'g', 15);
+}
+
+std::optional<double> readQuantity(const QString &text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<Money> readAsMoney(const QString &text)
+{
+    if (auto m = Money::parse(text))
+        return m;
+    const auto q = readQuantity(text);
+    if (!q || std::fabs(*q) > 9.0e14)
+        return std::nullopt;
+    const long double raw = static_cast<long double>(*q) * Money::Scale;
+    return Money::fromRaw(static_cast<std::int64_t>(raw < 0 ? -std::floor(-raw + 0.5L) : std::floor(raw + 0.5L)));
+}
+
+Money lineAmount(Money price, Money rate, Money quantity)
+{
+    const long double v = static_cast<long double>(price.raw()) * rate.raw() / Money::Scale
+        * quantity.raw() / Money::Scale / 100.0L;
+    if (!(v < 9.2e18L && v > -9.2e18L))
+        return Money();
+    return Money::fromRaw(static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L)));
+}
+
+SellsGrid::SellsGrid(TillKind kind)
+{
+    m_rows << headings(kind) << emptyRow();
+}
+
+QStringList SellsGrid::headings(TillKind kind)
+{
+    return {QString(),
+            QStringLiteral("商品编号"),
+            QStringLiteral("商品名称"),
+            QStringLiteral("商品单价"),
+            QStringLiteral("商品折扣"),
+            QStringLiteral("商品数量"),
+            QStringLiteral("金额"),
+            QStringLiteral("会员价"),
+            QStringLiteral("会员金额"),
+            QStringLiteral("销售类型"),
+            QStringLiteral("单位"),
+            kind == TillKind::Retail ? QStringLiteral("促销员") : QStringLiteral("销售员"),
+            QStringLiteral("工号")};
+}
+
+QList<int> SellsGrid::widths(TillKind kind)
+{
+    if (kind == TillKind::Retail)
+        return {2, 84, 100, 59, 0, 51, 55, 0, 0, 64, 0, 48, 0};
+    return {2, 84, 114, 59, 0, 51, 55, 0, 0, 64, 0, 46, 0};
+}
+
+QString SellsGrid::cell(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= ColumnCount)
+        return QString();
+    return m_rows.at(row).at(column);
+}
+
+int SellsGrid::lineRows() const
+{
+    int n = 0;
+    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).isEmpty(); ++r)
+        ++n;
+    return n;
+}
+
+SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
+{
+    const Money rate = readAsMoney(entry.rebate).value_or(Money());
+    const Money price = readAsMoney(entry.price).value_or(Money());
+
+    for (int r = 1; r < m_rows.size(); ++r) {
+        QStringList &line = m_rows[r];
+        if (line.at(ColCode).isEmpty())
+            break;
+        if (line.at(ColCode) == entry.productNo && line.at(ColPrice) == entry.price
+            && line.at(ColStore) == entry.store) {
+            const double newCount = readQuantity(line.at(ColCount)).value_or(0)
+                + readQuantity(entry.count).value_or(0);
+            line[ColCount] = formatQuantity(newCount);
+            const Money unit = lineAmount(price, rate, Money::fromYuan(1));
+            line[ColAmount] = lineAmount(unit, Money::fromYuan(100),
+                                         readAsMoney(line.at(ColCount)).value_or(Money())).toString();
+            return AddResult::Merged;
+        }
+    }
+
+    const QString memPrice = entry.memPrice.isEmpty() ? entry.price : entry.memPrice;
+    const Money quantity = readAsMoney(entry.count).value_or(Money());
+    QStringList line = emptyRow();
+    line[ColCode] = entry.productNo;
+    line[ColName] = entry.productName;
+    line[ColPrice] = entry.price;
+    line[ColRebate] = entry.rebate;
+    line[ColCount] = entry.count;
+    line[ColAmount] = lineAmount(price, rate, quantity).toString();
+    line[ColMemPrice] = memPrice;
+    line[ColMemAmount] = lineAmount(readAsMoney(memPrice).value_or(Money()), Money::fromYuan(100), quantity).toString();
+    line[ColStore] = entry.store;
+    line[ColUnit] = entry.unit;
+    line[ColOffName] = entry.offName;
+    line[ColOffNo] = entry.offNo;
+    m_rows.insert(1, line);
+    ++m_lineCount;
+    return AddResult::Inserted;
+}
+
+bool SellsGrid::deleteLine(int row)
+{
+    if (!isLineRow(row) || m_lineCount <= 0)
+        return false;
+    m_rows.removeAt(row);
+    --m_lineCount;
+    return true;
+}
+
+void SellsGrid::clear()
+{
+    m_rows.resize(1);
+    m_rows << emptyRow();
+    m_lineCount = 0;
+}
+
+double SellsGrid::soldQuantity(const QString &productNo) const
+{
+    double sum = 0;
+    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).isEmpty(); ++r) {
+        if (m_rows.at(r).at(ColCode) == productNo)
+            sum += readQuantity(m_rows.at(r).at(ColCount)).value_or(0);
+    }
+    return sum;
+}
+
+Money SellsGrid::total() const
+{
+    Money sum;
+    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).trimmed().isEmpty(); ++r) {
+        const QStringList &line = m_rows.at(r);
+        const Money price = readAsMoney(line.at(ColPrice)).value_or(Money());
+        const Money rate = readAsMoney(line.at(ColRebate)).value_or(Money());
+        const Money quantity = readAsMoney(line.at(ColCount)).value_or(Money());
+        sum += lineAmount(price, rate, quantity);
+    }
+    return sum;
+}
+
+QStringList SellsGrid::distinctOffNames() const
+{
+    QStringList names;
+    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).isEmpty(); ++r) {
+        const QString name = m_rows.at(r).at(ColOffName).trimmed();
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+} // namespace sales

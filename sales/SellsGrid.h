@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/Money.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace sales {
+
+enum class TillKind { Retail, Wholesale };
+
+// The sale in progress as the till's string grid holds it: row 0 is the heading row, the lines
+// occupy rows 1.. and the grid always ends with one empty row. Every cell is text; the first
+// row whose product code is empty ends every scan. The widget only mirrors this class.
+class SellsGrid final
+{
+public:
+    enum Column {
+        ColBlank = 0,
+        ColCode = 1,
+        ColName = 2,
+        ColPrice = 3,
+        ColRebate = 4,
+        ColCount = 5,
+        ColAmount = 6,
+        ColMemPrice = 7,
+        ColMemAmount = 8,
+        ColStore = 9,
+        ColUnit = 10,
+        ColOffName = 11,
+        ColOffNo = 12,
+        ColumnCount = 13
+    };
+
+    // What the till's edit boxes hold when a quantity is confirmed.
+    struct Entry
+    {
+        QString productNo;
+        QString productName;
+        QString price;    // as typed or loaded
+        QString rebate = QStringLiteral("100");
+        QString count;    // reads as a floating-point number (checked before)
+        QString memPrice; // lowest allowed price; empty means the price itself
+        QString store;    // display name of the store list
+        QString unit;
+        QString offName;
+        QString offNo;
+    };
+
+    enum class AddResult { Merged, Inserted };
+
+    explicit SellsGrid(TillKind kind = TillKind::Retail);
+
+    static QStringList headings(TillKind kind);
+    // Design widths, with the hidden columns (4, 7, 8, 10, 12) already at 0.
+    static QList<int> widths(TillKind kind);
+
+    int rowCount() const { return int(m_rows.size()); }
+    QString cell(int row, int column) const;
+    const QStringList &row(int row) const { return m_rows.at(row); }
+    // The till's line counter: +1 per inserted line, -1 per deletion, 0 after clearing.
+    int lineCount() const { return m_lineCount; }
+    // Rows 1.. up to (not including) the first row with an empty code.
+    int lineRows() const;
+    bool isLineRow(int row) const { return row >= 1 && row <= lineRows(); }
+
+    // Adds a line: merges into an equal line (same code, price text and store text) or inserts
+    // the new line on top (row 1).
+    AddResult addLine(const Entry &entry);
+    // Moves the lines below the given row up by one; false (nothing changes) when the row is not
+    // a line.
+    bool deleteLine(int row);
+    void clear();
+
+    // Quantity of the product already on the sale (sum of column 5 over its lines).
+    double soldQuantity(const QString &productNo) const;
+    // The sale total: quantity × (price × rate ÷ 100) per line, running total rounded to four decimals.
+    Money total() const;
+    // Distinct non-empty names of column 11, in row order.
+    QStringList distinctOffNames() const;
+
+private:
+    QList<QStringList> m_rows;
+    int m_lineCount = 0;
+};
+
+// Quantities are doubles shown in the shortest general form ("3" for three, "0.3" for 0.1 + 0.2).
+QString formatQuantity(double quantity);
+// Reads a quantity as the till does: trimmed text in the C locale; nullopt when it is not a
+// finite number.
+std::optional<double> readQuantity(const QString &text);
+// A quantity or rate text read as exact money (a quantity that does not fit four decimals is rounded).
+std::optional<Money> readAsMoney(const QString &text);
+// quantity × price × rate ÷ 100, rounded to four decimals.
+Money lineAmount(Money price, Money rate, Money quantity);
+
+} // namespace sales
