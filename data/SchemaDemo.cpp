@@ -10,7 +10,9 @@
 // The demo shop that `wickset --demo` puts into a new database: master data, some fifty products
 // and the goods receipts that gave them their stock, written the way the receipt window books them
 // (receipt header and lines, inflow movements, stock rows, supplier ledger), so that a newcomer can
-// sell, move and count stock at once. Runs inside the install transaction.
+// sell, move and count stock at once. Runs inside the install transaction. The rows follow the rules
+// of docs/data.md: inflow movements with positive quantities, receipts as debit entries raising the
+// supplier's balance, XH numbering each supplier's entries, SERIALNO holding the last number issued.
 namespace schema::detail {
 
 namespace {
@@ -190,6 +192,14 @@ struct ProductRow
     int category;
 };
 
+// A supplier's running balance and the number of its ledger entries so far (XH, the order of writing).
+struct LedgerState
+{
+    Money balance;
+    qint64 entries = 0;
+};
+using Ledgers = QHash<QString, LedgerState>;
+
 struct ReceiptLine
 {
     int product; // index into the product rows
@@ -258,7 +268,7 @@ std::vector<ProductRow> insertProducts(Db &db)
 
 // One goods receipt as the receipt window saves it: header, lines, one inflow movement per line
 // under the receipt's movement number, the stock rows, and one supplier-ledger entry for the total.
-void insertReceipt(Db &db, Serials &serials, QHash<QString, Money> &balances, const QDateTime &when,
+void insertReceipt(Db &db, Serials &serials, Ledgers &ledgers, const QDateTime &when,
                    const QString &supplier, const QString &handler, const QString &supplierDocNo,
                    const std::vector<ProductRow> &products, const std::vector<ReceiptLine> &lines)
 {
@@ -285,25 +295,25 @@ void insertReceipt(Db &db, Serials &serials, QHash<QString, Money> &balances, co
                                    "VALUES (?, ?, ?, 0, 0, 0)"),
                     {line.store, p.no, line.quantity});
     }
-    // A receipt raises what the shop owes the supplier: a credit entry.
-    Money &balance = balances[supplier];
-    balance += total;
-    db.exec(QStringLiteral("INSERT INTO GYSJSWLB (JSNO, CSNO, ZY, PZHM, DJBH, JF, DF, JD, YE, BNNO) "
-                           "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"),
-            {ledgerNo, supplier, QStringLiteral("进货入库"), supplierDocNo, receiptNo, total.toDb(), kCredit,
-             balance.toDb(), kOperator});
+    // A receipt raises what the shop owes the supplier: a debit entry, as the receipt procedure writes it.
+    LedgerState &ledger = ledgers[supplier];
+    ledger.balance += total;
+    db.exec(QStringLiteral("INSERT INTO GYSJSWLB (JSNO, CSNO, ZY, PZHM, DJBH, JF, DF, JD, YE, BNNO, XH) "
+                           "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"),
+            {ledgerNo, supplier, QStringLiteral("进货入库"), supplierDocNo, receiptNo, total.toDb(), kDebit,
+             ledger.balance.toDb(), kOperator, ++ledger.entries});
 }
 
-// A payment to a supplier lowers what the shop owes: a debit entry.
-void insertPayment(Db &db, Serials &serials, QHash<QString, Money> &balances, const QString &supplier,
-                   const Money &amount, const QString &voucher)
+// A payment to a supplier lowers what the shop owes: a credit entry, as the payment window writes it.
+void insertPayment(Db &db, Serials &serials, Ledgers &ledgers, const QString &supplier, const Money &amount,
+                   const QString &voucher)
 {
-    Money &balance = balances[supplier];
-    balance -= amount;
-    db.exec(QStringLiteral("INSERT INTO GYSJSWLB (JSNO, CSNO, ZY, PZHM, JF, DF, JD, YE, BNNO) "
-                           "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?)"),
-            {serials.next(u'F'), supplier, QStringLiteral("付货款"), voucher, amount.toDb(), kDebit, balance.toDb(),
-             kOperator});
+    LedgerState &ledger = ledgers[supplier];
+    ledger.balance -= amount;
+    db.exec(QStringLiteral("INSERT INTO GYSJSWLB (JSNO, CSNO, ZY, PZHM, JF, DF, JD, YE, BNNO, XH) "
+                           "VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?)"),
+            {serials.next(u'F'), supplier, QStringLiteral("付货款"), voucher, amount.toDb(), kCredit,
+             ledger.balance.toDb(), kOperator, ++ledger.entries});
 }
 
 // How many of a product the first delivery brings: fewer of the dearer goods.
@@ -331,7 +341,7 @@ void insertDemoData(Db &db)
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime when(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     Serials serials(when.date());
-    QHash<QString, Money> balances;
+    Ledgers ledgers;
     const QString mainStore = QStringLiteral("001");
     const QString sampleStore = QStringLiteral("002");
     const QString shopFloor = QStringLiteral("003");
@@ -361,11 +371,11 @@ void insertDemoData(Db &db)
         int delivery = 0;
         for (auto it = byStore.cbegin(); it != byStore.cend(); ++it) {
             const QString docNo = QStringLiteral("SH%1-%2").arg(supplier).arg(++delivery, 2, 10, QLatin1Char('0'));
-            insertReceipt(db, serials, balances, when, supplier, handler, docNo, products, it.value());
+            insertReceipt(db, serials, ledgers, when, supplier, handler, docNo, products, it.value());
         }
     }
     // Part of the food supplier's bill is already paid.
-    insertPayment(db, serials, balances, QStringLiteral("001"), Money::fromYuan(500), QStringLiteral("ZP0001"));
+    insertPayment(db, serials, ledgers, QStringLiteral("001"), Money::fromYuan(500), QStringLiteral("ZP0001"));
     serials.save(db);
 }
 

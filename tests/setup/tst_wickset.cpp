@@ -1,4 +1,5 @@
 #include "core/Db.h"
+#include "core/Gbk.h"
 #include "core/Money.h"
 #include "core/Password.h"
 #include "data/Schema.h"
@@ -251,6 +252,22 @@ void TestWickset::demoShopIsConsistent()
         }
     }
 
+    // Every text fits its column as the program counts widths (GBK bytes).
+    const struct
+    {
+        const char *table, *column;
+        int width;
+    } widths[] = {{"STORE", "CKNAME", 16}, {"SPDWB", "DWMC", 4},  {"SPFLB", "FLNAME", 12}, {"DEPT", "BMNAME", 12},
+                  {"CSB", "CSNAME", 40},   {"CSB", "LXR", 12},    {"CSB", "LXDZ", 40},     {"KHB", "KHNAME", 40},
+                  {"KHB", "LXR", 12},      {"KHB", "LXDZ", 40},   {"GZRYB", "NAME", 10},   {"BMAN", "BNNAME", 12},
+                  {"BMAN", "BNPOST", 10},  {"SPB", "SPNAME", 40}, {"SPB", "SPNO", 15},     {"JHDSJB", "BZ", 40},
+                  {"JHDSJB", "JHNO", 15},  {"GYSJSWLB", "ZY", 50}};
+    for (const auto &w : widths) {
+        QSqlQuery q = db->exec(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(w.column), QLatin1String(w.table)));
+        while (q.next())
+            QVERIFY2(gbk::width(q.value(0).toString()) <= w.width, qPrintable(q.value(0).toString()));
+    }
+
     // Operators besides 001, with hashed passwords and some rights.
     QVERIFY(count(*db, QStringLiteral("SELECT COUNT(*) FROM BMAN")) > 1);
     QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM BMAN WHERE LENGTH(BNPASSWORD) < 20")), 0);
@@ -303,33 +320,43 @@ void TestWickset::demoShopIsConsistent()
         QVERIFY2(stored.isValid() && stored.toInt() >= last, qPrintable(key));
     }
 
-    // Supplier ledgers: per supplier, in entry order, each balance continues the previous one;
-    // each receipt's total is credited to its supplier under the receipt's number.
+    // Supplier ledgers: per supplier, in the order of writing (XH 1, 2, ...), each balance continues
+    // the previous one; a debit raises what the shop owes, a credit lowers it. Each receipt's total
+    // is debited to its supplier under the receipt's number.
     {
-        QSqlQuery q = db->exec(QStringLiteral("SELECT CSNO, JSNO, JF, DF, JD, YE, DJBH FROM GYSJSWLB ORDER BY CSNO, JSNO"));
+        QSqlQuery q = db->exec(QStringLiteral("SELECT CSNO, JSNO, JF, DF, JD, YE, XH FROM GYSJSWLB ORDER BY CSNO, XH"));
         QString supplier;
         Money balance;
-        int rows = 0;
+        qlonglong entries = 0;
+        int credits = 0;
         while (q.next()) {
             if (q.value(0).toString() != supplier) {
                 supplier = q.value(0).toString();
                 balance = Money();
+                entries = 0;
             }
+            const QString jsno = q.value(1).toString();
             const Money debit = Money::fromDb(q.value(2)), credit = Money::fromDb(q.value(3));
             const QString side = q.value(4).toString();
-            QVERIFY2(side == QStringLiteral("贷") ? debit.isZero() && !credit.isZero()
-                                                 : side == QStringLiteral("借") && credit.isZero() && !debit.isZero(),
-                     qPrintable(q.value(1).toString()));
-            balance += credit - debit;
+            if (side == QStringLiteral("借")) {
+                QVERIFY2(credit.isZero() && debit > Money(), qPrintable(jsno));
+            } else {
+                QCOMPARE(side, QStringLiteral("贷"));
+                QVERIFY2(debit.isZero() && credit > Money(), qPrintable(jsno));
+                ++credits;
+            }
+            balance += debit - credit;
             QCOMPARE(Money::fromDb(q.value(5)), balance);
-            ++rows;
+            QCOMPARE(q.value(6).toLongLong(), ++entries);
         }
-        QVERIFY(rows > 0);
+        QVERIFY(credits > 0);
+        QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM GYSJSWLB WHERE YE < 0")), 0);
     }
     {
         QSqlQuery q = db->exec(QStringLiteral(
             "SELECT H.JHDNO, H.CSNO, (SELECT SUM(D.ZJE) FROM JHDMXB D WHERE D.JHDNO = H.JHDNO), "
-            "(SELECT SUM(L.DF) FROM GYSJSWLB L WHERE L.DJBH = H.JHDNO AND L.CSNO = H.CSNO) FROM JHDSJB H"));
+            "(SELECT SUM(L.JF) FROM GYSJSWLB L WHERE L.DJBH = H.JHDNO AND L.CSNO = H.CSNO AND L.JD = ?) FROM JHDSJB H"),
+            {QStringLiteral("借")});
         int receipts = 0;
         while (q.next()) {
             QVERIFY2(!q.value(3).isNull(), qPrintable(q.value(0).toString()));
