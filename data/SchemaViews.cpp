@@ -161,16 +161,21 @@ QString vwTJSellMoney(const Db &db)
         .arg(dateText(db, "X.CZDATE"));
 }
 
-// Stock counts per product: quantity in ordinary and main stores, and quantity on display,
-// which is what the sample (display) stores hold.
+// Stock counts per product: the quantity in the ordinary and main stores, and the quantity on
+// display, which is what the sample (display) stores hold plus what was issued for display
+// and not yet taken back from the shelves.
 QString vwChecked(const Db &)
 {
     return QStringLiteral(
-        "SELECT P.SPNO, P.SPNAME AS BPNAME,"
-        " COALESCE(SUM(CASE WHEN S.CKTYPE = '1' THEN 0 ELSE Y.CKKCSL END), 0) AS CDSTORAGEEXISTCOUNT,"
-        " COALESCE(SUM(CASE WHEN S.CKTYPE = '1' THEN Y.CKKCSL ELSE 0 END), 0) AS CDGOODSEXISTCOUNT"
-        " FROM SPB P LEFT JOIN YPDSJB Y ON Y.SPNO = P.SPNO LEFT JOIN STORE S ON S.CKNO = Y.CKNO"
-        " GROUP BY P.SPNO, P.SPNAME");
+        "SELECT P.SPNO, P.SPNAME AS BPNAME, COALESCE(A.INSTORES, 0) AS CDSTORAGEEXISTCOUNT,"
+        " COALESCE(A.INSAMPLES, 0) + COALESCE(K.SL, 0) - COALESCE(H.SL, 0) AS CDGOODSEXISTCOUNT"
+        " FROM SPB P"
+        " LEFT JOIN (SELECT Y.SPNO,"
+        "   SUM(CASE WHEN S.CKTYPE = '1' THEN 0 ELSE Y.CKKCSL END) AS INSTORES,"
+        "   SUM(CASE WHEN S.CKTYPE = '1' THEN Y.CKKCSL ELSE 0 END) AS INSAMPLES"
+        "   FROM YPDSJB Y LEFT JOIN STORE S ON S.CKNO = Y.CKNO GROUP BY Y.SPNO) A ON A.SPNO = P.SPNO"
+        " LEFT JOIN (SELECT SPNO, SUM(SL) AS SL FROM CKDB GROUP BY SPNO) K ON K.SPNO = P.SPNO"
+        " LEFT JOIN (SELECT SPNO, SUM(SL) AS SL FROM HJTHB GROUP BY SPNO) H ON H.SPNO = P.SPNO");
 }
 
 const ViewDef kViews[] = {
