@@ -67,42 +67,55 @@ void LazyQueryModel::close()
 void LazyQueryModel::open(Db &db, const Statement &statement)
 {
     close();
-    const auto fail = [this](const QString &text) {
-        releaseReader();
-        throw DbError(text);
-    };
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
 
-    m_readerName = newReaderName();
-    QSqlDatabase reader = QSqlDatabase::cloneDatabase(db.handle(), m_readerName);
-    if (!reader.open())
-        fail(reader.lastError().text());
-
-    QSqlQuery q(reader);
-    q.setForwardOnly(true);
-    if (!q.prepare(statement.sql))
-        fail(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
-    for (qsizetype i = 0; i < statement.values.size(); ++i)
-        q.bindValue(int(i), Db::bindable(statement.values.at(i)));
-    if (!q.exec())
-        fail(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
-
-    const QSqlRecord record = q.record();
+    QString error;
     QList<int> fields;
-    for (const Column &c : std::as_const(m_columns)) {
-        const int f = record.indexOf(c.name);
-        if (f < 0)
-            fail(QStringLiteral("Field '%1' not found").arg(c.name));
-        fields.append(f);
-    }
-
     std::vector<QVariantList> first;
-    m_query = std::move(q);
-    m_fieldOfColumn = fields;
-    const bool more = readRows(BatchSize, first);
-    if (m_query.lastError().isValid())
-        fail(m_query.lastError().text());
+    bool more = false;
+    m_readerName = newReaderName();
+    {
+        QSqlDatabase reader = QSqlDatabase::cloneDatabase(db.handle(), m_readerName);
+        QSqlQuery q(reader);
+        q.setForwardOnly(true);
+        const auto failed = [&q]() {
+            const QSqlError e = q.lastError();
+            return e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
+        };
+        if (!reader.open()) {
+            error = reader.lastError().text();
+        } else if (!q.prepare(statement.sql)) {
+            error = failed();
+        } else {
+            for (qsizetype i = 0; i < statement.values.size(); ++i)
+                q.bindValue(int(i), Db::bindable(statement.values.at(i)));
+            if (!q.exec())
+                error = failed();
+        }
+        if (error.isEmpty()) {
+            const QSqlRecord record = q.record();
+            for (const Column &c : std::as_const(m_columns)) {
+                const int f = record.indexOf(c.name);
+                if (f < 0) {
+                    error = QStringLiteral("Field '%1' not found").arg(c.name);
+                    break;
+                }
+                fields.append(f);
+            }
+        }
+        if (error.isEmpty()) {
+            m_query = std::move(q);
+            m_fieldOfColumn = fields;
+            more = readRows(BatchSize, first);
+            if (m_query.lastError().isValid())
+                error = m_query.lastError().text();
+        }
+    }
+    if (!error.isEmpty()) {
+        releaseReader();
+        throw DbError(error);
+    }
 
     beginResetModel();
     m_rows = std::move(first);

@@ -53,8 +53,6 @@ QString fill(lxw_workbook *book, const Content &content)
     lxw_format *timeFormat = rowFormat(book, "宋体", 12);
     lxw_format *moneyFormat = workbook_add_format(book);
     format_set_num_format(moneyFormat, "0.00");
-    worksheet_set_row(ws, 0, LXW_DEF_ROW_HEIGHT * 1.6, titleFormat);
-    worksheet_set_row(ws, 1, LXW_DEF_ROW_HEIGHT, timeFormat);
 
     const auto text = [&](lxw_row_t r, lxw_col_t c, const QString &s, lxw_format *f) -> lxw_error {
         const QByteArray u = s.toUtf8();
@@ -63,7 +61,12 @@ QString fill(lxw_workbook *book, const Content &content)
         return worksheet_write_string(ws, r, c, u.constData(), f);
     };
 
-    lxw_error e = text(0, 0, content.title, titleFormat);
+    // Rows are streamed: each row's format is set before the row is written.
+    lxw_error e = worksheet_set_row(ws, 0, LXW_DEF_ROW_HEIGHT * 1.6, titleFormat);
+    if (e == LXW_NO_ERROR)
+        e = text(0, 0, content.title, titleFormat);
+    if (e == LXW_NO_ERROR)
+        e = worksheet_set_row(ws, 1, LXW_DEF_ROW_HEIGHT, timeFormat);
     if (e == LXW_NO_ERROR)
         e = text(1, 0, content.secondRow, timeFormat);
     for (qsizetype c = 0; e == LXW_NO_ERROR && c < content.headers.size(); ++c)

@@ -1,0 +1,87 @@
+#include "tests/query/XlsxReader.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <zlib.h>
+
+namespace xlsxread {
+
+namespace {
+
+quint32 le(const QByteArray &b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+QByteArray inflateRaw(const QByteArray &in, qsizetype outSize)
+{
+    QByteArray out(outSize, Qt::Uninitialized);
+    z_stream s{};
+    if (inflateInit2(&s, -MAX_WBITS) != Z_OK)
+        return {};
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    s.avail_in = uInt(in.size());
+    s.next_out = reinterpret_cast<Bytef *>(out.data());
+    s.avail_out = uInt(out.size());
+    const int rc = inflate(&s, Z_FINISH);
+    inflateEnd(&s);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+} // namespace
+
+QMap<QString, QByteArray> unzip(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray z = f.readAll();
+    const qsizetype eocd = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (eocd < 0)
+        return {};
+    const int entries = int(le(z, eocd + 10, 2));
+    qsizetype p = qsizetype(le(z, eocd + 16, 4));
+    QMap<QString, QByteArray> members;
+    for (int i = 0; i < entries; ++i) {
+        if (z.mid(p, 4) != QByteArray("PK\x01\x02", 4))
+            return {};
+        const int method = int(le(z, p + 10, 2));
+        const qsizetype packed = le(z, p + 20, 4);
+        const qsizetype size = le(z, p + 24, 4);
+        const int nameLen = int(le(z, p + 28, 2));
+        const int extraLen = int(le(z, p + 30, 2));
+        const int commentLen = int(le(z, p + 32, 2));
+        const qsizetype local = le(z, p + 42, 4);
+        const QString name = QString::fromUtf8(z.mid(p + 46, nameLen));
+        const qsizetype data = local + 30 + le(z, local + 26, 2) + le(z, local + 28, 2);
+        const QByteArray raw = z.mid(data, packed);
+        members.insert(name, method == 0 ? raw : inflateRaw(raw, size));
+        p += 46 + nameLen + extraLen + commentLen;
+    }
+    return members;
+}
+
+QMap<QString, Cell> cells(const QByteArray &sheetXml)
+{
+    QMap<QString, Cell> out;
+    QXmlStreamReader xml(sheetXml);
+    QString ref;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"c") {
+            ref = xml.attributes().value(QStringLiteral("r")).toString();
+            out[ref].style = xml.attributes().value(QStringLiteral("s")).toInt();
+        } else if (xml.isStartElement() && (xml.name() == u"t" || xml.name() == u"v") && !ref.isEmpty()) {
+            out[ref].text += xml.readElementText();
+        } else if (xml.isEndElement() && xml.name() == u"c") {
+            ref.clear();
+        }
+    }
+    return out;
+}
+
+} // namespace xlsxread
