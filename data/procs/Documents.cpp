@@ -1,0 +1,222 @@
+#include "data/procs/Internal.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace procs {
+
+namespace detail {
+
+void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo, double quantity)
+{
+    requireQuantity(quantity);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT MXID, SL, XSSL FROM JHDMXB WHERE JHDNO = ? AND SPNO = ? ORDER BY MXID")
+                              + db.forUpdate(),
+                          {receiptNo, productNo});
+    struct Line
+    {
+        qint64 id;
+        double sl;
+        double xssl;
+    };
+    QList<Line> lines;
+    while (q.next())
+        lines.append({q.value(0).toLongLong(), q.value(1).toDouble(), q.value(2).toDouble()});
+    q.finish();
+    if (lines.isEmpty())
+        throw DbError(QStringLiteral("进货单%1中没有商品%2").arg(receiptNo, productNo));
+    double remaining = quantity;
+    for (const Line &line : lines) {
+        const double left = line.sl - line.xssl;
+        if (remaining <= kQuantityEpsilon)
+            break;
+        if (left <= kQuantityEpsilon)
+            continue;
+        const double take = std::min(left, remaining);
+        // Taking all that is left sets XSSL to SL exactly, so binary noise never lifts it above.
+        const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
+        db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
+        remaining -= take;
+    }
+    if (remaining > kQuantityEpsilon)
+        throw DbError(QStringLiteral("进货单%1商品%2的剩余数量不足").arg(receiptNo, productNo));
+}
+
+} // namespace detail
+
+namespace {
+
+void requireStaff(Db &db, const QString &staffNo)
+{
+    requireWidth(staffNo, 3, "经办人");
+    if (!staffNo.isEmpty() && !db.scalar(QStringLiteral("SELECT 1 FROM GZRYB WHERE ZYNO = ?"), {staffNo}).isValid())
+        throw DbError(QStringLiteral("经办人不存在：%1").arg(staffNo));
+}
+
+} // namespace
+
+void spSaveInStore(Db &db, const InStoreLine &l)
+{
+    requireKey(l.receiptNo, 15, "进货单号");
+    requireKey(l.supplierEntryNo, 15, "结算单号");
+    requireWidth(l.supplierDocNo, 15, "单据号");
+    requireWidth(l.remark, 40, "备注");
+    requireWidth(l.productName, 40, "商品名称");
+    requireWidth(l.unit, 4, "单位");
+    requireKey(l.operatorNo, 3, "操作员");
+    requireQuantity(l.quantity);
+    detail::requireMoney(l.price, "单价");
+    const Money amount = l.price.times(l.quantity);
+    atomically(db, [&] {
+        detail::lockParty(db, Ledger::Supplier, l.supplierNo);
+        requireProduct(db, l.productNo);
+        requireStaff(db, l.handlerNo);
+        const QVariant owner = db.scalar(QStringLiteral("SELECT CSNO FROM JHDSJB WHERE JHDNO = ?"), {l.receiptNo});
+        if (!owner.isValid()) {
+            db.exec(QStringLiteral("INSERT INTO JHDSJB (JHDNO, JHNO, CSNO, JBR, DJDATE, BZ, BNNO, CZDATE) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
+                        .arg(db.nowExpr()),
+                    {l.receiptNo, l.supplierDocNo, l.supplierNo, l.handlerNo.isEmpty() ? QVariant() : l.handlerNo,
+                     l.documentDate.isValid() ? QVariant(l.documentDate) : QVariant(), l.remark, l.operatorNo});
+        } else if (owner.toString() != l.supplierNo) {
+            throw DbError(QStringLiteral("进货单%1属于另一厂商").arg(l.receiptNo));
+        }
+        db.exec(QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
+                {l.receiptNo, l.productNo, l.productName, l.unit, l.quantity, l.price.toDb(), amount.toDb()});
+        bookMovement(db, {l.movementNo, l.receiptNo, l.productNo, l.productName, l.unit, l.quantity, l.storeNo,
+                          QStringLiteral("入库"), l.operatorNo});
+        detail::postDocumentEntry(db, Ledger::Supplier, l.supplierEntryNo, l.supplierNo, l.receiptNo,
+                                  QStringLiteral("借"), amount, QStringLiteral("进货入库"), l.supplierDocNo,
+                                  l.operatorNo);
+    });
+}
+
+void spSaveGysRetuStore(Db &db, const SupplierReturnLine &l)
+{
+    requireKey(l.returnNo, 15, "退货单号");
+    requireKey(l.supplierEntryNo, 15, "结算单号");
+    requireKey(l.receiptNo, 15, "进货单号");
+    requireWidth(l.productName, 40, "商品名称");
+    requireWidth(l.unit, 4, "单位");
+    requireKey(l.operatorNo, 3, "操作员");
+    requireQuantity(l.quantity);
+    detail::requireMoney(l.price, "单价");
+    const Money amount = l.price.times(l.quantity);
+    atomically(db, [&] {
+        detail::lockParty(db, Ledger::Supplier, l.supplierNo);
+        requireProduct(db, l.productNo);
+        const QVariant owner = db.scalar(QStringLiteral("SELECT CSNO FROM JHDSJB WHERE JHDNO = ?"), {l.receiptNo});
+        if (!owner.isValid())
+            throw DbError(QStringLiteral("进货单不存在：%1").arg(l.receiptNo));
+        if (owner.toString() != l.supplierNo)
+            throw DbError(QStringLiteral("进货单%1不是厂商%2的").arg(l.receiptNo, l.supplierNo));
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM GYSTHSJB WHERE THDNO = ?"), {l.returnNo}).isValid()) {
+            db.exec(QStringLiteral("INSERT INTO GYSTHSJB (THDNO, CSNO, BNNO, CZDATE) VALUES (?, ?, ?, %1)")
+                        .arg(db.nowExpr()),
+                    {l.returnNo, l.supplierNo, l.operatorNo});
+        }
+        detail::useReceiptLines(db, l.receiptNo, l.productNo, l.quantity);
+        db.exec(QStringLiteral("INSERT INTO GYSTHMXB (THDNO, JHDNO, SPNO, SPNAME, JLDW, SL, DJ, JE) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {l.returnNo, l.receiptNo, l.productNo, l.productName, l.unit, l.quantity, l.price.toDb(),
+                 amount.toDb()});
+        bookMovement(db, {l.movementNo, l.returnNo, l.productNo, l.productName, l.unit, l.quantity, l.storeNo,
+                          QStringLiteral("退供应商"), l.operatorNo});
+        detail::postDocumentEntry(db, Ledger::Supplier, l.supplierEntryNo, l.supplierNo, l.returnNo,
+                                  QStringLiteral("贷"), amount, QStringLiteral("退货给供应商"), QString(),
+                                  l.operatorNo);
+    });
+}
+
+void spSaveKHRetuStore(Db &db, const CustomerReturnLine &l)
+{
+    requireKey(l.returnNo, 15, "退货单号");
+    requireKey(l.customerEntryNo, 15, "结算单号");
+    requireWidth(l.receiptNo, 15, "进货单号");
+    requireKey(l.saleNo, 15, "销售单号");
+    requireWidth(l.productName, 40, "商品名称");
+    requireWidth(l.unit, 4, "单位");
+    requireKey(l.operatorNo, 3, "操作员");
+    requireQuantity(l.quantity);
+    detail::requireMoney(l.price, "单价");
+    const Money amount = l.price.times(l.quantity);
+    atomically(db, [&] {
+        detail::lockParty(db, Ledger::Customer, l.customerNo);
+        requireProduct(db, l.productNo);
+        const QVariant buyer = db.scalar(QStringLiteral("SELECT KHNO FROM XSB WHERE XSNO = ?"), {l.saleNo});
+        if (!buyer.isValid())
+            throw DbError(QStringLiteral("销售单不存在：%1").arg(l.saleNo));
+        if (buyer.toString() != l.customerNo)
+            throw DbError(QStringLiteral("销售单%1不是客户%2的").arg(l.saleNo, l.customerNo));
+
+        // Raise THSL of the sale's cost rows of that receipt and product, never above XSSL.
+        const QString rowId = detail::rowIdColumn(db);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, XSSL, THSL FROM XSCBB WHERE XSNO = ? AND SPNO = ? "
+                                             "AND COALESCE(JHDNO, '') = ? ORDER BY CZDATE, %1")
+                                      .arg(rowId)
+                                  + db.forUpdate(),
+                              {l.saleNo, l.productNo, l.receiptNo});
+        struct Row
+        {
+            QVariant id;
+            double sold;
+            double returned;
+        };
+        QList<Row> rows;
+        while (q.next())
+            rows.append({q.value(0), q.value(1).toDouble(), q.value(2).toDouble()});
+        q.finish();
+        if (rows.isEmpty())
+            throw DbError(QStringLiteral("销售单%1中没有进货单%2的商品%3").arg(l.saleNo, l.receiptNo, l.productNo));
+        double remaining = l.quantity;
+        for (const Row &r : rows) {
+            const double left = r.sold - r.returned;
+            if (remaining <= kQuantityEpsilon)
+                break;
+            if (left <= kQuantityEpsilon)
+                continue;
+            const double take = std::min(left, remaining);
+            const double returned = take >= left - kQuantityEpsilon ? r.sold : r.returned + take;
+            db.exec(QStringLiteral("UPDATE XSCBB SET THSL = ? WHERE %1 = ?").arg(rowId), {returned, r.id});
+            remaining -= take;
+        }
+        if (remaining > kQuantityEpsilon)
+            throw DbError(QStringLiteral("销售单%1商品%2的可退数量不足").arg(l.saleNo, l.productNo));
+
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM KHTHSJB WHERE THDNO = ?"), {l.returnNo}).isValid()) {
+            db.exec(QStringLiteral("INSERT INTO KHTHSJB (THDNO, KHNO, BNNO, CZDATE) VALUES (?, ?, ?, %1)")
+                        .arg(db.nowExpr()),
+                    {l.returnNo, l.customerNo, l.operatorNo});
+        }
+        db.exec(QStringLiteral("INSERT INTO KHTHMXB (THDNO, JHDNO, XSNO, SPNO, SPNAME, JLDW, SL, DJ, JE) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {l.returnNo, l.receiptNo, l.saleNo, l.productNo, l.productName, l.unit, l.quantity, l.price.toDb(),
+                 amount.toDb()});
+        bookMovement(db, {l.movementNo, l.returnNo, l.productNo, l.productName, l.unit, l.quantity, l.storeNo,
+                          QStringLiteral("客户退货"), l.operatorNo});
+        detail::postDocumentEntry(db, Ledger::Customer, l.customerEntryNo, l.customerNo, l.returnNo,
+                                  QStringLiteral("借"), amount, QStringLiteral("客户退货"), QString(), l.operatorNo);
+    });
+}
+
+void spSaveAuditingOrder(Db &db, const QString &receiptSerialNo, const QString &productSerialNo, int quantity,
+                         Money price)
+{
+    requireKey(receiptSerialNo, 15, "流水号");
+    requireKey(productSerialNo, 18, "商品编码");
+    if (quantity < 0)
+        throw DbError(QStringLiteral("数量无效：%1").arg(quantity));
+    detail::requireMoney(price, "单价");
+    atomically(db, [&] {
+        const int n = db.execCount(QStringLiteral("UPDATE COMEINPRODUCTPARTICULAR SET CPCOUNT = ?, CPPRICE = ?, "
+                                                  "AUDITINGFLAG = '1' WHERE CPSERIALNO = ? AND BPSERIALNO = ? "
+                                                  "AND AUDITINGFLAG = '0'"),
+                                   {quantity, price.toDb(), receiptSerialNo, productSerialNo});
+        if (n < 1)
+            throw DbError(QStringLiteral("没有待审核的明细：%1 %2").arg(receiptSerialNo, productSerialNo));
+    });
+}
+
+} // namespace procs

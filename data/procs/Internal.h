@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/procs/Procedures.h"
+
+// What the procedures share among themselves; not for the windows.
+namespace procs::detail {
+
+// Locks the party's master row until the transaction ends (PostgreSQL; SQLite's write transaction
+// already excludes other writers) and throws DbError when the party does not exist.
+void lockParty(Db &db, Ledger ledger, const QString &partyNo);
+
+// The entry a document posts to a party's ledger: the document's entry of that side is continued
+// while it is still the party's latest; otherwise a new entry is written under preferredNo (or a
+// freshly issued number when preferredNo is empty or already used).
+void postDocumentEntry(Db &db, Ledger ledger, const QString &preferredNo, const QString &partyNo,
+                       const QString &documentNo, const QString &side, Money amount, const QString &summary,
+                       const QString &voucherNo, const QString &operatorNo);
+
+// Product name and unit from SPB (the given ones win when not empty); throws for an unknown product.
+struct ProductInfo
+{
+    QString name;
+    QString unit;
+    Money cost;
+};
+ProductInfo productInfo(Db &db, const QString &productNo);
+
+// Uses up `quantity` of the receipt lines of one receipt and product, oldest first, raising XSSL but
+// never above SL; throws when they do not hold enough.
+void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo, double quantity);
+
+void requireMoney(Money m, const char *what);
+
+// A key for single rows of tables that have none of their own (rowid / ctid).
+QString rowIdColumn(const Db &db);
+
+} // namespace procs::detail

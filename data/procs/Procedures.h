@@ -1,0 +1,195 @@
+#pragma once
+
+#include "core/Db.h"
+#include "core/Money.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// The database-side operations of the system ("stored procedures"), written once for SQLite and
+// PostgreSQL. Each runs on the caller's connection inside the caller's transaction, or in a short
+// transaction of its own when the caller has none, and throws DbError when it cannot do its work.
+// docs/data.md explains the design: serial numbers, stock directions, cost of sales, ledgers.
+namespace procs {
+
+// ---- Serial numbers and look-ups -------------------------------------------------------------
+
+// A new document number: type letter, yyyymmdd, operator (3), running number (3), e.g.
+// "X20261215001001". Never issued twice for one type; letters differing in case are different series.
+QString spGetSerialNo(Db &db, const QString &operatorNo, const QString &serialType);
+// The running-number part: 1..999 as "001".."999", then "A00".."ZZZ" (a capital and two base-36
+// digits), so that it stays three characters and sorts after 999 in issue order. Throws past the end.
+QString serialSuffix(int runningNo);
+constexpr int kMaxRunningNo = 999 + 26 * 36 * 36;
+
+// The product's stock in the store (YPDSJB.CKKCSL); 0 when it has none.
+double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo);
+// The day of the product's last business transaction as yyyy-MM-dd; empty when there is none.
+QString spGetProductLastDate(Db &db, const QString &productNo);
+
+// ---- Stock movements ---------------------------------------------------------------------------
+
+// One movement row (QTJHDMXB). `type` is one of the kinds below; `quantity` is >= 0, the kind gives
+// the direction.
+struct Movement
+{
+    QString movementNo;  // WLNO
+    QString documentNo;  // JHDNO: the document that caused it
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    QString storeNo;
+    QString type;        // WLTYPE
+    QString operatorNo;
+};
+
+// Movement kinds: +1 into the store, -1 out of it. refusesBelowZero: the movement is refused when
+// the store does not hold the quantity at the moment of booking.
+struct MovementKind
+{
+    const char *type;
+    int sign;
+    bool refusesBelowZero;
+};
+// Every kind the system writes; nullptr when the type is not one of them.
+const MovementKind *movementKind(const QString &type);
+// "CASE WLTYPE WHEN '入库' THEN 1 ... END" over the given column, for statements that sum movements.
+QString stockSignSql(const QString &typeColumn = QStringLiteral("WLTYPE"));
+
+// Writes one movement row and books it against YPDSJB (creating the row when missing), exactly once.
+// The only function that writes QTJHDMXB.
+void bookMovement(Db &db, const Movement &m);
+
+// ---- Document savers, one call per document line -------------------------------------------------
+
+struct InStoreLine
+{
+    QString receiptNo;        // J: JHDSJB/JHDMXB.JHDNO
+    QString supplierEntryNo;  // F: GYSJSWLB.JSNO
+    QString supplierDocNo;    // JHNO, the supplier's own number
+    QString supplierNo;       // CSNO
+    QString handlerNo;        // JBR (staff); may be empty
+    QDateTime documentDate;
+    QString remark;
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    Money price;
+    QString movementNo;       // W
+    QString storeNo;
+    QString operatorNo;
+};
+// Records the receipt line, books it into the store, and adds its amount to the receipt's supplier entry.
+void spSaveInStore(Db &db, const InStoreLine &line);
+
+// Issues a whole quantity from the store as `outType` (display-out: "出样") under document and movement numbers.
+void spSaveOutStore(Db &db, const QString &documentNo, const QString &productNo, const QString &productName,
+                    int quantity, const QString &outType, const QString &movementNo, const QString &storeNo,
+                    const QString &operatorNo);
+
+// Moves the quantity from outStore to inStore under the movement number ("调出" and "调入" rows).
+void spDPCL(Db &db, const QString &movementNo, const QString &inStore, const QString &outStore, double quantity,
+            const QString &productNo, const QString &productName, const QString &unit, const QString &operatorNo);
+
+// A display sample back into a store: HJTHB row and a "退样" movement (with the product's own unit).
+void saveShelfReturn(Db &db, const QString &returnNo, const QString &productNo, const QString &productName,
+                     int quantity, const QString &movementNo, const QString &storeNo, const QString &operatorNo);
+// A loss write-off: BSB row, the source receipt line used up by the quantity, a "报损" movement.
+void saveLoss(Db &db, const QString &lossNo, const QString &productNo, const QString &productName,
+              const QString &unit, double quantity, Money price, Money amount, const QString &receiptNo,
+              const QString &movementNo, const QString &storeNo, const QString &operatorNo);
+
+struct SupplierReturnLine
+{
+    QString returnNo;         // T: GYSTHSJB/GYSTHMXB.THDNO
+    QString supplierEntryNo;  // F
+    QString receiptNo;        // source receipt JHDNO
+    QString supplierNo;
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    Money price;
+    QString movementNo;
+    QString storeNo;
+    QString operatorNo;
+};
+// Records the returned line, uses up the source receipt line, takes the goods out of the store and
+// lowers the supplier's balance.
+void spSaveGysRetuStore(Db &db, const SupplierReturnLine &line);
+
+struct CustomerReturnLine
+{
+    QString returnNo;         // c: KHTHSJB/KHTHMXB.THDNO
+    QString customerEntryNo;  // K
+    QString receiptNo;        // JHDNO of the sold goods (may be empty for a sale no receipt covered)
+    QString saleNo;           // source sale XSNO
+    QString customerNo;
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    Money price;
+    QString movementNo;
+    QString storeNo;
+    QString operatorNo;
+};
+// Records the returned line, raises the sale's XSCBB.THSL, puts the goods back into the store and
+// lowers the customer's balance.
+void spSaveKHRetuStore(Db &db, const CustomerReturnLine &line);
+
+// Confirms one pending line (COMEINPRODUCTPARTICULAR) with the audited quantity and price.
+void spSaveAuditingOrder(Db &db, const QString &receiptSerialNo, const QString &productSerialNo, int quantity,
+                         Money price);
+
+// Allocates the cost of one sale line over the product's receipt lines, oldest first (one XSCBB row per
+// source line; the uncovered rest gets a row with an empty JHDNO). Does not book stock: the sale's
+// "销售" movement row does.
+void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const QString &productNo, double quantity);
+
+// Completes the sale's cost rows of one product as the payment windows do after booking the line:
+// name, unit, shop assistant, selling price SJ and amount XSJE = XSSL x SJ, cost DJ = the product's
+// CBJG and ZJE = XSSL x DJ (each rounded to four decimals).
+void completeSaleCost(Db &db, const QString &saleNo, const QString &productNo, const QString &productName,
+                      const QString &unit, const QString &staffNo, Money price);
+
+// Posts a wholesale sale to the customer's account: the amount due ("贷") and the payment ("借",
+// at most the amount due), each under its own number of type "K".
+void spSaveKHSellWL(Db &db, const QString &saleNo, const QString &customerNo, Money paid, Money due,
+                    const QString &operatorNo);
+
+// ---- Ledgers -----------------------------------------------------------------------------------
+
+enum class Ledger { Supplier, Customer };
+
+// The party's current balance: YE of its latest entry (greatest XH), 0 when it has none.
+Money partyBalance(Db &db, Ledger ledger, const QString &partyNo);
+
+// One hand-made ledger entry (payments and collections). side is "借" or "贷"; the balance stored is
+// the party's latest balance continued by the amount, computed while the party is locked. Returns it.
+Money postAccountEntry(Db &db, Ledger ledger, const QString &entryNo, const QString &partyNo,
+                       const QString &summary, const QString &voucherNo, Money amount, const QString &side,
+                       const QString &operatorNo);
+
+// ---- Helpers shared by the operations ----------------------------------------------------------
+
+// Runs fn inside the caller's transaction, or in a transaction of its own when there is none.
+void atomically(Db &db, const std::function<void()> &fn);
+// Throws DbError when text is wider (GBK bytes) than the column.
+void requireWidth(const QString &text, int width, const char *what);
+// Throws DbError when text is empty or wider than the column.
+void requireKey(const QString &text, int width, const char *what);
+// Throws DbError for a negative, NaN or infinite quantity.
+void requireQuantity(double quantity);
+// Throws DbError unless a row with that key exists.
+void requireProduct(Db &db, const QString &productNo);
+void requireStore(Db &db, const QString &storeNo);
+
+// Quantities compare with this tolerance (binary noise of summed decimal quantities).
+constexpr double kQuantityEpsilon = 1e-9;
+
+} // namespace procs

@@ -1,0 +1,109 @@
+#include "data/procs/Internal.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace procs {
+
+void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const QString &productNo, double quantity)
+{
+    requireKey(saleNo, 15, "销售单号");
+    requireKey(operatorNo, 6, "操作员");
+    requireQuantity(quantity);
+    atomically(db, [&] {
+        const detail::ProductInfo product = detail::productInfo(db, productNo);
+        // Oldest receipt lines first; locked as they are read so that no other sale can take the same
+        // quantity (PostgreSQL re-reads a line that another sale changed while we waited for it).
+        QSqlQuery q = db.exec(QStringLiteral("SELECT MXID, JHDNO, SL, XSSL FROM JHDMXB WHERE SPNO = ? AND SL - XSSL > ? "
+                                             "ORDER BY MXID")
+                                  + db.forUpdate(),
+                              {productNo, kQuantityEpsilon});
+        struct Line
+        {
+            qint64 id;
+            QString receiptNo;
+            double sl;
+            double xssl;
+        };
+        QList<Line> lines;
+        while (q.next())
+            lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+        q.finish();
+
+        const QString insertCost = QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, XSSL, THSL, SJ, "
+                                                  "XSJE, DJ, ZJE, CZDATE) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, %1)")
+                                       .arg(db.nowExpr());
+        double remaining = quantity;
+        for (const Line &line : lines) {
+            if (remaining <= kQuantityEpsilon)
+                break;
+            const double left = line.sl - line.xssl;
+            const double take = std::min(left, remaining);
+            const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
+            db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
+            db.exec(insertCost, {saleNo, line.receiptNo, productNo, product.name, product.unit, take,
+                                 product.cost.toDb(), product.cost.times(take).toDb()});
+            remaining -= take;
+        }
+        // What no receipt covers is still sold: it gets a cost row of its own at the product's cost price.
+        if (remaining > kQuantityEpsilon) {
+            db.exec(insertCost, {saleNo, QString(QLatin1String("")), productNo, product.name, product.unit, remaining,
+                                 product.cost.toDb(), product.cost.times(remaining).toDb()});
+        }
+    });
+}
+
+void completeSaleCost(Db &db, const QString &saleNo, const QString &productNo, const QString &productName,
+                      const QString &unit, const QString &staffNo, Money price)
+{
+    requireKey(saleNo, 15, "销售单号");
+    requireWidth(productName, 40, "商品名称");
+    requireWidth(unit, 4, "单位");
+    requireWidth(staffNo, 3, "营业员");
+    detail::requireMoney(price, "售价");
+    atomically(db, [&] {
+        const detail::ProductInfo product = detail::productInfo(db, productNo);
+        const QString rowId = detail::rowIdColumn(db);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, XSSL FROM XSCBB WHERE XSNO = ? AND SPNO = ?").arg(rowId),
+                              {saleNo, productNo});
+        QList<std::pair<QVariant, double>> rows;
+        while (q.next())
+            rows.append({q.value(0), q.value(1).toDouble()});
+        q.finish();
+        for (const auto &[id, sold] : rows) {
+            db.exec(QStringLiteral("UPDATE XSCBB SET SPNAME = ?, JSDW = ?, ZYNO = ?, SJ = ?, XSJE = ?, DJ = ?, ZJE = ? "
+                                   "WHERE %1 = ?")
+                        .arg(rowId),
+                    {productName, unit, staffNo, price.toDb(), price.times(sold).toDb(), product.cost.toDb(),
+                     product.cost.times(sold).toDb(), id});
+        }
+    });
+}
+
+void spSaveKHSellWL(Db &db, const QString &saleNo, const QString &customerNo, Money paid, Money due,
+                    const QString &operatorNo)
+{
+    requireKey(saleNo, 15, "销售单号");
+    requireKey(operatorNo, 3, "操作员");
+    detail::requireMoney(paid, "实收金额");
+    detail::requireMoney(due, "应收金额");
+    atomically(db, [&] {
+        detail::lockParty(db, Ledger::Customer, customerNo);
+        const QVariant buyer = db.scalar(QStringLiteral("SELECT KHNO FROM XSB WHERE XSNO = ?"), {saleNo});
+        if (!buyer.isValid())
+            throw DbError(QStringLiteral("销售单不存在：%1").arg(saleNo));
+        if (buyer.toString() != customerNo)
+            throw DbError(QStringLiteral("销售单%1不是客户%2的").arg(saleNo, customerNo));
+        detail::postDocumentEntry(db, Ledger::Customer, QString(), customerNo, saleNo, QStringLiteral("贷"), due,
+                                  QStringLiteral("批发销售"), QString(), operatorNo);
+        // What is handed over beyond the amount due goes back as change; it is not a payment on account.
+        const Money payment = std::min(paid, due);
+        if (!payment.isZero()) {
+            detail::postDocumentEntry(db, Ledger::Customer, QString(), customerNo, saleNo, QStringLiteral("借"),
+                                      payment, QStringLiteral("批发收款"), QString(), operatorNo);
+        }
+    });
+}
+
+} // namespace procs

@@ -1,0 +1,162 @@
+#include "data/procs/Internal.h"
+
+#include <QSqlQuery>
+
+namespace procs {
+
+namespace {
+
+// The direction of every kind of movement; docs/data.md tables it.
+const MovementKind kKinds[] = {
+    {"入库", +1, false},
+    {"销售", -1, true},
+    {"退样", +1, false},
+    {"出样", -1, false},
+    {"报损", -1, false},
+    {"调出", -1, true},
+    {"调入", +1, false},
+    {"客户退货", +1, false},
+    {"退供应商", -1, true},
+    {"盘盈", +1, false},
+    {"盘亏", -1, false},
+};
+
+} // namespace
+
+const MovementKind *movementKind(const QString &type)
+{
+    for (const MovementKind &k : kKinds) {
+        if (type == QString::fromUtf8(k.type))
+            return &k;
+    }
+    return nullptr;
+}
+
+QString stockSignSql(const QString &typeColumn)
+{
+    QString sql = QStringLiteral("CASE %1").arg(typeColumn);
+    for (const MovementKind &k : kKinds)
+        sql += QStringLiteral(" WHEN '%1' THEN %2").arg(QString::fromUtf8(k.type)).arg(k.sign);
+    return sql + QStringLiteral(" ELSE 0 END");
+}
+
+void bookMovement(Db &db, const Movement &m)
+{
+    const MovementKind *kind = movementKind(m.type);
+    if (!kind)
+        throw DbError(QStringLiteral("未知的物流类型：%1").arg(m.type));
+    requireKey(m.movementNo, 15, "物流单号");
+    requireWidth(m.documentNo, 15, "单据号");
+    requireWidth(m.productName, 40, "商品名称");
+    requireWidth(m.unit, 4, "单位");
+    requireWidth(m.operatorNo, 3, "操作员");
+    requireQuantity(m.quantity);
+    atomically(db, [&] {
+        requireProduct(db, m.productNo);
+        requireStore(db, m.storeNo);
+        bool booked = false;
+        if (kind->refusesBelowZero) {
+            // One conditional statement: the stock is checked and taken in the same step, so a till
+            // that sold the goods a moment earlier cannot be outrun.
+            booked = db.execCount(QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? "
+                                                 "WHERE CKNO = ? AND SPNO = ? AND CKKCSL >= ?"),
+                                  {m.quantity, m.storeNo, m.productNo, m.quantity - kQuantityEpsilon})
+                     == 1;
+            if (!booked && m.quantity > kQuantityEpsilon)
+                throw DbError(QStringLiteral("库存不足：仓库%1商品%2").arg(m.storeNo, m.productNo));
+        }
+        if (!booked) {
+            db.exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES (?, ?, ?) "
+                                   "ON CONFLICT (CKNO, SPNO) DO UPDATE SET CKKCSL = YPDSJB.CKKCSL + excluded.CKKCSL"),
+                    {m.storeNo, m.productNo, kind->sign * m.quantity});
+        }
+        db.exec(QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, CZRQ) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                    .arg(db.nowExpr()),
+                {m.movementNo, m.documentNo, m.productNo, m.productName, m.unit, m.quantity, m.storeNo, m.type,
+                 m.operatorNo});
+    });
+}
+
+void spSaveOutStore(Db &db, const QString &documentNo, const QString &productNo, const QString &productName,
+                    int quantity, const QString &outType, const QString &movementNo, const QString &storeNo,
+                    const QString &operatorNo)
+{
+    requireKey(documentNo, 15, "出样单号");
+    requireWidth(productName, 40, "商品名称");
+    requireKey(operatorNo, 3, "操作员");
+    if (quantity < 0)
+        throw DbError(QStringLiteral("数量无效：%1").arg(quantity));
+    const MovementKind *kind = movementKind(outType);
+    if (!kind || kind->sign >= 0)
+        throw DbError(QStringLiteral("出库方式无效：%1").arg(outType));
+    atomically(db, [&] {
+        const detail::ProductInfo product = detail::productInfo(db, productNo);
+        requireStore(db, storeNo);
+        db.exec(QStringLiteral("INSERT INTO CKDB (CKDNO, SPNO, SPNAME, SL, CKFS, CKNO, WLNO, BNNO, CZDATE) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                    .arg(db.nowExpr()),
+                {documentNo, productNo, productName, quantity, outType, storeNo, movementNo, operatorNo});
+        bookMovement(db, {movementNo, documentNo, productNo, productName, product.unit, double(quantity), storeNo,
+                          outType, operatorNo});
+    });
+}
+
+void spDPCL(Db &db, const QString &movementNo, const QString &inStore, const QString &outStore, double quantity,
+            const QString &productNo, const QString &productName, const QString &unit, const QString &operatorNo)
+{
+    requireQuantity(quantity);
+    atomically(db, [&] {
+        requireStore(db, inStore);
+        requireStore(db, outStore);
+        // Out first: a store cannot pass on what it does not hold, even to itself.
+        bookMovement(db, {movementNo, movementNo, productNo, productName, unit, quantity, outStore,
+                          QStringLiteral("调出"), operatorNo});
+        bookMovement(db, {movementNo, movementNo, productNo, productName, unit, quantity, inStore,
+                          QStringLiteral("调入"), operatorNo});
+    });
+}
+
+void saveShelfReturn(Db &db, const QString &returnNo, const QString &productNo, const QString &productName,
+                     int quantity, const QString &movementNo, const QString &storeNo, const QString &operatorNo)
+{
+    requireKey(returnNo, 15, "退货单号");
+    requireWidth(productName, 40, "商品名称");
+    requireKey(operatorNo, 3, "操作员");
+    if (quantity < 0)
+        throw DbError(QStringLiteral("数量无效：%1").arg(quantity));
+    atomically(db, [&] {
+        const detail::ProductInfo product = detail::productInfo(db, productNo);
+        db.exec(QStringLiteral("INSERT INTO HJTHB (THNO, SPNO, SPNAME, SL, BNNO, CZDATE) VALUES (?, ?, ?, ?, ?, %1)")
+                    .arg(db.nowExpr()),
+                {returnNo, productNo, productName, quantity, operatorNo});
+        bookMovement(db, {movementNo, returnNo, productNo, productName, product.unit, double(quantity), storeNo,
+                          QStringLiteral("退样"), operatorNo});
+    });
+}
+
+void saveLoss(Db &db, const QString &lossNo, const QString &productNo, const QString &productName,
+              const QString &unit, double quantity, Money price, Money amount, const QString &receiptNo,
+              const QString &movementNo, const QString &storeNo, const QString &operatorNo)
+{
+    requireKey(lossNo, 15, "报损单号");
+    requireKey(receiptNo, 15, "进货单号");
+    requireWidth(productName, 40, "商品名称");
+    requireWidth(unit, 4, "单位");
+    requireKey(operatorNo, 3, "操作员");
+    requireQuantity(quantity);
+    detail::requireMoney(price, "单价");
+    detail::requireMoney(amount, "金额");
+    atomically(db, [&] {
+        requireProduct(db, productNo);
+        db.exec(QStringLiteral("INSERT INTO BSB (BSDNO, SPNO, SPNAME, JLDW, SL, DJ, JE, BNNO, CZRQ) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                    .arg(db.nowExpr()),
+                {lossNo, productNo, productName, unit, quantity, price.toDb(), amount.toDb(), operatorNo});
+        detail::useReceiptLines(db, receiptNo, productNo, quantity);
+        bookMovement(db, {movementNo, lossNo, productNo, productName, unit, quantity, storeNo,
+                          QStringLiteral("报损"), operatorNo});
+    });
+}
+
+} // namespace procs

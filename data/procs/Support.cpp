@@ -1,0 +1,155 @@
+#include "data/procs/Internal.h"
+
+#include "core/Gbk.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace procs {
+
+void atomically(Db &db, const std::function<void()> &fn)
+{
+    if (db.inTransaction()) {
+        fn();
+        return;
+    }
+    Transaction tx(db);
+    fn();
+    tx.commit();
+}
+
+void requireWidth(const QString &text, int width, const char *what)
+{
+    if (!gbk::fits(text, width))
+        throw DbError(QStringLiteral("%1超过%2字节：%3").arg(QString::fromUtf8(what)).arg(width).arg(text));
+}
+
+void requireKey(const QString &text, int width, const char *what)
+{
+    if (text.trimmed().isEmpty())
+        throw DbError(QStringLiteral("%1为空").arg(QString::fromUtf8(what)));
+    requireWidth(text, width, what);
+}
+
+void requireQuantity(double quantity)
+{
+    if (!std::isfinite(quantity) || quantity < 0)
+        throw DbError(QStringLiteral("数量无效：%1").arg(quantity));
+}
+
+void requireProduct(Db &db, const QString &productNo)
+{
+    requireKey(productNo, 15, "商品编号");
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM SPB WHERE SPNO = ?"), {productNo}).isValid())
+        throw DbError(QStringLiteral("商品不存在：%1").arg(productNo));
+}
+
+void requireStore(Db &db, const QString &storeNo)
+{
+    requireKey(storeNo, 3, "仓库编号");
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM STORE WHERE CKNO = ?"), {storeNo}).isValid())
+        throw DbError(QStringLiteral("仓库不存在：%1").arg(storeNo));
+}
+
+namespace detail {
+
+void requireMoney(Money m, const char *what)
+{
+    if (m.isNegative())
+        throw DbError(QStringLiteral("%1不能为负：%2").arg(QString::fromUtf8(what), m.toString()));
+}
+
+QString rowIdColumn(const Db &db)
+{
+    return db.isSqlite() ? QStringLiteral("rowid") : QStringLiteral("ctid");
+}
+
+ProductInfo productInfo(Db &db, const QString &productNo)
+{
+    requireKey(productNo, 15, "商品编号");
+    QSqlQuery q = db.exec(QStringLiteral("SELECT SPNAME, SPDW, CBJG FROM SPB WHERE SPNO = ?"), {productNo});
+    if (!q.next())
+        throw DbError(QStringLiteral("商品不存在：%1").arg(productNo));
+    return {q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))};
+}
+
+} // namespace detail
+
+QString serialSuffix(int runningNo)
+{
+    if (runningNo < 1 || runningNo > kMaxRunningNo)
+        throw DbError(QStringLiteral("流水号已用完：%1").arg(runningNo));
+    if (runningNo <= 999)
+        return QStringLiteral("%1").arg(runningNo, 3, 10, QLatin1Char('0'));
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const int k = runningNo - 1000;
+    QString s;
+    s += QLatin1Char(char('A' + k / (36 * 36)));
+    s += QLatin1Char(digits[(k / 36) % 36]);
+    s += QLatin1Char(digits[k % 36]);
+    return s;
+}
+
+QString spGetSerialNo(Db &db, const QString &operatorNo, const QString &serialType)
+{
+    if (serialType.size() != 1 || !serialType.at(0).isLetter() || serialType.at(0).unicode() > 127)
+        throw DbError(QStringLiteral("单据类型无效：%1").arg(serialType));
+    if (operatorNo.isEmpty() || operatorNo.size() > 3)
+        throw DbError(QStringLiteral("操作员编号无效：%1").arg(operatorNo));
+    for (QChar c : operatorNo) {
+        if (c.unicode() <= 32 || c.unicode() >= 127)
+            throw DbError(QStringLiteral("操作员编号无效：%1").arg(operatorNo));
+    }
+    // A shorter operator number keeps its own series and the number its 15 characters.
+    const QString op = operatorNo.leftJustified(3, QLatin1Char('-'));
+    const QString today = db.isSqlite() ? QStringLiteral("strftime('%Y%m%d','now','localtime')")
+                                        : QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')");
+    QString number;
+    atomically(db, [&] {
+        QSqlQuery q = db.exec(QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES (?, ?, %1, 1) "
+                                             "ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + 1 "
+                                             "RETURNING LASTNO, SDATE")
+                                  .arg(today),
+                              {serialType, op});
+        if (!q.next())
+            throw DbError(QStringLiteral("流水号未取得"));
+        const int running = q.value(0).toInt();
+        const QString day = q.value(1).toString().trimmed();
+        q.finish();
+        number = serialType + day + op + serialSuffix(running);
+    });
+    if (number.size() != 15)
+        throw DbError(QStringLiteral("流水号格式错误：%1").arg(number));
+    return number;
+}
+
+double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo)
+{
+    requireWidth(productNo, 15, "商品编号");
+    requireWidth(storeNo, 3, "仓库编号");
+    const QVariant v = db.scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE SPNO = ? AND CKNO = ?"),
+                                 {productNo, storeNo});
+    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+}
+
+QString spGetProductLastDate(Db &db, const QString &productNo)
+{
+    requireWidth(productNo, 18, "商品编号");
+    // Movements cover receipts, transfers, returns and sales with stock checking; sales without it
+    // leave only their sale rows.
+    const QString sql = QStringLiteral(
+        "SELECT MAX(D) FROM ("
+        " SELECT MAX(CZRQ) AS D FROM QTJHDMXB WHERE SPNO = ?"
+        " UNION ALL SELECT MAX(X.XSDATE) FROM XSB X JOIN XSMXB M ON M.XSNO = X.XSNO WHERE M.SPNO = ?"
+        " UNION ALL SELECT MAX(J.CZDATE) FROM JHDSJB J JOIN JHDMXB M ON M.JHDNO = J.JHDNO WHERE M.SPNO = ?"
+        ") T");
+    const QVariant v = db.scalar(sql, {productNo, productNo, productNo});
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString().left(10);
+}
+
+} // namespace procs
