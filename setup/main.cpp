@@ -1,12 +1,33 @@
 #include "setup/Wickset.h"
+#include "setup/uWrite.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
+
+namespace {
+
+// An offscreen platform is nobody's screen: then the command line answers.
+bool hasScreen()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QStringLiteral("offscreen")) || platform.startsWith(QStringLiteral("minimal")))
+        return false;
+    return !platform.isEmpty() || qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Without arguments and with a screen, the installer gets its window; otherwise the command line.
+    if (argc == 1 && hasScreen()) {
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("wickset"));
+        TfrmWrite window;
+        return window.exec() == QDialog::Accepted ? 0 : 1;
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wickset"));
     QTextStream out(stdout);

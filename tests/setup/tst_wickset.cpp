@@ -26,9 +26,20 @@ struct Result
     QString err;
 };
 
+// Without a screen, so that no run can open the installer's window and wait for a person.
+QProcessEnvironment screenless()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 Result runWickset(const QStringList &args)
 {
     QProcess p;
+    p.setProcessEnvironment(screenless());
     p.setProgram(QStringLiteral(WICKSET_PATH));
     p.setArguments(args);
     p.start();
@@ -412,6 +423,7 @@ void TestWickset::badCommandLine()
     QTemporaryDir dir;
     // Run in an empty folder: a usage error must not create any file.
     QProcess p;
+    p.setProcessEnvironment(screenless());
     p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral(WICKSET_PATH), args);
     QVERIFY(p.waitForFinished(60000));
