@@ -124,7 +124,7 @@ QStringList linesOf(std::vector<TextDevice::Item> items)
             if (!first && gap > em * 0.25 && !text.endsWith(QLatin1Char(' ')) && !item->text.startsWith(QLatin1Char(' ')))
                 text += QLatin1Char(' ');
             text += item->text;
-            end = std::max(end, item->pos.x() + item->width);
+            end = first ? item->pos.x() + item->width : std::max(end, item->pos.x() + item->width);
             first = false;
         }
         while (text.endsWith(QLatin1Char(' ')))
