@@ -42,7 +42,9 @@ void setMessageHook(MessageHook hook);
 // leaves it). Returns the dialog's result code.
 int openModal(QDialog *window);
 
-// Observers of modal windows (the harness uses them to find the active window).
+// Observers of modal windows (the harness uses them to find the active window). The observer
+// sees (window, true) before the modal loop starts and (window, false) after it ended, while
+// the window still exists (unless something else destroyed it during the loop).
 using ModalObserver = std::function<void(QDialog *window, bool opened)>;
 void setModalObserver(ModalObserver observer);
 

@@ -1,0 +1,34 @@
+#include "core/WindowRegistry.h"
+
+#include <QDialog>
+#include <QHash>
+
+namespace windows {
+
+namespace {
+QHash<QString, Factory> &registry()
+{
+    static QHash<QString, Factory> r;
+    return r;
+}
+} // namespace
+
+void add(const QString &command, Factory factory)
+{
+    registry().insert(command, std::move(factory));
+}
+
+bool has(const QString &command)
+{
+    return registry().contains(command);
+}
+
+QDialog *create(const QString &command, QWidget *owner)
+{
+    const auto it = registry().constFind(command);
+    if (it == registry().cend() || !*it)
+        return nullptr;
+    return (*it)(owner);
+}
+
+} // namespace windows

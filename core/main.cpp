@@ -1,0 +1,112 @@
+#include "core/AppWindows.h"
+#include "core/Application.h"
+#include "core/Settings.h"
+#include "core/uBaseDataModule.h"
+#include "core/uComm.h"
+#include "core/uLogin.h"
+#include "menu/uMenu.h"
+
+#include <QCommandLineParser>
+#include <QPointer>
+
+#include <cstdio>
+
+namespace {
+
+void addStartOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Tallywick store management"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("ini"), QStringLiteral("Settings file to use instead of SysSet.ini beside the program."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("engine"), QStringLiteral("Database engine: sqlite or postgresql."),
+                      QStringLiteral("ENGINE")});
+    parser.addOption({QStringLiteral("db"), QStringLiteral("SQLite database file, or PostgreSQL database name."),
+                      QStringLiteral("PATH|NAME")});
+    parser.addOption({QStringLiteral("host"), QStringLiteral("PostgreSQL server host."), QStringLiteral("HOST")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("PostgreSQL server port."), QStringLiteral("PORT")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("PostgreSQL user."), QStringLiteral("USER")});
+}
+
+// The settings file, then the database options on top of its DATABASE section.
+bool applyStartOptions(const QCommandLineParser &parser, QString *error)
+{
+    if (parser.isSet(QStringLiteral("ini")))
+        settings::setIniPath(parser.value(QStringLiteral("ini")));
+
+    const QStringList dbOptions = {QStringLiteral("engine"), QStringLiteral("db"), QStringLiteral("host"),
+                                   QStringLiteral("port"), QStringLiteral("user")};
+    if (std::none_of(dbOptions.cbegin(), dbOptions.cend(), [&](const QString &o) { return parser.isSet(o); }))
+        return true;
+
+    DbConfig config = settings::readDb();
+    if (parser.isSet(QStringLiteral("engine"))) {
+        const QString engine = parser.value(QStringLiteral("engine")).toLower();
+        if (engine == u"sqlite") {
+            config.engine = DbConfig::Engine::Sqlite;
+        } else if (engine == u"postgresql" || engine == u"postgres") {
+            config.engine = DbConfig::Engine::Postgres;
+        } else {
+            *error = QStringLiteral("--engine must be sqlite or postgresql, not \"%1\"").arg(engine);
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("db"))) {
+        if (config.engine == DbConfig::Engine::Sqlite)
+            config.path = parser.value(QStringLiteral("db"));
+        else
+            config.name = parser.value(QStringLiteral("db"));
+    }
+    if (parser.isSet(QStringLiteral("host")))
+        config.host = parser.value(QStringLiteral("host"));
+    if (parser.isSet(QStringLiteral("port"))) {
+        bool ok = false;
+        const int port = parser.value(QStringLiteral("port")).toInt(&ok);
+        if (!ok || port <= 0 || port > 65535) {
+            *error = QStringLiteral("--port must be a port number");
+            return false;
+        }
+        config.port = port;
+    }
+    if (parser.isSet(QStringLiteral("user")))
+        config.user = parser.value(QStringLiteral("user"));
+    settings::overrideDb(config);
+    return true;
+}
+
+} // namespace
+
+// The program's first window: the login window, which opens the main window after a
+// successful login.
+TfrmLogin *createLoginWindow()
+{
+    TfrmLogin::setMainWindowFactory([](QWidget *owner) { return new TfrmMenu(owner); });
+    return new TfrmLogin;
+}
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tallywick"));
+
+    QCommandLineParser parser;
+    addStartOptions(parser);
+    parser.process(app);
+    QString error;
+    if (!applyStartOptions(parser, &error)) {
+        std::fprintf(stderr, "tallywick: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    // The connection exists before any window that uses it; nothing connects until the
+    // login window's OK button is pressed.
+    TfrmBaseDataModule dataModule;
+    registerAllWindows();
+
+    QPointer<TfrmLogin> login = createLoginWindow();
+    login->show();
+    const int result = app.exec();
+    delete login.data();
+    ClearLoginState();
+    return result;
+}

@@ -1,0 +1,199 @@
+#include "core/uBase.h"
+
+#include "core/uComm.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+const char *const kDataBound = "twDataBound";
+} // namespace
+
+TfrmBase::TfrmBase(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmBase"));
+    setWindowTitle(QStringLiteral("基类"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    resize(696, 480);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnBaseHint = new QFrame(this);
+    pnBaseHint->setObjectName(QStringLiteral("pnBaseHint"));
+    pnBaseHint->setFrameShape(QFrame::Panel);
+    pnBaseHint->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(pnBaseHint, 1);
+
+    sbHintInfo = new QStatusBar(this);
+    sbHintInfo->setObjectName(QStringLiteral("sbHintInfo"));
+    sbHintInfo->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto *label = new QLabel(sbHintInfo);
+        label->setObjectName(QStringLiteral("sbHintInfoPanel%1").arg(i));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        m_panels.append(label);
+        sbHintInfo->addWidget(label, i == 3 ? 1 : 0);
+    }
+    setPanelWidths({150, 180, 150, 50});
+    layout->addWidget(sbHintInfo);
+
+    // Key preview: the window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TfrmBase::focusChanged);
+
+    ReadUnitSettings();
+}
+
+TfrmBase::~TfrmBase()
+{
+    // The focus moves while the widgets go; no handler may run on a half-destroyed window.
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+}
+
+void TfrmBase::FormCreate()
+{
+    ReadUnitSettings();
+    ClearEdits();
+}
+
+void TfrmBase::ClearEdits()
+{
+    const auto edits = findChildren<QLineEdit *>();
+    for (QLineEdit *edit : edits) {
+        if (edit->window() != this || !edit->inputMask().isEmpty() || edit->property(kDataBound).toBool())
+            continue;
+        QWidget *parent = edit->parentWidget();
+        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent))
+            continue;
+        edit->clear();
+    }
+}
+
+void TfrmBase::setDataBound(QWidget *edit, bool bound)
+{
+    edit->setProperty(kDataBound, bound);
+}
+
+QLabel *TfrmBase::panel(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels.at(index) : nullptr;
+}
+
+QString TfrmBase::panelText(int index) const
+{
+    const QLabel *label = panel(index);
+    return label ? label->text() : QString();
+}
+
+void TfrmBase::setPanelText(int index, const QString &text)
+{
+    if (QLabel *label = panel(index))
+        label->setText(text);
+}
+
+void TfrmBase::setPanelWidths(const QList<int> &widths)
+{
+    for (int i = 0; i < m_panels.size() && i < widths.size(); ++i) {
+        if (i == m_panels.size() - 1)
+            m_panels[i]->setMinimumWidth(widths[i]);
+        else
+            m_panels[i]->setFixedWidth(widths[i]);
+    }
+}
+
+bool TfrmBase::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        focusNextChild();
+    return false;
+}
+
+bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QDialog::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->window() != this)
+        return false;
+    // Only the first receiver: an ignored key travels on to the parents of the control,
+    // and by then the focus may already have moved.
+    QWidget *focus = focusWidget();
+    if (widget != (focus ? focus : this))
+        return false;
+    return FormKeyDown(static_cast<QKeyEvent *>(event));
+}
+
+void TfrmBase::keyPressEvent(QKeyEvent *event)
+{
+    // Enter has moved the focus already and Esc does not close a window unless the window
+    // says so; the dialog's own default-button and reject handling would do both.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->ignore();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TfrmBase::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_centred || isMaximized() || isFullScreen())
+        return;
+    m_centred = true;
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TfrmBase::onExit(QWidget *control, std::function<void()> handler)
+{
+    m_exitHandlers.append({control, std::move(handler)});
+}
+
+void TfrmBase::focusAndSelect(QWidget *control)
+{
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->selectAll();
+}
+
+void TfrmBase::pnBaseHintEnter()
+{
+    setPanelText(3, pnBaseHint->statusTip());
+}
+
+void TfrmBase::focusChanged(QWidget *old, QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    if (pnBaseHint->isAncestorOf(now) && !(old && pnBaseHint->isAncestorOf(old)))
+        pnBaseHintEnter();
+    if (!old || old->window() != this)
+        return;
+    const auto handlers = m_exitHandlers;
+    for (const ExitHandler &h : handlers) {
+        if (h.control && (old == h.control || h.control->isAncestorOf(old))
+            && !(now == h.control.data() || h.control->isAncestorOf(now)))
+            h.handler();
+    }
+}

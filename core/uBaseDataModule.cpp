@@ -1,0 +1,109 @@
+#include "core/uBaseDataModule.h"
+
+#include "core/Password.h"
+#include "core/Settings.h"
+#include "core/uComm.h"
+
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+TfrmBaseDataModule *g_instance = nullptr;
+
+void writeConnectFailure(const DbConfig &config, const QString &cause)
+{
+    QString text = QStringLiteral("tallywick: cannot open the database: %1\n  tried: %2\n  settings file: %3\n")
+                       .arg(cause.trimmed(), config.describe(), settings::iniPath());
+    if (config.engine == DbConfig::Engine::Sqlite)
+        text += QStringLiteral("  fix: set DATABASE/Path to a database created by \"wickset --single FILE\" "
+                               "that this user may write, or pass --db FILE\n");
+    else
+        text += QStringLiteral("  fix: check DATABASE/Host, Port, Name and User (or --host, --port, --db, --user); "
+                               "the password comes from DATABASE/Password, PGPASSWORD or ~/.pgpass\n");
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+} // namespace
+
+TfrmBaseDataModule::TfrmBaseDataModule() : m_database(QStringLiteral("Database"))
+{
+    if (g_instance)
+        throw std::logic_error("only one TfrmBaseDataModule may exist");
+    g_instance = this;
+}
+
+TfrmBaseDataModule::~TfrmBaseDataModule()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void TfrmBaseDataModule::DataModuleConnect()
+{
+    m_isConnected = false;
+    m_database.close();
+    const DbConfig config = settings::readDb();
+    QString error;
+    if (!m_database.open(config, &error)) {
+        writeConnectFailure(config, error);
+        return;
+    }
+    if (m_database.isSqlite()) {
+        // A read-only file opens without complaint; find out now rather than at the first save.
+        try {
+            m_database.begin();
+            m_database.rollback();
+        } catch (const DbError &e) {
+            m_database.close();
+            writeConnectFailure(config, QStringLiteral("the database file cannot be written: ") + e.text());
+            return;
+        }
+    }
+    m_isConnected = true;
+}
+
+bool TfrmBaseDataModule::CheckLogin(const QString &operatorNo, const QString &password)
+{
+    QSqlQuery q = m_database.exec(
+        QStringLiteral("SELECT BNNAME, BNPOST, BNPASSWORD FROM BMAN WHERE BNNO = ?"), {operatorNo});
+    if (!q.next())
+        return false;
+    const QString storedHash = q.value(2).toString();
+    if (!password::verify(storedHash, password))
+        return false;
+    CurrentOperatorNo = operatorNo;
+    CurrentOperatorName = q.value(0).toString();
+    CurrentOperatorPost = q.value(1).toString();
+    CurrentOperatorPassword = storedHash;
+    return true;
+}
+
+bool TfrmBaseDataModule::UpdatePassword(const QString &operatorNo, const QString &newPassword, QString *storedHash)
+{
+    try {
+        const QString hashed = password::hash(newPassword);
+        const int changed = m_database.execCount(
+            QStringLiteral("UPDATE BMAN SET BNPASSWORD = ? WHERE BNNO = ?"), {hashed, operatorNo});
+        if (changed <= 0)
+            return false;
+        if (storedHash)
+            *storedHash = hashed;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+TfrmBaseDataModule &frmBaseDataModule()
+{
+    if (!g_instance)
+        throw std::logic_error("the connection data module has not been created");
+    return *g_instance;
+}
+
+Db &appDb()
+{
+    return frmBaseDataModule().Database();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/Db.h"
+
+#include <QString>
+
+// The connection data module: owns the one database connection of the program and the
+// operator checks made on it. Exactly one exists while the program runs (main creates it
+// before any window); every layer reaches the connection through frmBaseDataModule().
+class TfrmBaseDataModule final
+{
+public:
+    TfrmBaseDataModule();
+    ~TfrmBaseDataModule();
+    TfrmBaseDataModule(const TfrmBaseDataModule &) = delete;
+    TfrmBaseDataModule &operator=(const TfrmBaseDataModule &) = delete;
+
+    // The single connection every statement of the program runs on.
+    Db &Database() { return m_database; }
+    // True when the last DataModuleConnect opened the connection.
+    bool IsConnected() const { return m_isConnected; }
+
+    // Closes and reopens the connection with the settings of SysSet.ini (or the command-line
+    // overrides). On failure IsConnected() is false and the cause, with the setting to fix,
+    // goes to standard error (never the password).
+    void DataModuleConnect();
+    // Looks the operator up by number (bound value) and verifies the password against the
+    // stored hash. Success fills the operator values of the login state; failure leaves
+    // them as they were. Database errors are not caught (DbError).
+    bool CheckLogin(const QString &operatorNo, const QString &password);
+    // Stores the hash of the new password. False when no row changed (unknown operator) or
+    // the statement failed; on success the stored hash is given back through storedHash.
+    bool UpdatePassword(const QString &operatorNo, const QString &newPassword, QString *storedHash = nullptr);
+
+private:
+    Db m_database;
+    bool m_isConnected = false;
+};
+
+// The data module of the running program. Throws std::logic_error when none exists.
+TfrmBaseDataModule &frmBaseDataModule();
+// Short for frmBaseDataModule().Database().
+Db &appDb();
