@@ -143,22 +143,22 @@ QString wholeCapitals(std::int64_t n)
 
 QString MoneyToCapitals(Money amount)
 {
-    const std::int64_t cents = amount.roundedToCents().raw() / (Money::Scale / 100);
-    if (cents < 0) {
-        // The magnitude of the smallest Money still fits: raw / 100 cannot be INT64_MIN.
-        return QStringLiteral("负") + MoneyToCapitals(Money::fromRaw(-cents * (Money::Scale / 100)));
-    }
-    const std::int64_t yuan = cents / 100;
+    // Whole fen, half away from zero, on the magnitude (unsigned: the extremes of Money fit).
+    const std::int64_t raw = amount.raw();
+    const std::uint64_t magnitude = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    const std::uint64_t cents = (magnitude + 50) / 100;
+    const QString sign = raw < 0 && cents > 0 ? QStringLiteral("负") : QString();
+    const auto yuan = static_cast<std::int64_t>(cents / 100);
     const int fen = int(cents % 100);
     if (yuan == 0)
-        return fractionOnly(fen);
+        return sign + fractionOnly(fen);
     constexpr std::int64_t yi = 100000000;
     if (yuan < yi)
-        return positionalCapitals(yuan, fen);
+        return sign + positionalCapitals(yuan, fen);
     // From one 亿 on: the count of 亿, then the rest as its own amount. A rest below 1000万
     // is joined with 零; a rest of no whole yuan keeps only 元 and its 角/分.
     const std::int64_t rest = yuan % yi;
-    QString r = wholeCapitals(yuan / yi) + u'亿';
+    QString r = sign + wholeCapitals(yuan / yi) + u'亿';
     if (rest == 0)
         return r + positionalCapitals(0, fen);
     if (rest < yi / 10)
