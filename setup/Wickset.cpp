@@ -46,8 +46,10 @@ bool looksLikeSqlite(const QString &path)
 }
 
 // Makes the folder, checks that the file can be written, and with force removes the old database.
-// Returns whether the database file existed before (and was kept).
-bool prepareSqliteFile(const DbConfig &config, bool force)
+// What was at the database's place before this run.
+enum class Before { Nothing, Kept, Removed };
+
+Before prepareSqliteFile(const DbConfig &config, bool force)
 {
     const QFileInfo info(config.path);
     if (info.isDir())
@@ -65,11 +67,11 @@ bool prepareSqliteFile(const DbConfig &config, bool force)
             if (QFileInfo::exists(file) && !QFile::remove(file))
                 throw SetupError{QStringLiteral("无法删除旧数据库文件 %1").arg(file)};
         }
-        return false;
+        return Before::Removed;
     }
     if (info.exists() && !info.isWritable())
         throw SetupError{QStringLiteral("数据库文件 %1 不可写").arg(config.path)};
-    return info.exists();
+    return info.exists() ? Before::Kept : Before::Nothing;
 }
 
 void openDatabase(Db &db, const DbConfig &config)
@@ -122,15 +124,15 @@ QString installSchema(Db &db, const Request &request, bool recreated)
 
 QString installSqlite(const Request &request)
 {
-    const bool existed = prepareSqliteFile(request.config, request.force);
+    const Before before = prepareSqliteFile(request.config, request.force);
     Db db(QStringLiteral("wickset"));
     try {
         openDatabase(db, request.config);
-        return installSchema(db, request, request.force);
+        return installSchema(db, request, before == Before::Removed);
     } catch (const SetupError &) {
         db.close();
         // A file this run created and could not fill is removed, so the next run starts clean.
-        if (!existed) {
+        if (before != Before::Kept) {
             for (const QString &file : sqliteFiles(request.config.path))
                 QFile::remove(file);
         }
@@ -141,6 +143,7 @@ QString installSqlite(const Request &request)
 QString installPostgres(const Request &request)
 {
     // Reach the server first, so that an unreachable server or a refused login reads as such.
+    bool existed = false;
     {
         DbConfig maintenance = request.config;
         maintenance.name = QStringLiteral("postgres");
@@ -150,6 +153,13 @@ QString installPostgres(const Request &request)
             throw SetupError{QStringLiteral("无法连接数据库服务器 %1:%2（用户 %3）：%4\n%5")
                                  .arg(request.config.host, QString::number(request.config.port),
                                       request.config.user, error.trimmed(), kPasswordHint)};
+        try {
+            existed = probe.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                                   {request.config.name.toLower()})
+                          .isValid();
+        } catch (const DbError &) {
+            // Only the wording of the final line depends on it.
+        }
     }
     try {
         schema::createPostgresDatabase(request.config, request.force);
@@ -159,7 +169,7 @@ QString installPostgres(const Request &request)
     }
     Db db(QStringLiteral("wickset"));
     openDatabase(db, request.config);
-    return installSchema(db, request, request.force);
+    return installSchema(db, request, existed && request.force);
 }
 
 } // namespace

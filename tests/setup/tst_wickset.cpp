@@ -136,7 +136,7 @@ class TestWickset : public QObject
 private slots:
     void initTestCase();
 
-    void createsDatabaseWithBaseData_data() { testdb::addEngineRows(); }
+    void createsDatabaseWithBaseData_data();
     void createsDatabaseWithBaseData();
     void runAgainKeepsDataAndForceRecreates_data() { testdb::addEngineRows(); }
     void runAgainKeepsDataAndForceRecreates();
@@ -163,13 +163,26 @@ void TestWickset::initTestCase()
     QVERIFY2(QFileInfo::exists(QStringLiteral(WICKSET_PATH)), WICKSET_PATH);
 }
 
+void TestWickset::createsDatabaseWithBaseData_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QStringList>("extra");
+    for (const QString &engine : testdb::engines()) {
+        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("plain")))) << engine << QStringList();
+        // --force with nothing to throw away simply creates.
+        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("forceOnNothing"))))
+            << engine << QStringList{QStringLiteral("--force")};
+    }
+}
+
 void TestWickset::createsDatabaseWithBaseData()
 {
     QFETCH(QString, engine);
+    QFETCH(QStringList, extra);
     Target target(engine);
-    const Result r = target.run();
+    const Result r = target.run(extra);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QVERIFY(r.out.contains(QStringLiteral("已创建")));
+    QVERIFY2(r.out.startsWith(QStringLiteral("已创建：")), qPrintable(r.out));
     QVERIFY(r.err.isEmpty());
 
     auto db = target.connect();
