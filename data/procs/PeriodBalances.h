@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/Db.h"
+#include "core/Money.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+// Stock figures per product for the period close and the purchase-sale-stock summary.
+//
+// The figures follow the documents that change what the shop owns, by the server time at
+// which each was recorded: goods receipts (in), cost-of-sales rows less customer returns
+// (sales, at cost), returns to suppliers and losses. Transfers, display-out and shelf returns
+// only move goods inside the shop and leave the totals alone. A product's balance at a moment
+// is the balance kept by the latest close whose cut-off lies at or before that moment, plus
+// the documents recorded since; with no close before it, the documents since the beginning.
+namespace procs::detail {
+
+struct Flows
+{
+    double inCount = 0;
+    Money inMoney;
+    double saleCount = 0; // sold less taken back from customers
+    Money saleMoney;      // cost of those sales
+    double retuCount = 0; // returned to suppliers
+    Money retuMoney;
+    double bsCount = 0;   // written off
+    Money bsMoney;
+
+    double netCount() const { return inCount - saleCount - retuCount - bsCount; }
+    Money netMoney() const { return inMoney - saleMoney - retuMoney - bsMoney; }
+};
+
+struct Balance
+{
+    double count = 0;
+    Money money;
+};
+
+// Documents recorded at or after from (an invalid from means since the beginning) and before to.
+QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTime &to);
+
+// Every product's balance at a moment (products with nothing are left out).
+QHash<QString, Balance> balanceAt(Db &db, const QDateTime &at);
+
+// The start of a day, as the range bounds above take it.
+QDateTime dayStart(const QDate &day);
+
+// A date-time value read back from either engine (SQLite text, PostgreSQL timestamp).
+QDateTime readDateTime(const QVariant &value);
+
+} // namespace procs::detail

@@ -1,0 +1,320 @@
+#include "data/procs/ReportProcs.h"
+
+#include "data/procs/PeriodBalances.h"
+
+#include "core/Money.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+
+namespace procs {
+
+namespace {
+
+using detail::dayStart;
+
+constexpr double kEpsilon = 1e-9;
+
+void checkRange(const QDate &begin, const QDate &end)
+{
+    if (!begin.isValid() || !end.isValid())
+        throw DbError(QStringLiteral("日期无效"));
+}
+
+// The sale-mode condition on SPB.XSFS (1 consignment, 0 bought outright) for a code, or an
+// empty condition for "all".
+QString saleModeCondition(const QString &type, const QString &outright, const QString &consignment,
+                          const QString &all)
+{
+    if (type == outright)
+        return QStringLiteral(" AND COALESCE(P.XSFS, 0) = 0");
+    if (type == consignment)
+        return QStringLiteral(" AND COALESCE(P.XSFS, 0) = 1");
+    if (type == all)
+        return {};
+    throw DbError(QStringLiteral("销售方式代码“%1”无效").arg(type));
+}
+
+bool meansAll(const QString &code)
+{
+    return code.compare(u"zzz", Qt::CaseInsensitive) == 0;
+}
+
+QVariant money(Money m)
+{
+    return m.toDb();
+}
+
+// The supplier a cost-of-sales row X of product P is credited to (see spSelSellsMoney).
+const QString kSupplierOfSale = QStringLiteral("COALESCE(J.CSNO, P.QSGYS, '')");
+const QString kSalesFrom = QStringLiteral(
+    " FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO LEFT JOIN JHDSJB J ON J.JHDNO = X.JHDNO"
+    " LEFT JOIN CSB C ON C.CSNO = COALESCE(J.CSNO, P.QSGYS)"
+    " WHERE X.CZDATE >= ? AND X.CZDATE < ?");
+
+QVariantList dayRange(const QDate &begin, const QDate &end)
+{
+    return {dayStart(begin), dayStart(end.addDays(1))};
+}
+
+} // namespace
+
+int ResultRows::indexOf(const QString &column) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant ResultRows::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+        return {};
+    return m_rows.at(row).at(column);
+}
+
+QVariant ResultRows::value(int row, const QString &column) const
+{
+    return value(row, indexOf(column));
+}
+
+void ResultModel::setRows(ResultRows rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int ResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.rowCount();
+}
+
+int ResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.columnCount();
+}
+
+QVariant ResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_rows.value(index.row(), index.column());
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_rows.columnCount() ? QVariant(m_rows.columns().at(section)) : QVariant();
+    return section + 1;
+}
+
+ResultRows spSelYPStore(Db &db, const QString &storeNo)
+{
+    ResultRows out({QStringLiteral("spno"), QStringLiteral("spname"), QStringLiteral("SPDW"), QStringLiteral("sl"),
+                    QStringLiteral("CBJG"), QStringLiteral("zje"), QStringLiteral("FLName")});
+    const bool all = storeNo.compare(u"ZZZ", Qt::CaseInsensitive) == 0;
+    QVariantList values;
+    QString where;
+    if (!all) {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM STORE WHERE CKNO = ?"), {storeNo}).isValid())
+            throw DbError(QStringLiteral("仓库“%1”不存在").arg(storeNo));
+        where = QStringLiteral(" WHERE Y.CKNO = ?");
+        values << storeNo;
+    }
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT Y.SPNO, P.SPNAME, P.SPDW, SUM(Y.CKKCSL), P.CBJG, F.FLNAME"
+                       " FROM YPDSJB Y JOIN SPB P ON P.SPNO = Y.SPNO LEFT JOIN SPFLB F ON F.FLNO = P.SPLB%1"
+                       " GROUP BY Y.SPNO, P.SPNAME, P.SPDW, P.CBJG, F.FLNAME ORDER BY Y.SPNO")
+            .arg(where),
+        values);
+    while (q.next()) {
+        const double sl = q.value(3).toDouble();
+        if (std::abs(sl) < kEpsilon)
+            continue;
+        const Money cost = Money::fromDb(q.value(4));
+        out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), sl, money(cost),
+                    money(cost.times(sl)), q.value(5).toString()});
+    }
+    return out;
+}
+
+ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
+{
+    checkRange(begin, end);
+    ResultRows out({QStringLiteral("BPSERIALNO"), QStringLiteral("BPNAME"), QStringLiteral("BalaPrice"),
+                    QStringLiteral("BalaCount"), QStringLiteral("BalaMoney"), QStringLiteral("inCount"),
+                    QStringLiteral("inMoney"), QStringLiteral("SaleCount"), QStringLiteral("SaleMoney"),
+                    QStringLiteral("RetuCount"), QStringLiteral("RetuMoney"), QStringLiteral("BsCount"),
+                    QStringLiteral("BsMoney"), QStringLiteral("StoreCount"), QStringLiteral("StoreMoney")});
+    if (begin > end)
+        return out;
+    const QHash<QString, detail::Balance> opening = detail::balanceAt(db, dayStart(begin));
+    const QHash<QString, detail::Flows> flows = detail::flowsBetween(db, dayStart(begin), dayStart(end.addDays(1)));
+
+    QSet<QString> products;
+    for (auto it = opening.cbegin(); it != opening.cend(); ++it)
+        products.insert(it.key());
+    for (auto it = flows.cbegin(); it != flows.cend(); ++it)
+        products.insert(it.key());
+    QStringList sorted(products.cbegin(), products.cend());
+    std::sort(sorted.begin(), sorted.end());
+
+    QHash<QString, QString> names;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME FROM SPB"));
+        while (q.next())
+            names.insert(q.value(0).toString(), q.value(1).toString());
+    }
+
+    for (const QString &spno : sorted) {
+        const detail::Balance b = opening.value(spno);
+        const detail::Flows f = flows.value(spno);
+        const double closeCount = b.count + f.netCount();
+        const Money closeMoney = b.money + f.netMoney();
+        const bool nothing = std::abs(b.count) < kEpsilon && b.money.isZero() && std::abs(f.inCount) < kEpsilon
+                             && f.inMoney.isZero() && std::abs(f.saleCount) < kEpsilon && f.saleMoney.isZero()
+                             && std::abs(f.retuCount) < kEpsilon && f.retuMoney.isZero()
+                             && std::abs(f.bsCount) < kEpsilon && f.bsMoney.isZero();
+        if (nothing)
+            continue;
+        const Money price = std::abs(b.count) < kEpsilon ? Money() : b.money.dividedBy(b.count);
+        out.append({spno, names.value(spno), money(price), b.count, money(b.money), f.inCount, money(f.inMoney),
+                    f.saleCount, money(f.saleMoney), f.retuCount, money(f.retuMoney), f.bsCount, money(f.bsMoney),
+                    closeCount, money(closeMoney)});
+    }
+    return out;
+}
+
+ResultRows spSelChecked(Db &db, const QString &supplyNo, const QString &flNo, const QString &type)
+{
+    if (type != u"0" && type != u"1")
+        throw DbError(QStringLiteral("打印类型代码“%1”无效").arg(type));
+    ResultRows out({QStringLiteral("BPSERIALNO"), QStringLiteral("BPNAME"), QStringLiteral("JHBZ"),
+                    QStringLiteral("CSNAME"), QStringLiteral("BZ"), QStringLiteral("StoreCount"),
+                    QStringLiteral("KCMAX"), QStringLiteral("KCMIN")});
+    QString where = QStringLiteral(" WHERE 1 = 1");
+    QVariantList values;
+    if (!meansAll(supplyNo)) {
+        where += QStringLiteral(" AND P.QSGYS = ?");
+        values << supplyNo;
+    }
+    if (!meansAll(flNo)) {
+        where += QStringLiteral(" AND P.SPLB = ?");
+        values << flNo;
+    }
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT P.SPNO, P.SPNAME, C.CSNAME, P.BZ, COALESCE(S.SL, 0), COALESCE(P.KCMAX, 0),"
+                       " COALESCE(P.KCMIN, 0)"
+                       " FROM SPB P LEFT JOIN CSB C ON C.CSNO = P.QSGYS"
+                       " LEFT JOIN (SELECT SPNO, SUM(CKKCSL) AS SL FROM YPDSJB GROUP BY SPNO) S ON S.SPNO = P.SPNO"
+                       "%1 ORDER BY P.SPNO")
+            .arg(where),
+        values);
+    while (q.next()) {
+        const double stock = q.value(4).toDouble();
+        const int kcmin = q.value(6).toInt();
+        const bool restock = stock < kcmin - kEpsilon;
+        if (type == u"1" && !restock)
+            continue;
+        out.append({q.value(0).toString(), q.value(1).toString(), restock ? QStringLiteral("补货") : QString(),
+                    q.value(2).toString(), q.value(3).toString(), stock, q.value(5).toInt(), kcmin});
+    }
+    return out;
+}
+
+ResultRows spSelSellsMoney(Db &db, const QDate &begin, const QDate &end, const QString &type)
+{
+    checkRange(begin, end);
+    const QString mode = saleModeCondition(type, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"));
+    ResultRows out({QStringLiteral("csname"), QStringLiteral("xsje"), QStringLiteral("CSNO")});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, COALESCE(C.CSNAME, ''), CAST(SUM(X.XSJE) AS BIGINT)%2%3"
+                                         " GROUP BY %1, C.CSNAME ORDER BY 1")
+                              .arg(kSupplierOfSale, kSalesFrom, mode),
+                          dayRange(begin, end));
+    while (q.next())
+        out.append({q.value(1).toString(), money(Money::fromDb(q.value(2))), q.value(0).toString()});
+    return out;
+}
+
+ResultRows spSelSPSellsMoney(Db &db, const QDate &begin, const QDate &end, const QString &supplierNo,
+                             const QString &type)
+{
+    checkRange(begin, end);
+    const QString mode = saleModeCondition(type, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"));
+    ResultRows out({QStringLiteral("SPNO"), QStringLiteral("SPname"), QStringLiteral("xsje")});
+    QVariantList values = dayRange(begin, end);
+    values << supplierNo;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT X.SPNO, P.SPNAME, CAST(SUM(X.XSJE) AS BIGINT)%1%2 AND %3 = ?"
+                                         " GROUP BY X.SPNO, P.SPNAME ORDER BY X.SPNO")
+                              .arg(kSalesFrom, mode, kSupplierOfSale),
+                          values);
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString(), money(Money::fromDb(q.value(2)))});
+    return out;
+}
+
+ResultRows spSelDaySell(Db &db, const QDate &begin, const QDate &end, const QString &type)
+{
+    checkRange(begin, end);
+    const QString mode = saleModeCondition(type, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0"));
+    ResultRows out({QStringLiteral("CZDATE"), QStringLiteral("FLNAME"), QStringLiteral("ZJE"), QStringLiteral("XSJE"),
+                    QStringLiteral("MLJE")});
+    const QString day = db.dateTextExpr(QStringLiteral("X.CZDATE"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT %1, COALESCE(F.FLNAME, ''), CAST(SUM(X.ZJE) AS BIGINT), CAST(SUM(X.XSJE) AS BIGINT)"
+                       " FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO LEFT JOIN SPFLB F ON F.FLNO = P.SPLB"
+                       " WHERE X.CZDATE >= ? AND X.CZDATE < ?%2"
+                       " GROUP BY %1, P.SPLB, F.FLNAME ORDER BY 1, P.SPLB")
+            .arg(day, mode),
+        dayRange(begin, end));
+    while (q.next()) {
+        const Money cost = Money::fromDb(q.value(2));
+        const Money sales = Money::fromDb(q.value(3));
+        out.append({q.value(0).toString(), q.value(1).toString(), money(cost), money(sales), money(sales - cost)});
+    }
+    return out;
+}
+
+ResultRows spSelSellsStat(Db &db, const QDate &begin, const QDate &end, const QString &statType)
+{
+    checkRange(begin, end);
+    QString key;
+    QString name;
+    QString join;
+    if (statType == u"0") {
+        key = QStringLiteral("COALESCE(P.BMNO, '')");
+        name = QStringLiteral("D.BMNAME");
+        join = QStringLiteral(" LEFT JOIN DEPT D ON D.BMNO = P.BMNO");
+    } else if (statType == u"1") {
+        key = QStringLiteral("COALESCE(X.ZYNO, '')");
+        name = QStringLiteral("G.NAME");
+        join = QStringLiteral(" LEFT JOIN GZRYB G ON G.ZYNO = X.ZYNO");
+    } else {
+        throw DbError(QStringLiteral("统计类型代码“%1”无效").arg(statType));
+    }
+    ResultRows out({QStringLiteral("offno"), QStringLiteral("NAME"), QStringLiteral("XSSL"), QStringLiteral("XSJE"),
+                    QStringLiteral("ZJE"), QStringLiteral("lr")});
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT %1, COALESCE(%2, ''), SUM(X.XSSL), CAST(SUM(X.XSJE) AS BIGINT), CAST(SUM(X.ZJE) AS BIGINT)"
+                       " FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO%3"
+                       " WHERE X.CZDATE >= ? AND X.CZDATE < ?"
+                       " GROUP BY %1, %2 ORDER BY 1")
+            .arg(key, name, join),
+        dayRange(begin, end));
+    while (q.next()) {
+        const Money sales = Money::fromDb(q.value(3));
+        const Money cost = Money::fromDb(q.value(4));
+        out.append({q.value(0).toString(), q.value(1).toString(), int(std::llround(q.value(2).toDouble())),
+                    money(sales), money(cost), money(sales - cost)});
+    }
+    return out;
+}
+
+} // namespace procs
