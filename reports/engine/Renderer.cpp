@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QPen>
 
+#include <memory>
+
 namespace reports {
 
 QFont qtFont(const FontSpec &spec)
@@ -25,6 +27,12 @@ QString fontKey(const FontSpec &f)
     return QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.pointSize).arg(f.bold).arg(f.italic).arg(f.underline);
 }
 
+bool sameFont(const FontSpec &a, const FontSpec &b)
+{
+    return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline
+        && a.family == b.family;
+}
+
 } // namespace
 
 void renderDocument(const Document &doc, printing::PrintTarget &target)
@@ -38,9 +46,15 @@ void renderDocument(const Document &doc, printing::PrintTarget &target)
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
 
-    QHash<QString, QFont> fonts;
-    const QFont *current = nullptr;
-    QString currentKey;
+    // One font and one set of metrics per face and size, measured on the target device.
+    struct Face
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    QHash<QString, std::shared_ptr<Face>> faces;
+    const Face *current = nullptr;
+    FontSpec currentSpec;
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {
         if (p > 0 && !target.newPage())
             throw std::runtime_error("打印机拒绝了新的一页。");
@@ -51,25 +65,38 @@ void renderDocument(const Document &doc, printing::PrintTarget &target)
                 painter.drawRect(rect);
             if (item.text.isEmpty())
                 continue;
-            const QString key = fontKey(item.font);
-            if (!current || key != currentKey) {
-                auto it = fonts.find(key);
-                if (it == fonts.end())
-                    it = fonts.insert(key, qtFont(item.font));
-                current = &it.value();
-                currentKey = key;
-                painter.setFont(*current);
+            if (!current || !sameFont(item.font, currentSpec)) {
+                const QString key = fontKey(item.font);
+                auto it = faces.find(key);
+                if (it == faces.end()) {
+                    const QFont font = qtFont(item.font);
+                    it = faces.insert(key, std::make_shared<Face>(Face{font, QFontMetricsF(font, painter.device())}));
+                }
+                current = it.value().get();
+                currentSpec = item.font;
+                painter.setFont(current->font);
             }
             // Boxed texts keep a small gap from their frame.
             const QRectF textRect = item.box ? rect.adjusted(0.8 * perMm, 0, -0.8 * perMm, 0) : rect;
-            Qt::Alignment align = item.align;
-            if (!(align & Qt::AlignVertical_Mask))
-                align |= Qt::AlignVCenter;
-            const QFontMetricsF metrics(painter.font(), painter.device());
+            // Placed by hand from one measurement: cheaper than a formatted drawText, which lays
+            // the text out again, and the same on every device.
             QString text = item.text;
-            if (metrics.horizontalAdvance(text) > textRect.width())
-                text = metrics.elidedText(text, Qt::ElideRight, textRect.width());
-            painter.drawText(textRect, int(align) | Qt::TextSingleLine | Qt::TextDontClip, text);
+            double advance = current->metrics.horizontalAdvance(text);
+            if (advance > textRect.width()) {
+                text = current->metrics.elidedText(text, Qt::ElideRight, textRect.width());
+                advance = current->metrics.horizontalAdvance(text);
+            }
+            double x = textRect.left();
+            if (item.align & Qt::AlignRight)
+                x = textRect.right() - advance;
+            else if (item.align & Qt::AlignHCenter)
+                x = textRect.center().x() - advance / 2;
+            double baseline = textRect.center().y() + (current->metrics.ascent() - current->metrics.descent()) / 2;
+            if (item.align & Qt::AlignTop)
+                baseline = textRect.top() + current->metrics.ascent();
+            else if (item.align & Qt::AlignBottom)
+                baseline = textRect.bottom() - current->metrics.descent();
+            painter.drawText(QPointF(x, baseline), text);
         }
     }
 }

@@ -136,16 +136,14 @@ QStringList linesOf(std::vector<TextDevice::Item> items)
 
 QString TextDevice::text() const
 {
+    std::vector<std::vector<Item>> pages(std::size_t(m_page) + 1);
+    for (const auto &item : m_items)
+        pages[std::size_t(item.page)].push_back(item);
     QString out;
-    for (int page = 0; page <= m_page; ++page) {
+    for (std::size_t page = 0; page < pages.size(); ++page) {
         if (page > 0)
             out += QLatin1Char('\f');
-        std::vector<Item> pageItems;
-        for (const auto &item : m_items) {
-            if (item.page == page)
-                pageItems.push_back(item);
-        }
-        for (const QString &line : linesOf(std::move(pageItems)))
+        for (const QString &line : linesOf(std::move(pages[page])))
             out += line + QLatin1Char('\n');
     }
     return out;
