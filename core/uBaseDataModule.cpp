@@ -52,8 +52,10 @@ void TfrmBaseDataModule::DataModuleConnect()
     }
     if (m_database.isSqlite()) {
         // A read-only file opens without complaint; find out now rather than at the first save.
+        // An update that changes no row still needs the write lock.
         try {
             m_database.begin();
+            m_database.exec(QStringLiteral("UPDATE SCHEMA_VERSION SET VERSION = VERSION WHERE 1 = 0"));
             m_database.rollback();
         } catch (const DbError &e) {
             m_database.close();
