@@ -1,3 +1,4 @@
+#include "reports/engine/Fonts.h"
 #include "reports/engine/Format.h"
 #include "reports/engine/Paginator.h"
 #include "reports/engine/Printing.h"
@@ -5,6 +6,8 @@
 #include "tests/reports/PdfCheck.h"
 
 #include <QDateTime>
+#include <QFontInfo>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +31,8 @@ private slots:
     void emptyResultPrintsTitleAndCaptionsOnly();
     void namedLabelsTakeTheCallersText();
     void longTextIsCutAtItsColumn();
+    void windowsFacesPrintChinese_data();
+    void windowsFacesPrintChinese();
 };
 
 namespace {
@@ -296,6 +301,29 @@ void TestReportEngine::longTextIsCutAtItsColumn()
     const QString text = textOf(paginate(l, d));
     QVERIFY2(text.contains(QStringLiteral("一个非常") ) && text.contains(QStringLiteral("… 1.00")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("下一列里去")));
+}
+
+void TestReportEngine::windowsFacesPrintChinese_data()
+{
+    QTest::addColumn<QString>("face");
+    for (const char *face : {"宋体", "黑体", "隶书", "楷体_GB2312", "SimSun"})
+        QTest::newRow(face) << QString::fromUtf8(face);
+}
+
+void TestReportEngine::windowsFacesPrintChinese()
+{
+    QFETCH(QString, face);
+    installFontSubstitutes();
+    const QStringList substitutes = substitutesFor(face);
+    QVERIFY(!substitutes.isEmpty());
+    const QFont font = qtFont(FontSpec{face, 12});
+    // The face resolves to one of its installed substitutes, which has glyphs for the
+    // characters the reports print.
+    const QString resolved = QFontInfo(font).family();
+    QVERIFY2(substitutes.contains(resolved), qPrintable(resolved));
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (const QChar c : QStringLiteral("销售单合计元："))
+        QVERIFY2(raw.supportsCharacter(c), qPrintable(QString(c)));
 }
 
 QTEST_MAIN(TestReportEngine)
