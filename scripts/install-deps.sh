@@ -6,7 +6,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev libqt6opengl6-dev qt6-5compat-dev
   libsodium-dev libxlsxwriter-dev
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fonts-arphic-ukai fontconfig
   postgresql postgresql-client
   poppler-utils ccache
 )
@@ -19,4 +19,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The fontconfig aliases that map the Windows Chinese faces the layouts name to the faces above.
+fontconf="$(dirname "$0")/../reports/fonts/65-tallywick-cjk.conf"
+if [ -f "$fontconf" ] && ! cmp -s "$fontconf" /etc/fonts/conf.d/65-tallywick-cjk.conf; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO cp "$fontconf" /etc/fonts/conf.d/65-tallywick-cjk.conf
+  fc-cache -f >/dev/null 2>&1 || true
 fi
