@@ -285,10 +285,10 @@ TfrmRepcsxscx::TfrmRepcsxscx(Db *db, QObject *owner) : TfrmBaseReport(db, owner)
 {
     setObjectName(QStringLiteral("frmRepcsxscx"));
     setLayout(layoutOf("TfrmRepcsxscx"));
-    // Sales by supplier over whole days, both ends included, whatever the sale mode.
-    const QString day = dateText(db, QStringLiteral("xsdate"));
+    // Sales by supplier over whole days, both ends included, whatever the sale mode. The view
+    // gives the day as yyyy-mm-dd text and the dates are bound in the same form.
     setDesignedSql(QStringLiteral("Select csname, SUM(xsje) AS xsje From vwTJSellMoney "
-                                  "Where %1 >= :begdate1 And %1 <= :enddate1 Group By csname Order By csname").arg(day));
+                                  "Where xsdate >= :begdate1 And xsdate <= :enddate1 Group By csname Order By csname"));
 }
 
 TfrmRepkhjs::TfrmRepkhjs(Db *db, QObject *owner) : TfrmBaseReport(db, owner)

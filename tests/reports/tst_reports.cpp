@@ -6,6 +6,7 @@
 #include "core/Db.h"
 #include "core/Money.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -38,6 +39,10 @@ private slots:
     void settlementVouchersRunTheirOwnStatement();
     void queryWindowStatementKeepsItsValues_data() { testdb::addEngineRows(); }
     void queryWindowStatementKeepsItsValues();
+    void documentPreviewSelectsOneDocumentThroughItsView_data() { testdb::addEngineRows(); }
+    void documentPreviewSelectsOneDocumentThroughItsView();
+    void supplierSalesSumWholeDaysBothEndsIncluded_data() { testdb::addEngineRows(); }
+    void supplierSalesSumWholeDaysBothEndsIncluded();
     void refusedOrMissingStatementThrowsAndPrintsNothing_data() { testdb::addEngineRows(); }
     void refusedOrMissingStatementThrowsAndPrintsNothing();
 };
@@ -389,6 +394,69 @@ void TestReports::queryWindowStatementKeepsItsValues()
     QCOMPARE(linesOfPage(printing::lastText(), 0).mid(2, 2),
              (QStringList{QStringLiteral("S02 O'Neil 乙"), QStringLiteral("S03 统一 丙")}));
     QCOMPARE(linesOfPage(printing::lastText(), 0).size(), 5);
+}
+
+void TestReports::documentPreviewSelectsOneDocumentThroughItsView()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("rep"));
+    db->exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '华联')"));
+    db->exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME) VALUES ('P01', '可乐'), ('P02', '雪碧')"));
+    const QString header = QStringLiteral("INSERT INTO JHDSJB (JHDNO, JHNO, CSNO, BNNO, CZDATE) VALUES (?, 'N1', 'S01', '001', ?)");
+    db->exec(header, {QStringLiteral("J1"), QDateTime(QDate(2026, 12, 14), QTime(16, 0))});
+    db->exec(header, {QStringLiteral("J2"), QDateTime(QDate(2026, 12, 15), QTime(9, 0))});
+    const QString line = QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE) VALUES (?, ?, ?, '瓶', ?, ?, 0)");
+    db->exec(line, {QStringLiteral("J2"), QStringLiteral("P02"), QStringLiteral("雪碧"), 4.0, Money::fromRaw(22500).toDb()});
+    db->exec(line, {QStringLiteral("J2"), QStringLiteral("P01"), QStringLiteral("可乐"), 0.5, Money::fromRaw(30001).toDb()});
+    db->exec(line, {QStringLiteral("J1"), QStringLiteral("P01"), QStringLiteral("可乐"), 1.0, Money::fromRaw(10000).toDb()});
+    const QString bnname = db->scalar(QStringLiteral("SELECT BNNAME FROM BMAN WHERE BNNO = '001'")).toString();
+
+    TfrmRepInStore report(db.get());
+    report.setSql(QStringLiteral("Select * from vwRKDCX Where JHDNO = :no Order by spno"));
+    report.setParam(QStringLiteral("no"), QStringLiteral("J2"));
+    QTemporaryDir dir;
+    QCOMPARE(printPdf(report, dir), 1);
+    // 0.5 × 3.0001 = 1.50005 rounds to 1.5001 and prints 1.50; the total is 9.00 + 1.5001.
+    QCOMPARE(printing::lastText(),
+             QStringLiteral("商品入库单\n"
+                            "进货单号：J2 操作日期：2026-12-15 操作员：%1 厂商：华联\n"
+                            "商品编号 商品名称 单位 单价 数量 金额\n"
+                            "P01 可乐 瓶 3.00 0.5 1.50\n"
+                            "P02 雪碧 瓶 2.25 4 9.00\n"
+                            "合计： 10.50\n"
+                            "第 1 页 共 1 页\n").arg(bnname));
+}
+
+void TestReports::supplierSalesSumWholeDaysBothEndsIncluded()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("rep"));
+    db->exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '华联'), ('S02', '统一')"));
+    db->exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, QSGYS) VALUES ('P01', '可乐', 'S01'), ('P02', '面', 'S02')"));
+    const QString cost = QStringLiteral("INSERT INTO XSCBB (XSNO, SPNO, XSJE, CZDATE) VALUES ('X', ?, ?, ?)");
+    auto at = [](int day, int h, int m, int s) { return QDateTime(QDate(2026, 12, day), QTime(h, m, s)); };
+    db->exec(cost, {QStringLiteral("P01"), Money::fromRaw(100000).toDb(), at(1, 0, 0, 0)});
+    db->exec(cost, {QStringLiteral("P01"), Money::fromRaw(50000).toDb(), at(3, 23, 59, 59)});
+    db->exec(cost, {QStringLiteral("P02"), Money::fromRaw(75000).toDb(), at(2, 12, 0, 0)});
+    db->exec(cost, {QStringLiteral("P01"), Money::fromRaw(1000000).toDb(), at(4, 0, 0, 0)});
+    db->exec(cost, {QStringLiteral("P02"), Money::fromRaw(1000000).toDb(), at(30, 23, 0, 0).addMonths(-1)});
+
+    TfrmRepcsxscx report(db.get());
+    report.setLabel(QStringLiteral("lbBegDate"), QStringLiteral("2026-12-01"));
+    report.setLabel(QStringLiteral("lbEndDate"), QStringLiteral("2026-12-03"));
+    report.setParam(QStringLiteral("begdate1"), QDate(2026, 12, 1));
+    report.setParam(QStringLiteral("enddate1"), QDate(2026, 12, 3));
+    QTemporaryDir dir;
+    QCOMPARE(printPdf(report, dir), 1);
+    QCOMPARE(printing::lastText(), QStringLiteral("厂商销售表\n"
+                                                  "销售日期：2026-12-01 至2026-12-03\n"
+                                                  "厂商名称 销售金额\n"
+                                                  "华联 15.00\n"
+                                                  "统一 7.50\n"
+                                                  "合计 22.50\n"
+                                                  "第 1 页 共 1 页\n"));
 }
 
 void TestReports::refusedOrMissingStatementThrowsAndPrintsNothing()
