@@ -2,7 +2,10 @@
 #include "reports/engine/TextDevice.h"
 #include "tests/reports/PdfCheck.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,7 @@ private slots:
     void pdfModeWritesEveryPage();
     void redirectWritesNumberedFilesInsteadOfShowing_data();
     void redirectWritesNumberedFilesInsteadOfShowing();
+    void previewShowsTheDialogAndKeepsTheText();
     void unwritablePdfThrowsReadableError();
     void jobWithoutRendererThrows();
 };
@@ -123,6 +127,23 @@ void TestPrinting::redirectWritesNumberedFilesInsteadOfShowing()
         QCOMPARE(QString::fromUtf8(text.readAll()), printing::lastText());
     }
     QVERIFY(printing::lastText().contains(QStringLiteral("测试商店")));
+}
+
+void TestPrinting::previewShowsTheDialogAndKeepsTheText()
+{
+    // Without a redirect the preview is a modal dialog: close it as a user would.
+    bool sawDialog = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            dialog->reject();
+        }
+    });
+    closer.start(50);
+    printing::run(nullptr, printing::Mode::Preview, twoPageJob());
+    QVERIFY(sawDialog);
+    QCOMPARE(printing::lastText(), printing::renderToText(twoPageJob()));
 }
 
 void TestPrinting::unwritablePdfThrowsReadableError()
