@@ -1,0 +1,276 @@
+#include "sales/PaymentWindow.h"
+
+#include "core/EditHelpers.h"
+#include "core/Settings.h"
+#include "core/Ui.h"
+#include "core/uBaseDataModule.h"
+#include "core/uComm.h"
+#include "data/dm/uDM.h"
+#include "reports/engine/Printing.h"
+#include "reports/rep/uRepSell.h"
+#include "sales/SaleSave.h"
+#include "sales/SellsReceipt.h"
+#include "sales/TillWindow.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace sales {
+
+namespace {
+
+QLabel *amountLabel(QWidget *parent, const char *name, const QString &color, bool sunken)
+{
+    auto *l = new QLabel(QStringLiteral("0.00"), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    QFont f = l->font();
+    f.setPixelSize(26);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color));
+    if (sunken) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+    }
+    return l;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(settings::shortDateFormat());
+}
+
+} // namespace
+
+PaymentWindow::PaymentWindow(TillWindow &till, QWidget *owner)
+    : TfrmBase(owner), m_till(&till), m_payment(till.saleTotal())
+{
+    resize(560, 360);
+    buildControls();
+    FormCreate();
+}
+
+void PaymentWindow::buildControls()
+{
+    QFont big = font();
+    big.setPixelSize(26);
+    big.setBold(true);
+    auto *layout = new QVBoxLayout(pnBaseHint);
+    auto *grid = new QGridLayout;
+    layout->addLayout(grid);
+
+    auto caption = [&](const QString &text) {
+        auto *l = new QLabel(text, pnBaseHint);
+        l->setFont(big);
+        return l;
+    };
+    pnTotalMoney = amountLabel(pnBaseHint, "pnTotalMoney", QStringLiteral("blue"), false);
+    lbFalseMoney = amountLabel(pnBaseHint, "lbFalseMoney", QStringLiteral("red"), true);
+    lbPayMoney = amountLabel(pnBaseHint, "lbPayMoney", QStringLiteral("red"), true);
+    edTrueMoney = new QLineEdit(pnBaseHint);
+    edTrueMoney->setObjectName(QStringLiteral("edTrueMoney"));
+    edTrueMoney->setFont(big);
+    edTrueMoney->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; color: blue; }"));
+    edits::installNumericKeyFilter(edTrueMoney);
+
+    grid->addWidget(caption(QStringLiteral("总 金 额：")), 0, 0);
+    grid->addWidget(pnTotalMoney, 0, 1);
+    grid->addWidget(caption(QStringLiteral("应收金额：")), 1, 0);
+    grid->addWidget(lbFalseMoney, 1, 1);
+    grid->addWidget(caption(QStringLiteral("元")), 1, 2);
+    grid->addWidget(caption(QStringLiteral("实收金额：")), 2, 0);
+    grid->addWidget(edTrueMoney, 2, 1);
+    grid->addWidget(caption(QStringLiteral("元")), 2, 2);
+    grid->addWidget(caption(QStringLiteral("找    零：")), 3, 0);
+    grid->addWidget(lbPayMoney, 3, 1);
+    grid->addWidget(caption(QStringLiteral("元")), 3, 2);
+
+    cbPrintCheck = new QCheckBox(QStringLiteral("打印票据"), pnBaseHint);
+    cbPrintCheck->setObjectName(QStringLiteral("cbPrintCheck"));
+    cbPrintCheck->setChecked(true);
+    layout->addWidget(cbPrintCheck);
+
+    QFont buttonFont(QStringLiteral("隶书"));
+    buttonFont.setPixelSize(24);
+    buttonFont.setBold(true);
+    auto *buttons = new QHBoxLayout;
+    bitPrint = new QPushButton(QStringLiteral("存盘Enter"), pnBaseHint);
+    bitPrint->setObjectName(QStringLiteral("bitPrint"));
+    bitPrint->setFont(buttonFont);
+    bitPrint->setMinimumHeight(48);
+    bitClose = new QPushButton(QStringLiteral("退出ESC"), pnBaseHint);
+    bitClose->setObjectName(QStringLiteral("bitClose"));
+    bitClose->setFont(buttonFont);
+    buttons->addWidget(bitPrint, 2);
+    buttons->addWidget(bitClose, 1);
+    layout->addLayout(buttons);
+
+    mmPrintData = new QPlainTextEdit(pnBaseHint);
+    mmPrintData->setObjectName(QStringLiteral("mmPrintData"));
+    mmPrintData->hide();
+
+    setTabOrder(edTrueMoney, cbPrintCheck);
+    setTabOrder(cbPrintCheck, bitPrint);
+    setTabOrder(bitPrint, bitClose);
+
+    connect(edTrueMoney, &QLineEdit::textChanged, this, [this] { edTrueMoneyChange(); });
+    connect(edTrueMoney, &QLineEdit::returnPressed, this, [this] { edTrueMoneyKeyDown(); });
+    connect(bitPrint, &QPushButton::clicked, this, [this] { bitPrintClick(); });
+    connect(bitClose, &QPushButton::clicked, this, [this] { bitCloseClick(); });
+}
+
+void PaymentWindow::FormCreate()
+{
+    TfrmBase::FormCreate();
+    cbPrintCheck->setChecked(printCheckFromSysVariable(sysVariableRow(appDb(), QStringLiteral("isPrint"))));
+    pnTotalMoney->setText(m_payment.totalText());
+    lbFalseMoney->setText(m_payment.dueText());
+    edTrueMoney->setText(lbFalseMoney->text());
+    edTrueMoneyChange();
+    // The cashier starts from the exact amount: typing replaces it, Enter accepts it.
+    edTrueMoney->setFocus();
+    edTrueMoney->selectAll();
+}
+
+bool PaymentWindow::FormKeyDown(QKeyEvent *event)
+{
+    TfrmBase::FormKeyDown(event);
+    if (event->key() == Qt::Key_Escape) {
+        bitCloseClick();
+        return true;
+    }
+    return false;
+}
+
+void PaymentWindow::edTrueMoneyChange()
+{
+    lbPayMoney->setText(m_payment.changeText(edTrueMoney->text()));
+}
+
+void PaymentWindow::edTrueMoneyKeyDown()
+{
+    if (edTrueMoney->text().isEmpty())
+        edTrueMoney->setFocus();
+    else
+        bitPrint->setFocus();
+}
+
+void PaymentWindow::bitPrintClick()
+{
+    // One sale is stored once: a press while a save runs, or after it succeeded, does nothing.
+    if (m_saving || m_saved || !m_till)
+        return;
+    m_saving = true;
+    bitPrint->setEnabled(false);
+
+    TfrmDM *dm = TfrmDM::instance();
+    SaveResult result;
+    if (dm)
+        result = saveSale(appDb(), *dm, m_till->saleDocument(lbFalseMoney->text(), edTrueMoney->text()));
+    if (!result.saved()) {
+        m_saving = false;
+        bitPrint->setEnabled(true);
+        ui::info(this, saveMessage(result.status));
+        return;
+    }
+    m_saved = true;
+    m_saving = false;
+
+    // The sale is committed: whatever the printer does now, it stays stored exactly once.
+    QString printError;
+    try {
+        const QString mode = sysVariable(appDb(), m_till->kind() == TillKind::Retail ? QStringLiteral("RetailPrintMode")
+                                                                                     : QStringLiteral("BatchPrintMode"));
+        if (mode == u"0")
+            PrintSellsText(result.saleNo);
+        else if (mode == u"1")
+            PrintSellsBill(result.saleNo);
+    } catch (const std::exception &e) {
+        printError = QString::fromUtf8(e.what());
+        if (printError.isEmpty())
+            printError = QStringLiteral("打印机无响应");
+    }
+    if (printError.isEmpty())
+        ui::info(this, saveMessage(SaveStatus::Saved));
+    else
+        ui::info(this, QStringLiteral("数据保存成功，但票据未能打印！\n%1").arg(printError));
+    close();
+    if (m_till)
+        m_till->bitClearClick();
+}
+
+void PaymentWindow::bitCloseClick()
+{
+    close();
+}
+
+void PaymentWindow::PrintSellsText(const QString &saleNo)
+{
+    mmPrintData->clear();
+    if (!cbPrintCheck->isChecked() || !m_till)
+        return;
+    TextReceipt r;
+    r.kind = m_till->kind();
+    r.shopName = UnitName;
+    r.shopTel = UnitTel;
+    r.customerName = m_till->customerName();
+    r.operatorName = CurrentOperatorName;
+    r.saleNo = saleNo;
+    r.dateText = today();
+    r.dueText = lbFalseMoney->text();
+    r.handedText = edTrueMoney->text();
+    r.changeText = lbPayMoney->text();
+    const QStringList lines = sellsTextLines(r, m_till->grid());
+    mmPrintData->setPlainText(lines.join(u'\n'));
+
+    printing::Job job;
+    job.name = QStringLiteral("receipt");
+    job.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    job.render = sellsTextRenderer(lines, r.kind);
+    printing::run(this, printing::Mode::Print, job);
+}
+
+void PaymentWindow::PrintSellsBill(const QString &saleNo)
+{
+    if (!cbPrintCheck->isChecked() || !m_till)
+        return;
+    SellBillInput in;
+    in.kind = m_till->kind();
+    in.shopName = UnitName;
+    in.shopOther = UnitOther;
+    in.shopTel = UnitTel;
+    in.customerName = m_till->customerName();
+    in.saleNo = saleNo;
+    in.dateText = today();
+    in.dueText = lbFalseMoney->text();
+    in.handedText = edTrueMoney->text();
+    in.storeName = m_till->storeName();
+    in.salespeople = m_till->grid().distinctOffNames();
+    in.operatorName = CurrentOperatorName;
+    const SellBillLabels l = sellBillLabels(in);
+
+    TfrmRepSell bill(&appDb(), this);
+    bill.setObjectName(QStringLiteral("frmRepSell"));
+    const std::pair<const char *, QString> labels[] = {
+        {"lbTitle", l.lbTitle}, {"lbOther", l.lbOther}, {"lbDw", l.lbDw}, {"lbDH", l.lbDH},
+        {"lbDate", l.lbDate}, {"lbTel", l.lbTel}, {"lbUpCaseMoney", l.lbUpCaseMoney}, {"lbMoney", l.lbMoney},
+        {"lbRemark", l.lbRemark}, {"lbStore", l.lbStore}, {"lbOff", l.lbOff}, {"lbOper", l.lbOper}};
+    for (const auto &[name, text] : labels)
+        bill.setLabel(QString::fromLatin1(name), text);
+    bill.setParam(QStringLiteral("XSNO"), saleNo);
+    bill.print();
+}
+
+} // namespace sales

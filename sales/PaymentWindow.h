@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/uBase.h"
+#include "sales/TillLogic.h"
+
+#include <QPointer>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace sales {
+
+class TillWindow;
+
+// The payment window both tills share: the amount due, the amount handed over and the change;
+// "存盘Enter" stores the sale once, prints the receipt and clears the till. The retail window
+// (TfrmPrintSellsData) and the wholesale window (TfrmPrintJobSellsData) differ in what the
+// save and the printing take from their till, which the till's kind decides.
+class PaymentWindow : public TfrmBase
+{
+    Q_OBJECT
+public:
+    // The text receipt and the sale bill (both only when "打印票据" is ticked). They throw when
+    // the printer refuses.
+    void PrintSellsText(const QString &saleNo);
+    void PrintSellsBill(const QString &saleNo);
+
+protected:
+    PaymentWindow(TillWindow &till, QWidget *owner);
+
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void edTrueMoneyChange();
+    void edTrueMoneyKeyDown();
+    void bitPrintClick();
+    void bitCloseClick();
+
+    QLabel *pnTotalMoney = nullptr;
+    QLabel *lbFalseMoney = nullptr;
+    QLineEdit *edTrueMoney = nullptr;
+    QLabel *lbPayMoney = nullptr;
+    QCheckBox *cbPrintCheck = nullptr;
+    QPushButton *bitPrint = nullptr;
+    QPushButton *bitClose = nullptr;
+    QPlainTextEdit *mmPrintData = nullptr;
+
+    QPointer<TillWindow> m_till;
+    Payment m_payment;
+    bool m_saving = false;
+    bool m_saved = false;
+};
+
+} // namespace sales

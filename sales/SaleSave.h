@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/Db.h"
+#include "sales/SellsGrid.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class TfrmDM;
+
+namespace sales {
+
+// One grid line as the save reads it (columns 1, 2, 3, 4, 5, 10, 12).
+struct SaleLine
+{
+    QString code;
+    QString name;
+    QString price;
+    QString rebate;
+    QString count;
+    QString unit;
+    QString staffNo;
+};
+
+// Everything a payment window hands to the save: the amounts as its labels show them, the
+// sale window's customer fields, store and lines.
+struct SaleDocument
+{
+    TillKind kind = TillKind::Retail;
+    QString operatorNo;
+    QString dueText;     // lbFalseMoney
+    QString handedText;  // edTrueMoney
+    QString customerNo;  // "000" at the retail till
+    QString customerName;
+    QString address;
+    QString phone;
+    QString storeNo;     // the store list's key when the save began
+    QList<SaleLine> lines;
+};
+
+// The lines of the grid from row 1 up to the first row with an empty code.
+QList<SaleLine> saleLines(const SellsGrid &grid);
+
+enum class SaveStatus {
+    Saved,
+    NotANumber,     // the amount handed over does not read as a number
+    NoSerialNumber, // the database issued no sale or movement number
+    Failed,         // a statement or a data-module operation failed; rolled back
+    AccountFailed   // wholesale: the customer account entry failed; rolled back
+};
+
+struct SaveResult
+{
+    SaveStatus status = SaveStatus::Failed;
+    QString saleNo;
+    QString movementNo;
+    QString error; // the database's text, for diagnosis (never shown to the cashier)
+    bool saved() const { return status == SaveStatus::Saved; }
+};
+
+// The message the payment window shows for a status.
+QString saveMessage(SaveStatus status);
+
+// Stores the sale in one transaction: the takings row (SYYSKB), the sale header (XSB) and its
+// lines (XSMXB); when isCheckStore reads "-1" also the cost allocation per line (spDayOver),
+// the "销售" movement rows and the completed cost rows; wholesale also the customer's account
+// entry. Any failure rolls everything back.
+SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc);
+
+// A system variable's value read on this connection; empty when missing or unreadable.
+QString sysVariable(Db &db, const QString &name);
+// The same, telling a missing row from an empty value.
+std::optional<QString> sysVariableRow(Db &db, const QString &name);
+
+} // namespace sales

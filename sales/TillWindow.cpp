@@ -1,0 +1,665 @@
+#include "sales/TillWindow.h"
+
+#include "core/EditHelpers.h"
+#include "core/Ui.h"
+#include "core/uBaseDataModule.h"
+#include "core/uComm.h"
+#include "data/dm/uDM.h"
+#include "reports/query/uQueryProductInfo.h"
+#include "sales/TillLogic.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace sales {
+
+namespace {
+
+constexpr int kClientPhoneRole = Qt::UserRole + 1;
+constexpr int kClientAddressRole = Qt::UserRole + 2;
+
+// A price as the product table gives it to the price field: "12.5", "20", "0.3333".
+QString moneyText(Money m)
+{
+    QString s = m.toString(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+void makeYellow(QLineEdit *e, const QString &textColor = QString())
+{
+    e->setStyleSheet(textColor.isEmpty() ? QStringLiteral("QLineEdit { background: yellow; }")
+                                         : QStringLiteral("QLineEdit { background: yellow; color: %1; }").arg(textColor));
+}
+
+void resetSmallGrid(QTableWidget *grid, const QStringList &headings)
+{
+    grid->clearContents();
+    grid->setRowCount(2);
+    for (int c = 0; c < headings.size(); ++c) {
+        auto *heading = new QTableWidgetItem(headings.at(c));
+        heading->setFlags(Qt::ItemIsEnabled);
+        QFont f = heading->font();
+        f.setBold(true);
+        heading->setFont(f);
+        grid->setItem(0, c, heading);
+        auto *empty = new QTableWidgetItem;
+        empty->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid->setItem(1, c, empty);
+    }
+    grid->setCurrentCell(1, 0);
+}
+
+} // namespace
+
+TillWindow::TillWindow(TillKind kind, QWidget *owner) : TfrmBase(owner), m_kind(kind), m_grid(kind)
+{
+    resize(900, 600);
+    buildControls();
+    FormCreate();
+}
+
+void TillWindow::buildControls()
+{
+    const bool retail = m_kind == TillKind::Retail;
+    auto *root = new QHBoxLayout(pnBaseHint);
+    auto *left = new QVBoxLayout;
+    root->addLayout(left, 3);
+
+    auto *storeBox = new QGroupBox(QStringLiteral("当前销售货位"), pnBaseHint);
+    auto *storeLayout = new QHBoxLayout(storeBox);
+    lcbRetailStore = new QComboBox(storeBox);
+    lcbRetailStore->setObjectName(QStringLiteral("lcbRetailStore"));
+    storeLayout->addWidget(lcbRetailStore);
+
+    auto *form = new QGridLayout;
+    int row = 0;
+    auto addRow = [&](const QString &label, QWidget *w, const QString &after = QString(), QWidget *extra = nullptr) {
+        form->addWidget(new QLabel(label, pnBaseHint), row, 0);
+        form->addWidget(w, row, 1);
+        if (extra)
+            form->addWidget(extra, row, 2);
+        else if (!after.isEmpty())
+            form->addWidget(new QLabel(after, pnBaseHint), row, 2);
+        ++row;
+    };
+
+    if (retail) {
+        edNameText = makeEdit(pnBaseHint, "edName");
+        edits::limitWidth(edNameText, 12);
+        addRow(QStringLiteral("客户姓名："), edNameText);
+    } else {
+        edNameList = new QComboBox(pnBaseHint);
+        edNameList->setObjectName(QStringLiteral("edName"));
+        addRow(QStringLiteral("客户姓名："), edNameList);
+    }
+    edPhone = makeEdit(pnBaseHint, "edPhone");
+    edAdress = makeEdit(pnBaseHint, "edAdress");
+    if (retail) {
+        edits::limitWidth(edPhone, 20);
+        edits::limitWidth(edAdress, 30);
+    } else {
+        // They show the chosen customer's telephone and address.
+        setDataBound(edPhone);
+        setDataBound(edAdress);
+    }
+    addRow(QStringLiteral("联系电话："), edPhone);
+    addRow(QStringLiteral("联系地址："), edAdress);
+
+    edOffNO = makeEdit(pnBaseHint, "edOffNO");
+    edits::limitWidth(edOffNO, 3);
+    edOffName = makeEdit(pnBaseHint, "edOffName");
+    edOffName->setEnabled(false);
+    lbOff = new QLabel(retail ? QStringLiteral("促销员") : QStringLiteral("销售人员"), pnBaseHint);
+    lbOff->setObjectName(QStringLiteral("lbOff"));
+    form->addWidget(lbOff, row, 0);
+    form->addWidget(edOffNO, row, 1);
+    form->addWidget(edOffName, row, 2);
+    ++row;
+
+    edSellCount = makeEdit(pnBaseHint, "edSellCount");
+    edSellCount->setEnabled(false);
+    makeYellow(edSellCount);
+    addRow(QStringLiteral("可售数量"), edSellCount);
+
+    edProductNo = makeEdit(pnBaseHint, "edProductNo");
+    edProductNo->setMaxLength(20);
+    makeYellow(edProductNo);
+    addRow(QStringLiteral("商品编码："), edProductNo);
+    edProductName = makeEdit(pnBaseHint, "edProductName");
+    edProductName->setEnabled(false);
+    addRow(QStringLiteral("商品名称："), edProductName);
+    edDw = makeEdit(pnBaseHint, "edDw");
+    edDw->setEnabled(false);
+    addRow(QStringLiteral("单位"), edDw);
+    edPrice = makeEdit(pnBaseHint, "edPrice");
+    makeYellow(edPrice, QStringLiteral("magenta"));
+    addRow(QStringLiteral("商 品 价："), edPrice, QStringLiteral("元"));
+    edCount = makeEdit(pnBaseHint, "edCount");
+    makeYellow(edCount);
+    addRow(QStringLiteral("数量："), edCount, QStringLiteral("个"));
+
+    pnSellsCount = new QLabel(QStringLiteral("0"), pnBaseHint);
+    pnSellsCount->setObjectName(QStringLiteral("pnSellsCount"));
+    pnSellsCount->setFrameShape(QFrame::Panel);
+    pnSellsCount->setFrameShadow(QFrame::Sunken);
+    addRow(QStringLiteral("销售记录："), pnSellsCount, QStringLiteral("条"));
+    pnSellsName = new QLabel(pnBaseHint);
+    pnSellsName->setObjectName(QStringLiteral("pnSellsName"));
+    pnSellsName->setFrameShape(QFrame::Panel);
+    pnSellsName->setFrameShadow(QFrame::Sunken);
+    addRow(QStringLiteral("收银员："), pnSellsName);
+
+    edMemPrice = makeEdit(pnBaseHint, "edMemPrice");
+    edMemPrice->hide();
+    edRebate = makeEdit(pnBaseHint, "edRebate");
+    edRebate->setEnabled(false);
+    edRebate->hide();
+
+    left->addWidget(storeBox);
+    left->addLayout(form);
+
+    auto *buttons = new QHBoxLayout;
+    bitSerch = makeButton(pnBaseHint, "bitSerch", QStringLiteral("&F查找"));
+    bitSells = makeButton(pnBaseHint, "bitSells", QStringLiteral("收银[F1]"));
+    bitDelete = makeButton(pnBaseHint, "bitDelete", QStringLiteral("删除[F8]"));
+    bitClear = makeButton(pnBaseHint, "bitClear", QStringLiteral("清除[F9]"));
+    bitClose = makeButton(pnBaseHint, "bitClose", QStringLiteral("退出&Q"));
+    bitMemberCard = makeButton(pnBaseHint, "bitMemberCard", QStringLiteral("会员卡[F4]"));
+    bitStoCard = makeButton(pnBaseHint, "bitStoCard", QStringLiteral("消费卡[F5]"));
+    bitMemberCard->hide();
+    bitStoCard->hide();
+    for (QPushButton *b : {bitSerch, bitSells, bitDelete, bitClear, bitClose, bitMemberCard, bitStoCard})
+        buttons->addWidget(b);
+    left->addLayout(buttons);
+
+    sgSellsData = new QTableWidget(pnBaseHint);
+    sgSellsData->setObjectName(QStringLiteral("sgSellsData"));
+    sgSellsData->setColumnCount(SellsGrid::ColumnCount);
+    sgSellsData->horizontalHeader()->hide();
+    sgSellsData->verticalHeader()->hide();
+    sgSellsData->verticalHeader()->setDefaultSectionSize(20);
+    sgSellsData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgSellsData->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgSellsData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgSellsData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QList<int> widths = SellsGrid::widths(m_kind);
+    for (int c = 0; c < widths.size(); ++c) {
+        sgSellsData->setColumnWidth(c, widths.at(c));
+        sgSellsData->setColumnHidden(c, widths.at(c) == 0);
+    }
+    left->addWidget(sgSellsData, 1);
+
+    auto *right = new QVBoxLayout;
+    root->addLayout(right, 2);
+    DBGrid1 = new QTableView(pnBaseHint);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->hide();
+    qyOff = new QSqlQueryModel(this);
+    qyOff->setObjectName(QStringLiteral("qyOff"));
+    DBGrid1->setModel(qyOff);
+    right->addWidget(DBGrid1, 1);
+    auto *orderCaption = new QLabel(QStringLiteral("选择进货单"), pnBaseHint);
+    orderCaption->setStyleSheet(QStringLiteral("QLabel { color: blue; font-weight: bold; font-size: 16pt; }"));
+    right->addWidget(orderCaption);
+    sgInOrder = new QTableWidget(pnBaseHint);
+    sgInOrder->setObjectName(QStringLiteral("sgInOrder"));
+    sgInOrder->setColumnCount(3);
+    sgInOrder->horizontalHeader()->hide();
+    sgInOrder->verticalHeader()->hide();
+    sgInOrder->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgInOrder->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgInOrder->setColumnWidth(0, 99);
+    sgInOrder->setColumnWidth(1, 75);
+    sgInOrder->setColumnWidth(2, 61);
+    right->addWidget(sgInOrder, 1);
+
+    // Enter walks the entry fields in this order.
+    QList<QWidget *> order = {lcbRetailStore};
+    order << (retail ? static_cast<QWidget *>(edNameText) : edNameList);
+    order << edPhone << edAdress << edOffNO << edOffName << edSellCount << edProductNo << edProductName << edDw
+          << edPrice << edCount << bitSerch << bitSells << bitDelete << bitClear << bitClose << sgSellsData << DBGrid1
+          << sgInOrder;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
+    onExit(edOffNO, [this] { edOffNOExit(); });
+    onExit(edPrice, [this] { edPriceExit(); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    connect(edProductNo, &QLineEdit::returnPressed, this, [this] { edProductNoKeyDown(); });
+    connect(edCount, &QLineEdit::returnPressed, this, [this] { edCountKeyDown(); });
+    connect(lcbRetailStore, &QComboBox::activated, this, [this](int index) { lcbRetailStoreCloseUp(index); });
+    if (edNameList)
+        connect(edNameList, &QComboBox::currentIndexChanged, this, [this] { showClient(); });
+    connect(bitSerch, &QPushButton::clicked, this, [this] { bitSerchClick(); });
+    connect(bitSells, &QPushButton::clicked, this, [this] { bitSellsClick(); });
+    connect(bitDelete, &QPushButton::clicked, this, [this] { bitDeleteClick(); });
+    connect(bitClear, &QPushButton::clicked, this, [this] { bitClearClick(); });
+    connect(bitClose, &QPushButton::clicked, this, [this] { bitCloseClick(); });
+    connect(bitMemberCard, &QPushButton::clicked, this, [this] { bitMemberCardClick(); });
+    connect(bitStoCard, &QPushButton::clicked, this, [this] { bitStoCardClick(); });
+}
+
+void TillWindow::FormCreate()
+{
+    TfrmBase::FormCreate();
+    loadStores();
+    m_grid.clear();
+    syncGrid();
+    sgSellsData->setCurrentCell(1, 1);
+    pnSellsCount->setText(QStringLiteral("0"));
+    resetSmallGrid(sgInOrder, {QStringLiteral("进货单号"), QStringLiteral("商品编号"), QStringLiteral("销售数量")});
+    loadPromoters();
+    if (m_kind == TillKind::Wholesale)
+        loadClients();
+    edRebate->setText(QStringLiteral("100"));
+    pnSellsName->setText(CurrentOperatorName);
+    const auto defaultStore = sysVariableRow(
+        appDb(), m_kind == TillKind::Retail ? QStringLiteral("RetailSaleType") : QStringLiteral("BatchSaleType"));
+    if (defaultStore)
+        selectStore(*defaultStore);
+    m_currentStore = storeKey();
+}
+
+void TillWindow::loadStores()
+{
+    lcbRetailStore->clear();
+    QSqlQuery q = appDb().exec(QStringLiteral("SELECT CKNO, CKNAME FROM STORE ORDER BY CKNO"));
+    while (q.next())
+        lcbRetailStore->addItem(q.value(1).toString(), q.value(0).toString());
+    lcbRetailStore->setCurrentIndex(-1);
+}
+
+void TillWindow::loadPromoters()
+{
+    // A list that cannot be read stays empty.
+    QSqlQuery q(appDb().handle());
+    if (q.exec(QStringLiteral("SELECT ZYNO, NAME FROM GZRYB WHERE ZW = '1' ORDER BY ZYNO")))
+        qyOff->setQuery(std::move(q));
+    qyOff->setHeaderData(0, Qt::Horizontal, QStringLiteral("代号"));
+    qyOff->setHeaderData(1, Qt::Horizontal, QStringLiteral("姓名"));
+    DBGrid1->setColumnWidth(0, 62);
+    DBGrid1->setColumnWidth(1, 99);
+}
+
+void TillWindow::loadClients()
+{
+    edNameList->blockSignals(true);
+    edNameList->clear();
+    try {
+        QSqlQuery q = appDb().exec(
+            QStringLiteral("SELECT KHNO, KHNAME, LXDH, LXDZ FROM KHB WHERE KHNO <> '000' ORDER BY KHNO"));
+        while (q.next()) {
+            edNameList->addItem(q.value(1).toString(), q.value(0).toString());
+            const int i = edNameList->count() - 1;
+            edNameList->setItemData(i, q.value(2).toString(), kClientPhoneRole);
+            edNameList->setItemData(i, q.value(3).toString(), kClientAddressRole);
+        }
+    } catch (const DbError &) {
+        // The list stays empty.
+    }
+    edNameList->setCurrentIndex(-1);
+    edNameList->blockSignals(false);
+    showClient();
+}
+
+void TillWindow::showClient()
+{
+    const int i = edNameList->currentIndex();
+    edPhone->setText(i < 0 ? QString() : edNameList->itemData(i, kClientPhoneRole).toString());
+    edAdress->setText(i < 0 ? QString() : edNameList->itemData(i, kClientAddressRole).toString());
+}
+
+QString TillWindow::customerNo() const
+{
+    if (m_kind == TillKind::Retail)
+        return QStringLiteral("000");
+    return edNameList->currentIndex() < 0 ? QString() : edNameList->currentData().toString();
+}
+
+QString TillWindow::customerName() const
+{
+    if (m_kind == TillKind::Retail)
+        return edNameText->text();
+    return edNameList->currentIndex() < 0 ? QString() : edNameList->currentText();
+}
+
+QString TillWindow::customerAddress() const
+{
+    return edAdress->text();
+}
+
+QString TillWindow::customerPhone() const
+{
+    return edPhone->text();
+}
+
+QString TillWindow::storeKey() const
+{
+    return lcbRetailStore->currentIndex() < 0 ? QString() : lcbRetailStore->currentData().toString();
+}
+
+QString TillWindow::storeName() const
+{
+    return lcbRetailStore->currentIndex() < 0 ? QString() : lcbRetailStore->currentText();
+}
+
+void TillWindow::selectStore(const QString &key)
+{
+    lcbRetailStore->setCurrentIndex(lcbRetailStore->findData(key));
+}
+
+SaleDocument TillWindow::saleDocument(const QString &dueText, const QString &handedText) const
+{
+    SaleDocument d;
+    d.kind = m_kind;
+    d.operatorNo = CurrentOperatorNo;
+    d.dueText = dueText;
+    d.handedText = handedText;
+    d.customerNo = customerNo();
+    d.customerName = customerName();
+    d.address = customerAddress();
+    d.phone = customerPhone();
+    d.storeNo = storeKey();
+    d.lines = saleLines(m_grid);
+    return d;
+}
+
+bool TillWindow::FormKeyDown(QKeyEvent *event)
+{
+    TfrmBase::FormKeyDown(event);
+    switch (event->key()) {
+    case Qt::Key_F1:
+        bitSellsClick();
+        return true;
+    case Qt::Key_F4:
+        bitMemberCardClick();
+        return true;
+    case Qt::Key_F5:
+        bitStoCardClick();
+        return true;
+    case Qt::Key_F8:
+        bitDeleteClick();
+        return true;
+    case Qt::Key_F9:
+        bitClearClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TillWindow::edOffNOExit()
+{
+    const QString no = edOffNO->text();
+    if (no.isEmpty()) {
+        edOffName->clear();
+        return;
+    }
+    QSqlQuery q = appDb().exec(QStringLiteral("SELECT NAME FROM GZRYB WHERE ZW = '1' AND ZYNO = ?"), {no});
+    if (!q.next()) {
+        edOffName->clear();
+        ui::warning(this, QStringLiteral("该员工号不存在，请重新输入！！！"));
+        edOffNO->setFocus();
+        return;
+    }
+    edOffName->setText(q.value(0).toString());
+    edProductNo->setFocus();
+}
+
+void TillWindow::DBGrid1DblClick()
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!current.isValid())
+        return;
+    edOffNO->setText(qyOff->index(current.row(), 0).data().toString());
+    edOffName->setText(qyOff->index(current.row(), 1).data().toString());
+    edProductNo->setFocus();
+}
+
+QString TillWindow::lastPriceOfClient(const QString &productNo)
+{
+    // The price of the customer's latest purchase of the product, when it bought it at several.
+    QSqlQuery q = appDb().exec(QStringLiteral("SELECT C.SJ, MAX(X.XSDATE) FROM XSCBB C, XSB X "
+                                              "WHERE C.SPNO = ? AND C.XSNO = X.XSNO AND X.KHNO = ? "
+                                              "GROUP BY C.SJ ORDER BY 2 DESC"),
+                               {productNo, customerNo()});
+    return q.next() ? moneyText(Money::fromDb(q.value(0))) : QString();
+}
+
+void TillWindow::edProductNoKeyDown()
+{
+    const QString code = edProductNo->text();
+    QSqlQuery q = appDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {code});
+    if (!q.next()) {
+        m_lookedUpProduct.clear();
+        ui::info(this, QStringLiteral("该商品编号不存在，请重新输入或与管理员联系！"));
+        edProductNo->setFocus();
+        return;
+    }
+    edProductName->setText(q.value(0).toString());
+    edPrice->setText(moneyText(Money::fromDb(q.value(1))));
+    edMemPrice->setText(q.value(2).isNull() ? edPrice->text() : moneyText(Money::fromDb(q.value(2))));
+    edCount->setText(QStringLiteral("1"));
+    edDw->setText(q.value(3).toString());
+    q.finish();
+    if (m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0) {
+        const QString past = lastPriceOfClient(code);
+        if (!past.isEmpty())
+            edPrice->setText(past);
+    }
+    const double sold = m_grid.soldQuantity(code);
+    TfrmDM *dm = TfrmDM::instance();
+    const double stock = dm ? dm->GetStoreCount(code, m_currentStore) : 0;
+    edSellCount->setText(formatQuantity(stock - sold));
+    m_lookedUpProduct = code;
+    focusAndSelect(edPrice);
+}
+
+void TillWindow::edPriceExit()
+{
+    if (edPrice->text().isEmpty())
+        return;
+    switch (checkPrice(edPrice->text(), edMemPrice->text())) {
+    case PriceVerdict::Ok:
+        break;
+    case PriceVerdict::BelowLowest:
+        ui::warning(this, QStringLiteral("对不起，销售价不能低于最低销售价格，请重新输入！！！"));
+        edPrice->setFocus();
+        break;
+    case PriceVerdict::Incomplete:
+        ui::warning(this, QStringLiteral("对不起，商品目录价格信息不全，请重新维护！！！"));
+        break;
+    }
+}
+
+void TillWindow::edCountKeyDown()
+{
+    EntryCheck check;
+    check.kind = m_kind;
+    check.hasPromoter = !edOffNO->text().isEmpty();
+    check.hasCustomer = m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0;
+    check.productReady = !edProductNo->text().isEmpty() && edProductNo->text() == m_lookedUpProduct;
+    check.count = edCount->text();
+    check.price = edPrice->text();
+    check.checkStore = isStockChecked(GetSysVariable(QStringLiteral("isCheckStore")));
+    check.sellable = edSellCount->text();
+    const EntryVerdict verdict = checkEntry(check);
+    switch (verdict) {
+    case EntryVerdict::Ignore:
+        return;
+    case EntryVerdict::NoCustomer:
+        ui::info(this, entryMessage(verdict));
+        edNameList->setFocus();
+        return;
+    case EntryVerdict::NoProduct:
+        edProductNo->setFocus();
+        return;
+    case EntryVerdict::BadQuantity:
+    case EntryVerdict::NegativeQuantity:
+        ui::info(this, entryMessage(verdict));
+        focusAndSelect(edCount);
+        return;
+    case EntryVerdict::AboveSellable:
+        ui::info(this, entryMessage(verdict));
+        edCount->setFocus();
+        return;
+    case EntryVerdict::Accept:
+        break;
+    }
+    AddSellsLine();
+    edProductNo->clear();
+    if (m_kind == TillKind::Retail)
+        edOffNO->setFocus();
+    else
+        focusAndSelect(edOffNO);
+}
+
+void TillWindow::AddSellsLine()
+{
+    SellsGrid::Entry e;
+    e.productNo = edProductNo->text();
+    e.productName = edProductName->text();
+    e.price = edPrice->text();
+    e.rebate = edRebate->text();
+    e.count = edCount->text();
+    if (edMemPrice->text().isEmpty())
+        edMemPrice->setText(edPrice->text());
+    e.memPrice = edMemPrice->text();
+    e.store = lcbRetailStore->currentText();
+    e.unit = edDw->text();
+    e.offName = edOffName->text();
+    e.offNo = edOffNO->text();
+    m_grid.addLine(e);
+    syncGrid();
+    pnSellsCount->setText(QString::number(m_grid.lineCount()));
+}
+
+void TillWindow::bitDeleteClick()
+{
+    if (!m_grid.deleteLine(sgSellsData->currentRow()))
+        return;
+    syncGrid();
+    sgSellsData->setCurrentCell(1, 1);
+    pnSellsCount->setText(QString::number(m_grid.lineCount()));
+    edProductNo->setFocus();
+}
+
+void TillWindow::bitClearClick()
+{
+    m_grid.clear();
+    syncGrid();
+    sgSellsData->setCurrentCell(1, 1);
+    resetSmallGrid(sgInOrder, {QStringLiteral("进货单号"), QStringLiteral("商品编号"), QStringLiteral("销售数量")});
+    pnSellsCount->setText(QStringLiteral("0"));
+    edProductNo->setFocus();
+}
+
+void TillWindow::lcbRetailStoreCloseUp(int index)
+{
+    const QString key = index < 0 ? QString() : lcbRetailStore->itemData(index).toString();
+    if (key == m_currentStore)
+        return;
+    if (ui::askYesNo(this, QStringLiteral("更换库位将清除当前所售商品，确定要更换库位吗？"))) {
+        bitClearClick();
+        m_currentStore = key;
+    } else {
+        selectStore(m_currentStore);
+    }
+}
+
+void TillWindow::bitSellsClick()
+{
+    if (m_grid.lineCount() == 0) {
+        ui::warning(this, QStringLiteral("无销售纪录,不可存盘！！！"));
+        return;
+    }
+    m_saleTotal = m_grid.total();
+    ui::openModal(createPaymentWindow());
+}
+
+void TillWindow::bitMemberCardClick()
+{
+    if (m_grid.lineCount() == 0)
+        ui::warning(this, QStringLiteral("无销售纪录,不可刷卡！！！"));
+}
+
+void TillWindow::bitStoCardClick()
+{
+    if (m_grid.lineCount() == 0)
+        ui::warning(this, QStringLiteral("无销售纪录,不可刷卡！！！"));
+}
+
+void TillWindow::bitSerchClick()
+{
+    TfrmQueryProductInfo::searchProduct(this, QStringLiteral("View"), &appDb());
+}
+
+void TillWindow::bitCloseClick()
+{
+    close();
+}
+
+void TillWindow::syncGrid()
+{
+    const int current = sgSellsData->currentRow();
+    sgSellsData->setRowCount(m_grid.rowCount());
+    for (int r = 0; r < m_grid.rowCount(); ++r) {
+        for (int c = 0; c < SellsGrid::ColumnCount; ++c) {
+            QTableWidgetItem *item = sgSellsData->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setFlags(r == 0 ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                if (r == 0) {
+                    QFont f = item->font();
+                    f.setBold(true);
+                    item->setFont(f);
+                    item->setBackground(palette().button());
+                }
+                sgSellsData->setItem(r, c, item);
+            }
+            item->setText(m_grid.cell(r, c));
+        }
+    }
+    if (current >= 1 && current < m_grid.rowCount())
+        sgSellsData->setCurrentCell(current, 1);
+    else
+        sgSellsData->setCurrentCell(1, 1);
+}
+
+} // namespace sales

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/Money.h"
+#include "core/uBase.h"
+#include "sales/SaleSave.h"
+#include "sales/SellsGrid.h"
+
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
+class QTableWidget;
+
+namespace sales {
+
+// The till both sale windows share: the line entry, the grid, the keys and the checks. The
+// retail window (TfrmPOS) and the wholesale window (TfrmJobPOS) differ in the customer
+// fields, the salesperson label, the default store's variable, the past-price look-up and the
+// payment window they open; the kind given at construction selects those.
+class TillWindow : public TfrmBase
+{
+    Q_OBJECT
+public:
+    // What the payment windows read of the sale window.
+    const SellsGrid &grid() const { return m_grid; }
+    Money saleTotal() const { return m_saleTotal; }
+    TillKind kind() const { return m_kind; }
+    QString customerNo() const;
+    QString customerName() const;
+    QString customerAddress() const;
+    QString customerPhone() const;
+    // The store list's key value and shown text.
+    QString storeKey() const;
+    QString storeName() const;
+    // The sale as the save takes it (amounts from the payment window).
+    SaleDocument saleDocument(const QString &dueText, const QString &handedText) const;
+
+    // Clears the sale; the payment window runs it after a save.
+    void bitClearClick();
+
+protected:
+    TillWindow(TillKind kind, QWidget *owner);
+
+    bool FormKeyDown(QKeyEvent *event) override;
+    // The payment window of this till, owned by it.
+    virtual TfrmBase *createPaymentWindow() = 0;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void loadStores();
+    void loadPromoters();
+    void loadClients();
+    void showClient();
+
+    void edOffNOExit();
+    void DBGrid1DblClick();
+    void edProductNoKeyDown();
+    void edPriceExit();
+    void edCountKeyDown();
+    void AddSellsLine();
+    void bitDeleteClick();
+    void lcbRetailStoreCloseUp(int index);
+    void bitSellsClick();
+    void bitMemberCardClick();
+    void bitStoCardClick();
+    void bitSerchClick();
+    void bitCloseClick();
+
+    void syncGrid();
+    void selectStore(const QString &key);
+    QString lastPriceOfClient(const QString &productNo);
+
+protected:
+    QComboBox *lcbRetailStore = nullptr;
+    QLineEdit *edNameText = nullptr;   // retail: free text (object name edName)
+    QComboBox *edNameList = nullptr;   // wholesale: the customer list (object name edName)
+    QLineEdit *edPhone = nullptr;
+    QLineEdit *edAdress = nullptr;
+    QLabel *lbOff = nullptr;
+    QLineEdit *edOffNO = nullptr;
+    QLineEdit *edOffName = nullptr;
+    QLineEdit *edSellCount = nullptr;
+    QLineEdit *edProductNo = nullptr;
+    QLineEdit *edProductName = nullptr;
+    QLineEdit *edDw = nullptr;
+    QLineEdit *edPrice = nullptr;
+    QLineEdit *edCount = nullptr;
+    QLabel *pnSellsCount = nullptr;
+    QLabel *pnSellsName = nullptr;
+    QLineEdit *edMemPrice = nullptr;
+    QLineEdit *edRebate = nullptr;
+    QTableWidget *sgSellsData = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QSqlQueryModel *qyOff = nullptr;
+    QTableWidget *sgInOrder = nullptr;
+    QPushButton *bitSerch = nullptr;
+    QPushButton *bitSells = nullptr;
+    QPushButton *bitDelete = nullptr;
+    QPushButton *bitClear = nullptr;
+    QPushButton *bitClose = nullptr;
+    QPushButton *bitMemberCard = nullptr;
+    QPushButton *bitStoCard = nullptr;
+
+private:
+    TillKind m_kind;
+    SellsGrid m_grid;
+    Money m_saleTotal;
+    QString m_currentStore;
+    QString m_lookedUpProduct; // the code whose name, price and stock the fields show
+};
+
+} // namespace sales

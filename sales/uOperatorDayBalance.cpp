@@ -1,0 +1,132 @@
+#include "sales/uOperatorDayBalance.h"
+
+#include "core/Settings.h"
+#include "core/Ui.h"
+#include "core/uBaseDataModule.h"
+#include "core/uComm.h"
+#include "sales/DayBalance.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+TfrmOperatorDayBalance::TfrmOperatorDayBalance(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmOperatorDayBalance"));
+    setWindowTitle(QStringLiteral("收银员日结"));
+    resize(360, 260);
+    buildControls();
+    FormCreate();
+}
+
+void TfrmOperatorDayBalance::buildControls()
+{
+    auto *layout = new QVBoxLayout(pnBaseHint);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+
+    dtBalanceDate = new QDateTimeEdit(pnBaseHint);
+    dtBalanceDate->setObjectName(QStringLiteral("dtBalanceDate"));
+    dtBalanceDate->setCalendarPopup(true);
+    dtBalanceDate->setDisplayFormat(settings::shortDateFormat());
+    form->addRow(QStringLiteral("缴款日期"), dtBalanceDate);
+
+    lcbOperatorNo = new QComboBox(pnBaseHint);
+    lcbOperatorNo->setObjectName(QStringLiteral("lcbOperatorNo"));
+    form->addRow(QStringLiteral("收银员"), lcbOperatorNo);
+
+    pnOperatorName = new QLabel(pnBaseHint);
+    pnOperatorName->setObjectName(QStringLiteral("pnOperatorName"));
+    pnOperatorName->hide();
+
+    pnMoney = new QLabel(QStringLiteral("0.00"), pnBaseHint);
+    pnMoney->setObjectName(QStringLiteral("pnMoney"));
+    pnMoney->setFrameShape(QFrame::Panel);
+    pnMoney->setFrameShadow(QFrame::Sunken);
+    form->addRow(QStringLiteral("应缴款额"), pnMoney);
+
+    edTrueMoney = new QLineEdit(pnBaseHint);
+    edTrueMoney->setObjectName(QStringLiteral("edTrueMoney"));
+    form->addRow(QStringLiteral("实缴款额"), edTrueMoney);
+
+    auto *buttons = new QHBoxLayout;
+    bitYes = new QPushButton(QStringLiteral("缴款"), pnBaseHint);
+    bitYes->setObjectName(QStringLiteral("bitYes"));
+    bitClose = new QPushButton(QStringLiteral("关闭"), pnBaseHint);
+    bitClose->setObjectName(QStringLiteral("bitClose"));
+    buttons->addWidget(bitYes);
+    buttons->addWidget(bitClose);
+    layout->addLayout(buttons);
+
+    connect(lcbOperatorNo, &QComboBox::activated, this, [this] { lcbOperatorNoCloseUp(); });
+    connect(bitYes, &QPushButton::clicked, this, [this] { bitYesClick(); });
+    connect(bitClose, &QPushButton::clicked, this, [this] { bitCloseClick(); });
+}
+
+void TfrmOperatorDayBalance::FormCreate()
+{
+    TfrmBase::FormCreate();
+    bitYes->setEnabled(false);
+    try {
+        QSqlQuery q = appDb().exec(QStringLiteral("SELECT BNNO, BNNAME FROM BMAN ORDER BY BNNO"));
+        while (q.next())
+            lcbOperatorNo->addItem(q.value(1).toString(), q.value(0).toString());
+        lcbOperatorNo->setCurrentIndex(-1);
+    } catch (const DbError &) {
+        // Without the operator list there is nothing to hand in: the window closes as it opens.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    dtBalanceDate->setDateTime(QDateTime::currentDateTime());
+}
+
+void TfrmOperatorDayBalance::lcbOperatorNoCloseUp()
+{
+    const QString cashierNo = lcbOperatorNo->currentIndex() < 0 ? QString() : lcbOperatorNo->currentData().toString();
+    QSqlQuery q = appDb().exec(QStringLiteral("SELECT BNNAME FROM BMAN WHERE BNNO = ?"), {cashierNo});
+    if (!q.next()) {
+        bitYes->setEnabled(false);
+        return;
+    }
+    pnOperatorName->setText(q.value(0).toString());
+    q.finish();
+    TfrmDM *dm = TfrmDM::instance();
+    m_takings = dm ? dm->ReadCashierTakings(cashierNo, dtBalanceDate->date()) : CashierTakings{};
+    pnMoney->setText(m_takings.text());
+    edTrueMoney->setText(pnMoney->text());
+    if (pnMoney->text() != u"0.00") {
+        bitYes->setEnabled(true);
+        bitYes->setFocus();
+    } else {
+        bitYes->setEnabled(false);
+    }
+}
+
+void TfrmOperatorDayBalance::bitYesClick()
+{
+    TfrmDM *dm = TfrmDM::instance();
+    const sales::HandInStatus status =
+        dm ? sales::handIn(*dm, CurrentOperatorNo, m_takings, dtBalanceDate->dateTime(), pnOperatorName->text(),
+                           edTrueMoney->text())
+           : sales::HandInStatus::Failed;
+    if (status == sales::HandInStatus::Saved) {
+        pnOperatorName->clear();
+        pnMoney->clear();
+        edTrueMoney->clear();
+        bitYes->setEnabled(false);
+        m_takings = CashierTakings{};
+    }
+    ui::info(this, sales::handInMessage(status));
+    if (status == sales::HandInStatus::NotANumber)
+        edTrueMoney->setFocus();
+}
+
+void TfrmOperatorDayBalance::bitCloseClick()
+{
+    close();
+}
