@@ -166,9 +166,14 @@ ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
     QStringList sorted(products.cbegin(), products.cend());
     std::sort(sorted.begin(), sorted.end());
 
+    // The names of the products shown, a few hundred at a time.
     QHash<QString, QString> names;
-    {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME FROM SPB"));
+    constexpr int kBatch = 500;
+    for (qsizetype i = 0; i < sorted.size(); i += kBatch) {
+        const QStringList part = sorted.mid(i, kBatch);
+        const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');
+        QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME FROM SPB WHERE SPNO IN (%1)").arg(marks),
+                              QVariantList(part.cbegin(), part.cend()));
         while (q.next())
             names.insert(q.value(0).toString(), q.value(1).toString());
     }

@@ -1,0 +1,355 @@
+// Database benchmarks, run by hand (not by ctest):
+//   bench_db [--engines sqlite,postgresql] [--sizes 10000,1000000] [--runs 30] [--reuse] [--dir /tmp]
+// For each engine and size it generates a shop (bench/db_generate.h), closes its stock periods up
+// to the last full one, then times the saves and reports the way the windows run them and prints
+// the medians as a Markdown table. PostgreSQL: localhost:5432, user sa (TW_PG_HOST, TW_PG_PORT,
+// TW_PG_USER; password from PGPASSWORD); databases tw_bench_<size> are dropped and created again.
+#include "bench/db_generate.h"
+
+#include "data/Schema.h"
+#include "data/dm/uDM.h"
+#include "data/procs/Period.h"
+#include "data/procs/ReportProcs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace {
+
+const QString kOperator = QStringLiteral("002");
+
+void say(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stderr);
+    std::fflush(stderr);
+}
+
+DbConfig configFor(const QString &engine, int size, const QString &dir)
+{
+    DbConfig c;
+    if (engine == u"sqlite") {
+        c.engine = DbConfig::Engine::Sqlite;
+        c.path = QDir(dir).filePath(QStringLiteral("tw_bench_%1.db").arg(size));
+        return c;
+    }
+    c.engine = DbConfig::Engine::Postgres;
+    c.host = qEnvironmentVariable("TW_PG_HOST", QStringLiteral("localhost"));
+    c.port = qEnvironmentVariable("TW_PG_PORT", QStringLiteral("5432")).toInt();
+    c.user = qEnvironmentVariable("TW_PG_USER", QStringLiteral("sa"));
+    c.name = QStringLiteral("tw_bench_%1").arg(size);
+    return c;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Runs work `runs` times after two warm-up runs; the median in milliseconds.
+double timeMedian(int runs, const std::function<void()> &work)
+{
+    for (int i = 0; i < 2; ++i)
+        work();
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return median(ms);
+}
+
+struct Stocked
+{
+    QString product;
+    QString name;
+};
+
+class Bench
+{
+public:
+    Bench(Db &db, std::mt19937 &rng) : m_db(db), m_dm(db, [] { return kOperator; }), m_rng(rng) {}
+
+    std::vector<Stocked> stocked(const QString &store, double atLeast)
+    {
+        std::vector<Stocked> out;
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT Y.SPNO, P.SPNAME FROM YPDSJB Y JOIN SPB P ON P.SPNO = Y.SPNO"
+                                               " WHERE Y.CKNO = ? AND Y.CKKCSL >= ?"),
+                                {store, atLeast});
+        while (q.next())
+            out.push_back({q.value(0).toString(), q.value(1).toString()});
+        if (out.size() < 10)
+            throw DbError(QStringLiteral("store %1 holds too few stocked products").arg(store));
+        return out;
+    }
+
+    std::vector<Stocked> pick(const std::vector<Stocked> &from, int n)
+    {
+        std::vector<Stocked> out;
+        std::sample(from.begin(), from.end(), std::back_inserter(out), n, m_rng);
+        return out;
+    }
+
+    // The retail payment window's save with stock checking on (sales/SaleSave.cpp): numbers,
+    // takings, cost allocation per line, header, lines, "销售" movements, completed cost rows.
+    void retailSale(const std::vector<Stocked> &lines, const QString &store)
+    {
+        const QString saleNo = m_dm.GetSerialNo(kOperator, QStringLiteral("X"));
+        const QString movementNo = m_dm.GetSerialNo(kOperator, QStringLiteral("W"));
+        if (saleNo.isEmpty() || movementNo.isEmpty())
+            throw DbError(QStringLiteral("no serial number"));
+        const Money price = Money::fromYuan(5);
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)")
+                      .arg(m_db.nowExpr()),
+                  {saleNo, price.times(double(lines.size())).toDb(), kOperator});
+        for (const Stocked &l : lines)
+            require(m_dm.DayOver(saleNo, l.product, 1), "spDayOver");
+        m_db.exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHLX) VALUES (?, ?, ?, ?, %1, '000', 'L')")
+                      .arg(m_db.nowExpr()),
+                  {saleNo, price.times(double(lines.size())).toDb(), price.times(double(lines.size())).toDb(), kOperator});
+        for (const Stocked &l : lines) {
+            m_db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, 100, ?, 'Z01')"),
+                      {saleNo, l.product, l.name, QStringLiteral("个"), 1.0, price.toDb(), price.toDb()});
+            require(m_dm.SaveSaleMovement(movementNo, saleNo, l.product, l.name, QStringLiteral("个"), 1, store), "销售");
+            require(m_dm.CompleteSaleCost(saleNo, l.product, l.name, QStringLiteral("个"), QStringLiteral("Z01"), price),
+                    "XSCBB");
+        }
+        tx.commit();
+    }
+
+    void receipt(const std::vector<Stocked> &lines, const QString &store)
+    {
+        const QString receiptNo = m_dm.GetSerialNo(kOperator, QStringLiteral("J"));
+        const QString entryNo = m_dm.GetSerialNo(kOperator, QStringLiteral("F"));
+        const QString movementNo = m_dm.GetSerialNo(kOperator, QStringLiteral("W"));
+        Transaction tx(m_db);
+        for (const Stocked &l : lines)
+            require(m_dm.SaveInStore(receiptNo, entryNo, QStringLiteral("GH001"), QStringLiteral("001"), QStringLiteral("Z21"),
+                                     QDateTime::currentDateTime(), QString(), l.product, l.name, QStringLiteral("个"), 10,
+                                     Money::fromYuan(3), movementNo, store),
+                    "spSaveInStore");
+        tx.commit();
+    }
+
+    void transfer(const std::vector<Stocked> &lines, const QString &from, const QString &to)
+    {
+        const QString movementNo = m_dm.GetSerialNo(kOperator, QStringLiteral("W"));
+        Transaction tx(m_db);
+        for (const Stocked &l : lines)
+            require(m_dm.SaveDPCL(movementNo, to, from, 1, l.product, l.name, QStringLiteral("个")), "spDPCL");
+        tx.commit();
+    }
+
+private:
+    static void require(bool ok, const char *what)
+    {
+        if (!ok)
+            throw DbError(QStringLiteral("%1 refused").arg(QString::fromUtf8(what)));
+    }
+
+    Db &m_db;
+    TfrmDM m_dm;
+    std::mt19937 &m_rng;
+};
+
+// Closes every stock period that ends before the last full one; returns the last full period.
+procs::StockPeriod closePastPeriods(Db &db, const QDate &firstDay, double *closeMs, int *closed)
+{
+    QDate lastEnd(firstDay.year(), firstDay.month(), 25);
+    if (lastEnd >= firstDay)
+        lastEnd = lastEnd.addMonths(-1);
+    db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '25' WHERE VRNAME = 'CheckedDate'"));
+    db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = ? WHERE VRNAME = 'BalaBegDate'"),
+            {lastEnd.addMonths(-1).addDays(1).toString(Qt::ISODate)});
+    db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = ? WHERE VRNAME = 'BalaEndDate'"), {lastEnd.toString(Qt::ISODate)});
+    const QDate today = QDate::currentDate();
+    std::vector<double> ms;
+    while (true) {
+        const procs::StockPeriod p = procs::currentPeriod(db);
+        if (procs::periodAfter(p.end, 25).end >= today) {
+            *closeMs = ms.empty() ? 0 : median(ms);
+            *closed = int(ms.size());
+            return p;
+        }
+        QElapsedTimer t;
+        t.start();
+        procs::spMonthJZ(db, p.begin, p.end, kOperator);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+}
+
+struct Figures
+{
+    double generateS = 0;
+    qint64 rows = 0;
+    std::map<QString, double> ms;
+};
+
+Figures runOne(const QString &engine, int size, int runs, bool reuse, const QString &dir)
+{
+    Figures f;
+    const DbConfig config = configFor(engine, size, dir);
+    Db db(QStringLiteral("bench_%1_%2").arg(engine).arg(size));
+    QString error;
+    bool fresh = true;
+    if (reuse && db.open(config, &error, true)) {
+        fresh = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSMXB")).toLongLong() == 0;
+        if (fresh)
+            db.close();
+    }
+    QDate firstDay;
+    if (fresh) {
+        if (engine == u"sqlite") {
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(config.path + suffix);
+        } else {
+            schema::createPostgresDatabase(config, true);
+        }
+        if (!db.open(config, &error, false))
+            throw DbError(error);
+        schema::install(db);
+        benchdb::ShopSize shop;
+        shop.saleLines = size;
+        shop.receiptLines = std::max(1000, size / 10);
+        say(QStringLiteral("%1 %2: generating").arg(engine).arg(size));
+        QElapsedTimer t;
+        t.start();
+        const benchdb::GeneratedShop g = benchdb::generateShop(db, shop);
+        f.generateS = double(t.elapsed()) / 1000;
+        f.rows = g.rows;
+        firstDay = g.firstDay;
+        say(QStringLiteral("%1 %2: %3 rows in %4 s").arg(engine).arg(size).arg(g.rows).arg(f.generateS, 0, 'f', 1));
+    } else {
+        firstDay = QDate::fromString(db.scalar(QStringLiteral("SELECT MIN(") + db.dateTextExpr(QStringLiteral("XSDATE"))
+                                               + QStringLiteral(") FROM XSB"))
+                                         .toString(),
+                                     QStringLiteral("yyyy-MM-dd"));
+    }
+
+    double closeMs = 0;
+    int closed = 0;
+    const procs::StockPeriod month = closePastPeriods(db, firstDay, &closeMs, &closed);
+    f.ms[QStringLiteral("spMonthJZ, one past period (median over the closes)")] = closeMs;
+    say(QStringLiteral("%1 %2: closed %3 periods; month %4..%5")
+            .arg(engine)
+            .arg(size)
+            .arg(closed)
+            .arg(month.begin.toString(Qt::ISODate), month.end.toString(Qt::ISODate)));
+
+    std::mt19937 rng(size);
+    Bench bench(db, rng);
+    // the two stores holding the most well-stocked products
+    QStringList stores;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT CKNO FROM YPDSJB WHERE CKKCSL >= 40 GROUP BY CKNO ORDER BY COUNT(*) DESC, CKNO"));
+        while (q.next() && stores.size() < 2)
+            stores << q.value(0).toString();
+    }
+    if (stores.size() < 2)
+        throw DbError(QStringLiteral("too few stocked stores"));
+    const QString storeA = stores.at(0);
+    const QString storeB = stores.at(1);
+    const std::vector<Stocked> inA = bench.stocked(storeA, 40);
+    const std::vector<Stocked> inB = bench.stocked(storeB, 40);
+    f.ms[QStringLiteral("retail sale, 5 lines, stock booking")] = timeMedian(runs, [&] { bench.retailSale(bench.pick(inA, 5), storeA); });
+    f.ms[QStringLiteral("goods receipt, 10 lines")] = timeMedian(runs, [&] { bench.receipt(bench.pick(inA, 10), storeA); });
+    f.ms[QStringLiteral("transfer, 5 lines")] = timeMedian(runs, [&] { bench.transfer(bench.pick(inB, 5), storeB, storeA); });
+    int rows = 0;
+    const int reportRuns = std::max(3, runs / 6);
+    f.ms[QStringLiteral("spSelYZJZ, one month")] = timeMedian(reportRuns, [&] { rows = procs::spSelYZJZ(db, month.begin, month.end).rowCount(); });
+    say(QStringLiteral("  spSelYZJZ rows: %1").arg(rows));
+    f.ms[QStringLiteral("spSelDaySell, one month")] = timeMedian(reportRuns, [&] {
+        rows = procs::spSelDaySell(db, month.begin, month.end, QStringLiteral("0")).rowCount();
+    });
+    say(QStringLiteral("  spSelDaySell rows: %1").arg(rows));
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList engines = {QStringLiteral("sqlite"), QStringLiteral("postgresql")};
+    QList<int> sizes = {10000, 1000000};
+    int runs = 30;
+    bool reuse = false;
+    QString dir = QDir::tempPath();
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (a == u"--engines") {
+            engines = next.split(u',');
+            ++i;
+        } else if (a == u"--sizes") {
+            sizes.clear();
+            for (const QString &s : next.split(u','))
+                sizes << s.toInt();
+            ++i;
+        } else if (a == u"--runs") {
+            runs = std::max(1, next.toInt());
+            ++i;
+        } else if (a == u"--dir") {
+            dir = next;
+            ++i;
+        } else if (a == u"--reuse") {
+            reuse = true;
+        } else {
+            say(QStringLiteral("usage: bench_db [--engines sqlite,postgresql] [--sizes 10000,1000000] [--runs 30] [--reuse] [--dir DIR]"));
+            return 2;
+        }
+    }
+
+    std::map<QString, std::map<int, Figures>> all;
+    try {
+        for (const QString &engine : engines)
+            for (int size : sizes)
+                all[engine][size] = runOne(engine, size, runs, reuse, dir);
+    } catch (const DbError &e) {
+        say(QStringLiteral("failed: ") + e.text());
+        return 1;
+    }
+
+    // Markdown: one table per engine, a column per size and the growth from the first size to the last.
+    for (const auto &[engine, bySize] : all) {
+        QString head = QStringLiteral("| %1 |").arg(engine);
+        QString rule = QStringLiteral("|---|");
+        for (const auto &[size, f] : bySize) {
+            head += QStringLiteral(" %1 sale lines (ms) |").arg(size);
+            rule += QStringLiteral("---:|");
+        }
+        if (bySize.size() > 1) {
+            head += QStringLiteral(" growth |");
+            rule += QStringLiteral("---:|");
+        }
+        std::printf("%s\n%s\n", qPrintable(head), qPrintable(rule));
+        for (const auto &[op, ms] : bySize.begin()->second.ms) {
+            QString line = QStringLiteral("| %1 |").arg(op);
+            for (const auto &[size, f] : bySize)
+                line += QStringLiteral(" %1 |").arg(f.ms.count(op) ? f.ms.at(op) : 0.0, 0, 'f', 2);
+            if (bySize.size() > 1 && bySize.rbegin()->second.ms.count(op) && ms > 0)
+                line += QStringLiteral(" %1× |").arg(bySize.rbegin()->second.ms.at(op) / ms, 0, 'f', 2);
+            std::printf("%s\n", qPrintable(line));
+        }
+        QString gen = QStringLiteral("| generation (s, rows) |");
+        for (const auto &[size, f] : bySize)
+            gen += QStringLiteral(" %1 s, %2 |").arg(f.generateS, 0, 'f', 1).arg(f.rows);
+        std::printf("%s\n\n", qPrintable(gen));
+    }
+    return 0;
+}
