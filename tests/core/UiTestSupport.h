@@ -3,10 +3,12 @@
 #include "core/Application.h"
 #include "core/Ui.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -53,6 +55,11 @@ public:
             Step step = m_steps.isEmpty() ? Step() : m_steps.takeFirst();
             QPointer<QDialog> p(w);
             QTimer::singleShot(0, w, [step, p] {
+                if (step && p) {
+                    // Steps work with the focus, which only an active window has.
+                    p->activateWindow();
+                    QTest::qWaitFor([&] { return !p || QApplication::activeWindow() == p; }, 2000);
+                }
                 if (step && p)
                     step(p);
                 if (p && p->isVisible())
