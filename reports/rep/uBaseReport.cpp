@@ -5,6 +5,7 @@
 #include "reports/rep/LayoutBuilder.h"
 
 #include "core/Db.h"
+#include "data/procs/ReportProcs.h"
 
 #include <QWidget>
 
@@ -59,6 +60,15 @@ void TfrmBaseReport::setRows(reports::DataSet rows)
 {
     m_rows = std::move(rows);
     m_rowSource = nullptr;
+}
+
+reports::DataSet TfrmBaseReport::rowsOf(const procs::ResultRows &rows)
+{
+    reports::DataSet data(rows.columns());
+    data.reserve(rows.rowCount());
+    for (int i = 0; i < rows.rowCount(); ++i)
+        data.addRow(rows.row(i));
+    return data;
 }
 
 void TfrmBaseReport::setRowSource(RowSource source)

@@ -12,6 +12,9 @@
 
 class Db;
 class QWidget;
+namespace procs {
+class ResultRows;
+}
 
 // The base of every printed list and document: a banded layout (data, see reports/engine/Layout.h)
 // and its query qyRep. The printing window creates the report with itself as owner, gives qyRep
@@ -41,8 +44,10 @@ public:
     // qyRep: sets one parameter of the statement (":no" and "NO" are the same parameter).
     void setParam(const QString &name, const QVariant &value);
     const reports::Statement &statement() const { return m_statement; }
-    // Prints these rows instead of running a statement.
+    // Prints these rows instead of running a statement (a window's procedure result, for one).
     void setRows(reports::DataSet rows);
+    void setRows(const procs::ResultRows &rows) { setRows(rowsOf(rows)); }
+    static reports::DataSet rowsOf(const procs::ResultRows &rows);
     void setRowSource(RowSource source);
 
     // Caption labels (lbTitle, lbUnit, lbBegDate, ...); names without regard to case.

@@ -3,6 +3,7 @@
 #include "reports/rep/LayoutBuilder.h"
 
 #include "core/Db.h"
+#include "data/procs/ReportProcs.h"
 
 #include <QHash>
 
@@ -279,7 +280,18 @@ TW_DEFINE_REPORT(TfrmRepsjmx)
 TW_DEFINE_REPORT(TfrmRepStore)
 TW_DEFINE_REPORT(TfrmRepyjbb)
 TW_DEFINE_REPORT(TfrmReprxsfx)
-TW_DEFINE_REPORT(TfrmRepkckscx)
+
+TfrmRepkckscx::TfrmRepkckscx(Db *db, QObject *owner) : TfrmBaseReport(db, owner)
+{
+    setObjectName(QStringLiteral("frmRepkckscx"));
+    setLayout(layoutOf("TfrmRepkckscx"));
+    setParams(QStringLiteral("zzz"), QStringLiteral("zzz"), QStringLiteral("0"));
+}
+
+void TfrmRepkckscx::setParams(const QString &supplyNo, const QString &flNo, const QString &type)
+{
+    setRowSource([supplyNo, flNo, type](Db &db) { return rowsOf(procs::spSelChecked(db, supplyNo, flNo, type)); });
+}
 
 TfrmRepcsxscx::TfrmRepcsxscx(Db *db, QObject *owner) : TfrmBaseReport(db, owner)
 {

@@ -175,12 +175,14 @@ public:
     explicit TfrmRepcsxscx(Db *db, QObject *owner = nullptr);
 };
 
-// 库存表: its call of spSelChecked is given with setRowSource
+// 库存表: runs its own call of spSelChecked with the caller's parameters
 class TfrmRepkckscx final : public TfrmBaseReport
 {
     Q_OBJECT
 public:
     explicit TfrmRepkckscx(Db *db, QObject *owner = nullptr);
+    // @strSupplyNo, @strFLNO ("zzz" for all) and @cType ("0" all products, "1" to restock).
+    void setParams(const QString &supplyNo, const QString &flNo, const QString &type);
 };
 
 // 客户结算往来表: parameter NO, the KHJSWLB entry

@@ -5,6 +5,7 @@
 
 #include "core/Db.h"
 #include "core/Money.h"
+#include "data/procs/ReportProcs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,6 +44,8 @@ private slots:
     void documentPreviewSelectsOneDocumentThroughItsView();
     void supplierSalesSumWholeDaysBothEndsIncluded_data() { testdb::addEngineRows(); }
     void supplierSalesSumWholeDaysBothEndsIncluded();
+    void stockReportsPrintProcedureRows_data() { testdb::addEngineRows(); }
+    void stockReportsPrintProcedureRows();
     void refusedOrMissingStatementThrowsAndPrintsNothing_data() { testdb::addEngineRows(); }
     void refusedOrMissingStatementThrowsAndPrintsNothing();
 };
@@ -457,6 +460,35 @@ void TestReports::supplierSalesSumWholeDaysBothEndsIncluded()
                                                   "统一 7.50\n"
                                                   "合计 22.50\n"
                                                   "第 1 页 共 1 页\n"));
+}
+
+void TestReports::stockReportsPrintProcedureRows()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("rep"));
+    db->exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '华联')"));
+    db->exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, QSGYS, KCMIN, CBJG, BZ) VALUES "
+                            "('P01', '可乐', 'S01', 5, 25000, '缺货'), ('P02', '雪碧', 'S01', 0, 20000, '')"));
+    db->exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES ('001', 'P01', 2), ('001', 'P02', 10)"));
+    QTemporaryDir dir;
+
+    // Its own call of spSelChecked: only the product below its lower limit when asked for those.
+    TfrmRepkckscx restock(db.get());
+    restock.setParams(QStringLiteral("zzz"), QStringLiteral("zzz"), QStringLiteral("1"));
+    QCOMPARE(printPdf(restock, dir), 1);
+    QCOMPARE(linesOfPage(printing::lastText(), 0).mid(1, 3),
+             (QStringList{QStringLiteral("商品编号 商品名称 库存数量 厂家 备注"), QStringLiteral("P01 可乐 2 华联 缺货"),
+                          QStringLiteral("第 1 页 共 1 页")}));
+
+    // The store stock window hands over the rows it holds.
+    TfrmRepStore store(db.get());
+    store.setTitle(QStringLiteral("总仓库库存表"));
+    store.setRows(procs::spSelYPStore(*db, QStringLiteral("001")));
+    QCOMPARE(printPdf(store, dir), 1);
+    QCOMPARE(linesOfPage(printing::lastText(), 0).mid(0, 4),
+             (QStringList{QStringLiteral("总仓库库存表"), QStringLiteral("编号 名称 单位 数量 单价 总金额"),
+                          QStringLiteral("P01 可乐 2 2.50 5.00"), QStringLiteral("P02 雪碧 10 2.00 20.00")}));
 }
 
 void TestReports::refusedOrMissingStatementThrowsAndPrintsNothing()
