@@ -6,12 +6,14 @@
 #include "core/Ui.h"
 #endif
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -76,13 +78,23 @@ QString textAt(const Job &job, int dpi)
 }
 
 // Renders the job onto a printer that has been set up; throws when the device refuses.
-void renderOnPrinter(QPrinter &printer, const Job &job, const QString &failure)
+// onPage, when given, hears of every page started after the first.
+void renderOnPrinter(QPrinter &printer, const Job &job, const QString &failure,
+                     const std::function<void(int)> &onPage = {})
 {
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error(failure.toStdString());
     const int dpi = printer.resolution();
-    DeviceTarget target(painter, [&printer] { return printer.newPage(); }, printableRect(printer.pageLayout(), dpi), dpi);
+    int page = 1;
+    DeviceTarget target(
+        painter,
+        [&printer, &page, &onPage] {
+            if (onPage)
+                onPage(++page);
+            return printer.newPage();
+        },
+        printableRect(printer.pageLayout(), dpi), dpi);
     job.render(target);
     if (!painter.end())
         throw std::runtime_error(failure.toStdString());
@@ -159,7 +171,7 @@ void preview(QWidget *parent, const Job &job)
     g_lastText = textAt(job, printer.resolution());
 }
 
-void printDirect(const Job &job)
+void printDirect(QWidget *parent, const Job &job)
 {
     if (QPrinterInfo::defaultPrinter().isNull())
         throw std::runtime_error("没有可用的打印机，无法打印。");
@@ -167,7 +179,18 @@ void printDirect(const Job &job)
     setUpPrinter(printer, job);
     if (!printer.isValid())
         throw std::runtime_error("打印机不可用，无法打印。");
-    renderOnPrinter(printer, job, QStringLiteral("打印机无法开始打印：%1").arg(printer.printerName()));
+    // The progress window the user sees while the pages go to the printer.
+    QProgressDialog progress(QStringLiteral("正在打印第 1 页……"), QString(), 0, 0, parent);
+    progress.setWindowTitle(QStringLiteral("打印"));
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.show();
+    QCoreApplication::processEvents();
+    renderOnPrinter(printer, job, QStringLiteral("打印机无法开始打印：%1").arg(printer.printerName()), [&progress](int page) {
+        progress.setLabelText(QStringLiteral("正在打印第 %1 页……").arg(page));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    progress.close();
     g_lastText = textAt(job, printer.resolution());
 }
 
@@ -189,7 +212,7 @@ void run(QWidget *parent, Mode mode, const Job &job)
     if (mode == Mode::Preview)
         preview(parent, job);
     else
-        printDirect(job);
+        printDirect(parent, job);
 }
 
 void setRedirectDir(const QString &dir)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPrintPreviewDialog>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@ private slots:
     void previewShowsTheDialogAndKeepsTheText();
     void unwritablePdfThrowsReadableError();
     void jobWithoutRendererThrows();
+    void printWithoutPrinterThrows();
 };
 
 namespace {
@@ -170,6 +172,18 @@ void TestPrinting::jobWithoutRendererThrows()
     printing::setRedirectDir(dir.path());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, printing::run(nullptr, printing::Mode::Print, job));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestPrinting::printWithoutPrinterThrows()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer");
+    try {
+        printing::run(nullptr, printing::Mode::Print, twoPageJob());
+        QFAIL("printing without a printer reported nothing");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("没有可用的打印机，无法打印。"));
+    }
 }
 
 QTEST_MAIN(TestPrinting)
