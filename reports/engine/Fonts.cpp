@@ -1,6 +1,8 @@
 #include "reports/engine/Fonts.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 
 #include <utility>
 #include <vector>
@@ -30,7 +32,17 @@ const std::vector<std::pair<QString, const QStringList *>> &table()
     return faces;
 }
 
+// Every program that links the reports gets the mapping as soon as its application object
+// exists, so windows show the faces too; a program without a GUI has no fonts to map.
+void installAtStartUp()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        installFontSubstitutes();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installAtStartUp)
 
 QStringList substitutesFor(const QString &windowsFace)
 {
