@@ -41,16 +41,21 @@ struct Latest
     Money balance;
     qint64 xh = 0;
     QString entryNo;
+    QString documentNo;
+    QString side;
 };
 
+// The party's latest entry: one step down the index (party, XH, JSNO).
 Latest latestEntry(Db &db, const LedgerTable &t, const QString &partyNo)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT YE, XH, JSNO FROM %1 WHERE %2 = ? ORDER BY XH DESC, JSNO DESC LIMIT 1")
+    QSqlQuery q = db.exec(QStringLiteral("SELECT YE, XH, JSNO, DJBH, JD FROM %1 WHERE %2 = ? "
+                                         "ORDER BY XH DESC, JSNO DESC LIMIT 1")
                               .arg(t.table, t.partyColumn),
                           {partyNo});
     if (!q.next())
         return {};
-    return {Money::fromDb(q.value(0)), q.value(1).toLongLong(), q.value(2).toString()};
+    return {Money::fromDb(q.value(0)), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString()};
 }
 
 void insertEntry(Db &db, const LedgerTable &t, const QString &entryNo, const QString &partyNo, const QString &summary,
@@ -96,13 +101,7 @@ void postDocumentEntry(Db &db, Ledger ledger, const QString &preferredNo, const 
     atomically(db, [&] {
         lockParty(db, ledger, partyNo);
         const Latest latest = latestEntry(db, t, partyNo);
-        QSqlQuery own = db.exec(QStringLiteral("SELECT JSNO, XH FROM %1 WHERE %2 = ? AND DJBH = ? AND JD = ? "
-                                               "ORDER BY XH DESC LIMIT 1")
-                                    .arg(t.table, t.partyColumn),
-                                {partyNo, documentNo, side});
-        const bool continues =
-            own.next() && own.value(1).toLongLong() == latest.xh && own.value(0).toString() == latest.entryNo;
-        own.finish();
+        const bool continues = !latest.entryNo.isEmpty() && latest.documentNo == documentNo && latest.side == side;
         if (continues) {
             // A further line of the same document: its entry is still the party's latest, so the
             // line's amount continues it in place.
