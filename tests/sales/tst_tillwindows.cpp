@@ -1,0 +1,329 @@
+#include "core/Settings.h"
+#include "core/uBaseDataModule.h"
+#include "core/uComm.h"
+#include "data/dm/uDM.h"
+#include "reports/engine/Printing.h"
+#include "sales/uJobPOS.h"
+#include "sales/uOperatorDayBalance.h"
+#include "sales/uPOS.h"
+#include "tests/core/UiTestSupport.h"
+#include "tests/support/TestDb.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+namespace {
+
+// The program's start-up for one test: a fresh database with a small shop, the connection, the
+// data module and the logged-in operator 001.
+struct Program
+{
+    explicit Program(const QString &engine) : tdb(engine)
+    {
+        settings::setIniPath(tdb.writeIni(dir.path(), QStringLiteral("NAME=好又多商店\nTEL=010-5550100\nDL=北京路1号\n")));
+        connection.DataModuleConnect();
+        QVERIFY(connection.IsConnected());
+        QVERIFY(connection.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
+        dm = std::make_unique<TfrmDM>(appDb(), [] { return CurrentOperatorNo; });
+        Db &db = appDb();
+        db.exec(QStringLiteral("INSERT INTO SPDWB (DWBH, DWMC) VALUES ('01', '个')"));
+        db.exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '供应商一')"));
+        db.exec(QStringLiteral("INSERT INTO GZRYB (ZYNO, NAME, ZW) VALUES ('Z01', '张三', '1')"));
+        db.exec(QStringLiteral("INSERT INTO KHB (KHNO, KHNAME, LXDH, LXDZ) VALUES ('K01', '批发客户甲', '5550101', '北街1号')"));
+        db.exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, ZDJG, CBJG) VALUES ('P1', '铅笔', '个', ?, ?, ?)"),
+                {Money::parse(u"12.5")->toDb(), Money::fromYuan(10).toDb(), Money::fromYuan(8).toDb()});
+        Transaction tx(db);
+        QVERIFY(dm->SaveInStore(QStringLiteral("J1"), QStringLiteral("F1"), QString(), QStringLiteral("S01"), QString(),
+                                QDateTime::currentDateTime(), QString(), QStringLiteral("P1"), QString(),
+                                QStringLiteral("个"), 100, Money::fromYuan(8), QStringLiteral("W1"), QStringLiteral("001")));
+        tx.commit();
+        printing::setRedirectDir(dir.filePath(QStringLiteral("print")));
+    }
+    ~Program()
+    {
+        printing::setRedirectDir(QString());
+        ClearLoginState();
+    }
+
+    int count(const QString &table)
+    {
+        return appDb().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+
+    testdb::TestDatabase tdb;
+    QTemporaryDir dir;
+    TfrmBaseDataModule connection;
+    std::unique_ptr<TfrmDM> dm;
+};
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+// Keys as a scanner or a fast typist sends them: all queued before the first is handled, each
+// delivered to whatever control has the focus when its turn comes. '\r' is Enter.
+void queueKeys(const QString &keys)
+{
+    for (const QChar c : keys) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [c] {
+                QWidget *w = QApplication::focusWidget();
+                if (!w)
+                    return;
+                if (c == u'\r')
+                    QTest::keyClick(w, Qt::Key_Return);
+                else
+                    QTest::keyClick(w, c.toLatin1());
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void showActive(QWidget *w)
+{
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+} // namespace
+
+class TestTillWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void scannerAtFullSpeed_data() { testdb::addEngineRows(); }
+    void scannerAtFullSpeed();
+    void quantityWithoutProductAddsNothing_data() { testdb::addEngineRows(); }
+    void quantityWithoutProductAddsNothing();
+    void saveEnterPressedRepeatedlySavesOnce_data() { testdb::addEngineRows(); }
+    void saveEnterPressedRepeatedlySavesOnce();
+    void printFailureKeepsTheSaleOnce_data() { testdb::addEngineRows(); }
+    void printFailureKeepsTheSaleOnce();
+    void failedSaveKeepsWindowOpen_data() { testdb::addEngineRows(); }
+    void failedSaveKeepsWindowOpen();
+    void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
+    void dayEndRefusesAmountNotANumber();
+};
+
+void TestTillWindows::scannerAtFullSpeed()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    // Promoter, then two scans of the same code, each confirmed with Enter on price and quantity.
+    queueKeys(QStringLiteral("Z01\rP1\r\r\r\rP1\r\r\r"));
+    settle();
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+    auto *grid = child<QTableWidget>(pos.get(), "sgSellsData");
+    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("P1"));
+    QCOMPARE(grid->item(1, 5)->text(), QStringLiteral("2"));
+    QCOMPARE(grid->item(1, 6)->text(), QStringLiteral("25.00"));
+    QCOMPARE(grid->item(1, 11)->text(), QStringLiteral("张三"));
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edOffNO"));
+}
+
+void TestTillWindows::quantityWithoutProductAddsNothing()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    queueKeys(QStringLiteral("Z01\rP1\r\r\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    // The code field is empty now while name, price and quantity of P1 stay on screen.
+    auto *count = child<QLineEdit>(pos.get(), "edCount");
+    child<QLineEdit>(pos.get(), "edProductNo")->setFocus();
+    count->setFocus();
+    queueKeys(QStringLiteral("\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QTableWidget>(pos.get(), "sgSellsData")->item(1, 5)->text(), QStringLiteral("1"));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edProductNo"));
+    // A code typed but never looked up (no Enter in the code field) adds nothing either.
+    child<QLineEdit>(pos.get(), "edProductNo")->setText(QStringLiteral("P9"));
+    count->setFocus();
+    queueKeys(QStringLiteral("\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    // F8 on the empty row after the last line removes nothing.
+    auto *grid = child<QTableWidget>(pos.get(), "sgSellsData");
+    grid->setCurrentCell(2, 1);
+    QTest::keyClick(grid, Qt::Key_F8);
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("P1"));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+}
+
+void TestTillWindows::saveEnterPressedRepeatedlySavesOnce()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    child<QLineEdit>(pos.get(), "edName")->setText(QStringLiteral("王先生"));
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    queueKeys(QStringLiteral("Z01\rP1\r\r3\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+
+    modals.then([](QDialog *pay) {
+        QCOMPARE(pay->objectName(), QStringLiteral("frmPrintSellsData"));
+        QCOMPARE(child<QLabel>(pay, "lbFalseMoney")->text(), QStringLiteral("37.50"));
+        QCOMPARE(child<QLineEdit>(pay, "edTrueMoney")->text(), QStringLiteral("37.50"));
+        // Amount handed over, Enter to the save button, then Enter hammered on it.
+        queueKeys(QStringLiteral("50\r\r\r\r\r"));
+        settle();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(modals.opened(), QStringList({QStringLiteral("frmPrintSellsData")}));
+    QCOMPARE(program.count(QStringLiteral("XSB")), 1);
+    QCOMPARE(program.count(QStringLiteral("SYYSKB")), 1);
+    QCOMPARE(appDb().scalar(QStringLiteral("SELECT SKZE FROM XSB")).toLongLong(), 500000LL);
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据保存成功！")}));
+    // The text receipt went to the printer (redirected): 19 lines of a one-line sale less two.
+    QVERIFY(printing::lastText().contains(QStringLiteral("找    零：12.50")));
+    QVERIFY(printing::lastText().contains(QStringLiteral("单位：王先生")));
+    // The till is ready for the next sale; the customer name stays.
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("0"));
+    QCOMPARE(child<QTableWidget>(pos.get(), "sgSellsData")->item(1, 1)->text(), QString());
+    QCOMPARE(child<QLineEdit>(pos.get(), "edName")->text(), QStringLiteral("王先生"));
+}
+
+void TestTillWindows::printFailureKeepsTheSaleOnce()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    // The printer refuses: its output path cannot be created.
+    QTemporaryFile blocker;
+    QVERIFY(blocker.open());
+    printing::setRedirectDir(blocker.fileName() + QStringLiteral("/print"));
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmJobPOS>();
+    showActive(pos.get());
+    auto *customers = child<QComboBox>(pos.get(), "edName");
+    customers->setCurrentIndex(customers->findData(QStringLiteral("K01")));
+    QCOMPARE(child<QLineEdit>(pos.get(), "edPhone")->text(), QStringLiteral("5550101"));
+    child<QLineEdit>(pos.get(), "edProductNo")->setFocus();
+    queueKeys(QStringLiteral("P1\r\r2\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+
+    bool stillOpen = true;
+    modals.then([&](QDialog *pay) {
+        QCOMPARE(pay->objectName(), QStringLiteral("frmPrintJobSellsData"));
+        child<QLineEdit>(pay, "edTrueMoney")->setText(QStringLiteral("10"));
+        child<QPushButton>(pay, "bitPrint")->click();
+        stillOpen = pay->isVisible();
+        child<QPushButton>(pay, "bitPrint")->click();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QVERIFY(!stillOpen);
+    QCOMPARE(program.count(QStringLiteral("XSB")), 1);
+    QCOMPARE(program.count(QStringLiteral("XSMXB")), 1);
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts().at(0).startsWith(QStringLiteral("数据保存成功，但票据未能打印！")),
+             qPrintable(messages.texts().at(0)));
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("0"));
+}
+
+void TestTillWindows::failedSaveKeepsWindowOpen()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    queueKeys(QStringLiteral("Z01\rP1\r\r\r"));
+    settle();
+    modals.then([&](QDialog *pay) {
+        auto *handed = child<QLineEdit>(pay, "edTrueMoney");
+        // Two decimal points pass the key filter; such an amount shows no change and cannot be saved.
+        handed->setFocus();
+        handed->selectAll();
+        queueKeys(QStringLiteral("1.2.3"));
+        settle();
+        QCOMPARE(handed->text(), QStringLiteral("1.2.3"));
+        QCOMPARE(child<QLabel>(pay, "lbPayMoney")->text(), QStringLiteral("0.00"));
+        child<QPushButton>(pay, "bitPrint")->click();
+        QVERIFY(pay->isVisible());
+        handed->clear();
+        child<QPushButton>(pay, "bitPrint")->click();
+        QVERIFY(pay->isVisible());
+        // Esc leaves the sale on the till.
+        QTest::keyClick(handed, Qt::Key_Escape);
+        QVERIFY(!pay->isVisible());
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据库忙，请稍后再试！"), QStringLiteral("数据库忙，请稍后再试！")}));
+    QCOMPARE(program.count(QStringLiteral("XSB")), 0);
+    QCOMPARE(program.count(QStringLiteral("SYYSKB")), 0);
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+}
+
+void TestTillWindows::dayEndRefusesAmountNotANumber()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    appDb().exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES ('X1', %1, ?, '001', 0)")
+                     .arg(appDb().nowExpr()),
+                 {Money::fromYuan(30).toDb()});
+    MessageLog messages;
+    auto window = std::make_unique<TfrmOperatorDayBalance>();
+    QWidget *w = window.get();
+    showActive(w);
+    auto *cashier = child<QComboBox>(w, "lcbOperatorNo");
+    cashier->setCurrentIndex(cashier->findData(QStringLiteral("001")));
+    emit cashier->activated(cashier->currentIndex());
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("30.00"));
+    QVERIFY(child<QPushButton>(w, "bitYes")->isEnabled());
+    child<QLineEdit>(w, "edTrueMoney")->setText(QStringLiteral("三十"));
+    child<QPushButton>(w, "bitYes")->click();
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("实缴款额不是有效的金额，请重新输入！")}));
+    QCOMPARE(program.count(QStringLiteral("SYYJKB")), 0);
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("30.00"));
+
+    child<QLineEdit>(w, "edTrueMoney")->setText(QStringLiteral("29.5"));
+    child<QPushButton>(w, "bitYes")->click();
+    QCOMPARE(messages.texts().last(), QStringLiteral("数据已保存！"));
+    QCOMPARE(program.count(QStringLiteral("SYYJKB")), 1);
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QString());
+    QVERIFY(!child<QPushButton>(w, "bitYes")->isEnabled());
+    emit cashier->activated(cashier->currentIndex());
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("0.00"));
+    QVERIFY(!child<QPushButton>(w, "bitYes")->isEnabled());
+}
+
+TW_UI_TEST_MAIN(TestTillWindows)
+#include "tst_tillwindows.moc"
