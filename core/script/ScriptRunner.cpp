@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCommandLineParser>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -106,11 +107,14 @@ bool isOrdinaryWindow(QWidget *w)
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
 }
 
-// The program's own database connection: the one named "tallywick", else any open one.
+// The program's own database connection (the connection data module's "Database"), else
+// any open one.
 QSqlDatabase programConnection()
 {
-    if (QSqlDatabase::contains(QStringLiteral("tallywick"))) {
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("tallywick"), false);
+    for (const QString name : {QStringLiteral("Database"), QStringLiteral("tallywick")}) {
+        if (!QSqlDatabase::contains(name))
+            continue;
+        QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen())
             return db;
     }
@@ -123,6 +127,36 @@ QSqlDatabase programConnection()
 }
 
 } // namespace
+
+void addCommandLineOptions(QCommandLineParser &parser)
+{
+    parser.addOption({QStringLiteral("script"),
+                      QStringLiteral("Run the program worked by the script FILE (- reads standard input); exit status 0 "
+                                     "when every step passed, 1 at the first failing step, 2 for an unreadable script."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("print-dir"),
+                      QStringLiteral("Under a script: write every print job and preview here as NNNN-name.pdf and .txt."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("transcript"),
+                      QStringLiteral("Under a script: write each step and each message box to FILE as it happens."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("step-timeout"),
+                      QStringLiteral("Under a script: fail a step that has not come back after SECONDS (default 60)."),
+                      QStringLiteral("SECONDS")});
+}
+
+std::optional<Options> optionsFromCommandLine(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("script")))
+        return std::nullopt;
+    Options o;
+    o.scriptPath = parser.value(QStringLiteral("script"));
+    o.printDir = parser.value(QStringLiteral("print-dir"));
+    o.transcriptPath = parser.value(QStringLiteral("transcript"));
+    if (const int s = parser.value(QStringLiteral("step-timeout")).toInt(); s > 0)
+        o.stepTimeoutSeconds = s;
+    return o;
+}
 
 std::optional<Options> optionsFromArguments(const QStringList &arguments)
 {

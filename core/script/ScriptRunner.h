@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+class QCommandLineParser;
 class QWidget;
 
 // The scripted user: `tallywick --script FILE` runs the real program while a script works it
@@ -33,8 +34,12 @@ struct Options
     int stepTimeoutSeconds = 60; // a step that does not come back in time fails the script
 };
 
-// The script options among the program's arguments (--script FILE|-, --print-dir DIR,
-// --transcript FILE, --step-timeout SECONDS); nullopt when there is no --script.
+// The command-line options of a scripted run: --script FILE|-, --print-dir DIR,
+// --transcript FILE, --step-timeout SECONDS.
+void addCommandLineOptions(QCommandLineParser &parser);
+// The options given on the parsed command line; nullopt when there is no --script.
+std::optional<Options> optionsFromCommandLine(const QCommandLineParser &parser);
+// The same, read straight from the arguments (programs without a parser of their own).
 std::optional<Options> optionsFromArguments(const QStringList &arguments);
 
 // Exit statuses of a scripted run.
