@@ -4,6 +4,7 @@
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "core/uLogin.h"
+#include "core/script/ScriptRunner.h"
 #include "menu/uMenu.h"
 
 #include <QCommandLineParser>
@@ -26,6 +27,7 @@ void addStartOptions(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("host"), QStringLiteral("PostgreSQL server host."), QStringLiteral("HOST")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("PostgreSQL server port."), QStringLiteral("PORT")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("PostgreSQL user."), QStringLiteral("USER")});
+    script::addCommandLineOptions(parser);
 }
 
 // The settings file, then the database options on top of its DATABASE section.
@@ -98,6 +100,15 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // A scripted user works the program from the first window on (tallywick --script).
+    std::unique_ptr<script::ScriptRunner> scriptRunner;
+    if (auto options = script::optionsFromCommandLine(parser)) {
+        scriptRunner = std::make_unique<script::ScriptRunner>(*options);
+        if (!scriptRunner->load())
+            return script::Unreadable;
+        scriptRunner->start();
+    }
+
     // The connection exists before any window that uses it; nothing connects until the
     // login window's OK button is pressed.
     TfrmBaseDataModule dataModule;
@@ -108,5 +119,5 @@ int main(int argc, char *argv[])
     const int result = app.exec();
     delete login.data();
     ClearLoginState();
-    return result;
+    return scriptRunner ? scriptRunner->finish(result) : result;
 }
