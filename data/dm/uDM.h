@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,7 @@ public:
     Money ProductPrice; // SPB.BZJG
     Money ProductCost;  // SPB.CBJG
     std::array<StatRow, 10> StatRows{};
+    int StatCount = 0; // rows the last statistic filled; the entries after them are cleared
 
     // ---- Look-ups --------------------------------------------------------------------------------
     // A new document number; empty when the database issued none.
@@ -132,7 +134,18 @@ public:
     bool CompleteSaleCost(const QString &saleNo, const QString &productNo, const QString &productName,
                           const QString &unit, const QString &staffNo, Money price);
 
+    // ---- Statistics of the chart windows: fill StatRows (at most ten) and answer whether any row came ----
+    // Best-selling products of a category by quantity: periodKind 0 = the day periodText (local short
+    // date), 1 = the month number periodText (1 to 12, in any year).
+    bool RankSales(const QString &periodText, int periodKind, const QString &categoryNo);
+    // One product's sales: kind 0 per day over the 11 days ending on the day periodText, labelled
+    // "month-day"; kind 1 per month number over the 11 months ending with month periodText.
+    bool TraceProductSales(const QString &productNo, const QString &periodText, int periodKind);
+    // Products with the largest stock counts (vwChecked): 0 stores and display, 1 stores, 2 display.
+    bool RankStock(int kind);
+
 private:
+    bool fillStatRows(QSqlQuery &q);
     QString operatorNo() const;
     bool attempt(const std::function<void()> &fn);
 

@@ -86,6 +86,10 @@ private slots:
     void checkedCounts();
     void stockPeriod_data() { testdb::addEngineRows(); }
     void stockPeriod();
+    void salesStatistics_data();
+    void salesStatistics();
+    void stockStatistic_data() { testdb::addEngineRows(); }
+    void stockStatistic();
     void oneInstanceForTheWindows_data() { testdb::addEngineRows(); }
     void oneInstanceForTheWindows();
 };
@@ -357,6 +361,115 @@ void TestDm::stockPeriod()
     QVERIFY(env.dm.MonthJZ(beg, end));
     QCOMPARE(QDate::fromString(env.dm.GetCheckedDate(QStringLiteral("beg")), format),
              QDate::fromString(end, format).addDays(1));
+}
+
+namespace {
+
+void addCost(Db &db, const char *product, const QDateTime &at, double sold, const char *amount, const char *cost)
+{
+    db.exec(QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, XSSL, THSL, SJ, XSJE, DJ, ZJE, CZDATE) "
+                           "VALUES ('X', '', ?, ?, 0, 0, ?, 0, ?, ?)"),
+            {QString::fromLatin1(product), sold, money(amount).toDb(), money(cost).toDb(), at});
+}
+
+// Sales of category A01 (P1..P3) and B01 (P4) around 5 October 2026.
+void seedSales(Db &db)
+{
+    db.exec(QStringLiteral("INSERT INTO SPFLB (FLNO, FLNAME) VALUES ('A01', '文具'), ('B01', '食品')"));
+    db.exec(QStringLiteral("UPDATE SPB SET SPLB = 'A01' WHERE SPNO IN ('P1', 'P2', 'P3')"));
+    db.exec(QStringLiteral("UPDATE SPB SET SPLB = 'B01' WHERE SPNO = 'P4'"));
+    const QDate oct5(2026, 10, 5);
+    addCost(db, "P1", QDateTime(oct5, QTime(9, 0)), 2, "6.00", "3.00");
+    addCost(db, "P1", QDateTime(oct5, QTime(23, 59, 59)), 1, "3.00", "1.50");
+    addCost(db, "P2", QDateTime(oct5, QTime(10, 0)), 5, "20.00", "12.50");
+    addCost(db, "P3", QDateTime(oct5, QTime(0, 0)), 1, "0.80", "0.50");
+    addCost(db, "P4", QDateTime(oct5, QTime(11, 0)), 9, "9.00", "4.00");
+    addCost(db, "P2", QDateTime(oct5.addDays(1), QTime(0, 0)), 7, "28.00", "14.00");
+    addCost(db, "P3", QDateTime(QDate(2025, 10, 20), QTime(8, 0)), 4, "3.20", "2.00");
+    // One sale of P1 on each day from 24 September to 6 October, and one per month of 2026.
+    for (QDate d(2026, 9, 24); d <= QDate(2026, 10, 6); d = d.addDays(1))
+        addCost(db, "P1", QDateTime(d, QTime(15, 0)), 1, "3.00", "1.50");
+    for (int m = 1; m <= 12; ++m)
+        addCost(db, "P1", QDateTime(QDate(2026, m, 28), QTime(15, 0)), 1, "3.00", "1.50");
+}
+
+} // namespace
+
+void TestDm::salesStatistics_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statistic");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("rows"); // name:count:money:profit
+    const QString oct5 = QDate(2026, 10, 5).toString(settings::shortDateFormat());
+    row("rankByDay", QStringLiteral("rank"), oct5, 0, QStringLiteral("A01"),
+        QStringList{"商品2:5:20.00:7.50", "商品1:4:12.00:6.00", "商品3:1:0.80:0.30"});
+    row("rankByDayOtherCategory", QStringLiteral("rank"), oct5, 0, QStringLiteral("B01"), QStringList{"商品4:9:9.00:5.00"});
+    row("rankByDayNothingSold", QStringLiteral("rank"), QDate(2026, 10, 7).toString(settings::shortDateFormat()), 0,
+        QStringLiteral("A01"), QStringList());
+    row("rankByMonthAnyYear", QStringLiteral("rank"), QStringLiteral("10"), 1, QStringLiteral("A01"),
+        QStringList{"商品1:10:30.00:15.00", "商品2:12:48.00:21.50", "商品3:5:4.00:1.50"});
+    row("traceByDay", QStringLiteral("trace"), oct5, 0, QStringLiteral("P1"),
+        QStringList{"10-1:1:3.00:1.50", "10-2:1:3.00:1.50", "10-3:1:3.00:1.50", "10-4:1:3.00:1.50",
+                    "10-5:4:12.00:6.00", "9-25:1:3.00:1.50", "9-26:1:3.00:1.50", "9-27:1:3.00:1.50",
+                    "9-28:2:6.00:3.00", "9-29:1:3.00:1.50"});
+    row("traceByMonth", QStringLiteral("trace"), QStringLiteral("12"), 1, QStringLiteral("P1"),
+        QStringList{"9:8:24.00:12.00", "8:1:3.00:1.50", "7:1:3.00:1.50", "6:1:3.00:1.50", "5:1:3.00:1.50",
+                    "4:1:3.00:1.50", "3:1:3.00:1.50", "2:1:3.00:1.50", "12:1:3.00:1.50", "11:1:3.00:1.50"});
+    row("traceUnknownProduct", QStringLiteral("trace"), QStringLiteral("12"), 1, QStringLiteral("P99"), QStringList());
+}
+
+void TestDm::salesStatistics()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statistic);
+    QFETCH(QString, period);
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(QStringList, rows);
+    Env env(engine);
+    seedSales(*env.db);
+    // Leftovers of an earlier statistic must not show through.
+    env.dm.StatRows.fill(StatRow{QStringLiteral("old"), 99, money("1"), money("1")});
+    const bool found = statistic == u"rank" ? env.dm.RankSales(period, kind, key)
+                                            : env.dm.TraceProductSales(key, period, kind);
+    QCOMPARE(found, !rows.isEmpty());
+    QCOMPARE(env.dm.StatCount, rows.size());
+    QStringList actual;
+    for (int i = 0; i < env.dm.StatCount; ++i) {
+        const StatRow &r = env.dm.StatRows[size_t(i)];
+        actual << QStringLiteral("%1:%2:%3:%4").arg(r.Name).arg(r.Count).arg(r.Money.toString(), r.CostMoney.toString());
+    }
+    if (statistic == u"rank" && kind == 1)
+        actual.sort(); // equal shares of the ranking are not ordered among themselves
+    QCOMPARE(actual, rows);
+    for (size_t i = size_t(env.dm.StatCount); i < env.dm.StatRows.size(); ++i)
+        QCOMPARE(env.dm.StatRows[i].Name, QString());
+}
+
+void TestDm::stockStatistic()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Db &db = *env.db;
+    QVERIFY(env.dm.RankStock(0)); // every product, with zero stock
+    shop::receive(db, QStringLiteral("S01"), {{QStringLiteral("P1"), 10, QStringLiteral("1.00")},
+                                              {QStringLiteral("P2"), 4, QStringLiteral("1.00")},
+                                              {QStringLiteral("P3"), 6, QStringLiteral("1.00"), QStringLiteral("003")}});
+    QVERIFY(env.dm.RankStock(1));
+    QCOMPARE(env.dm.StatRows[0].Name, QStringLiteral("商品1"));
+    QCOMPARE(env.dm.StatRows[0].Count, 10);
+    QCOMPARE(env.dm.StatRows[1].Name, QStringLiteral("商品2"));
+    QVERIFY(env.dm.RankStock(2));
+    QCOMPARE(env.dm.StatRows[0].Name, QStringLiteral("商品3"));
+    QCOMPARE(env.dm.StatRows[0].Count, 6);
+    QVERIFY(env.dm.RankStock(0));
+    QCOMPARE(env.dm.StatRows[0].Count, 10);
+    QCOMPARE(env.dm.StatRows[1].Count, 6);
+    QCOMPARE(env.dm.StatCount, 10);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, env.dm.RankStock(3));
 }
 
 void TestDm::oneInstanceForTheWindows()
