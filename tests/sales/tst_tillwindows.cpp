@@ -195,7 +195,22 @@ void TestTillWindows::saveEnterPressedRepeatedlySavesOnce()
     settle();
     QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
 
-    modals.then([](QDialog *pay) {
+    // While the success message is up, the save is pressed again (a key queued behind the
+    // message, or a click): it must not store the sale a second time.
+    QPointer<QDialog> payWindow;
+    int pressedAgain = 0;
+    ui::setMessageHook([&](const ui::MessageRequest &r) {
+        messages.messages.append(r);
+        if (payWindow && pressedAgain == 0) {
+            ++pressedAgain;
+            auto *save = child<QPushButton>(payWindow, "bitPrint");
+            emit save->clicked();
+            QTest::keyClick(save, Qt::Key_Return);
+        }
+        return ui::Answer::Ok;
+    });
+    modals.then([&](QDialog *pay) {
+        payWindow = pay;
         QCOMPARE(pay->objectName(), QStringLiteral("frmPrintSellsData"));
         QCOMPARE(child<QLabel>(pay, "lbFalseMoney")->text(), QStringLiteral("37.50"));
         QCOMPARE(child<QLineEdit>(pay, "edTrueMoney")->text(), QStringLiteral("37.50"));
@@ -209,6 +224,7 @@ void TestTillWindows::saveEnterPressedRepeatedlySavesOnce()
     QCOMPARE(program.count(QStringLiteral("SYYSKB")), 1);
     QCOMPARE(appDb().scalar(QStringLiteral("SELECT SKZE FROM XSB")).toLongLong(), 500000LL);
     QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据保存成功！")}));
+    QCOMPARE(pressedAgain, 1);
     // The text receipt went to the printer (redirected): 19 lines of a one-line sale less two.
     QVERIFY(printing::lastText().contains(QStringLiteral("找    零：12.50")));
     QVERIFY(printing::lastText().contains(QStringLiteral("单位：王先生")));
