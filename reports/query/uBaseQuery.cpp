@@ -1,0 +1,409 @@
+#include "reports/query/uBaseQuery.h"
+
+#include "core/Application.h"
+#include "core/Db.h"
+#include "core/Ui.h"
+#include "core/uBaseDataModule.h"
+#include "reports/query/SheetExport.h"
+#include "reports/rep/Reports.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using query::Outcome;
+
+namespace {
+
+TfrmBaseQuery::ExportPathHook g_exportPathHook;
+TfrmBaseQuery::OpenFileHook g_openFileHook;
+
+QComboBox *makeList(QWidget *parent, const char *name, bool editable)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->setEditable(editable);
+    // Enter moves to the next control; it must not add the typed text to the list.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMinimumWidth(130);
+    return combo;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+// Shows `text` in the list: its item when it is one, else as typed.
+void showText(QComboBox *combo, const QString &text)
+{
+    const QSignalBlocker block(combo);
+    const int index = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly);
+    combo->setCurrentIndex(index);
+    if (combo->isEditable() && index < 0)
+        combo->setEditText(text);
+}
+
+} // namespace
+
+TfrmBaseQuery::TfrmBaseQuery(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db ? *db : appDb())
+{
+    setObjectName(QStringLiteral("frmBaseQuery"));
+    setWindowTitle(QStringLiteral("查询基类"));
+    resize(760, 520);
+
+    auto *content = new QVBoxLayout(pnBaseHint);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("查询条件"), pnBaseHint);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *lists = new QGridLayout(GroupBox1);
+    cbSelectItem = makeList(GroupBox1, "cbSelectItem", true);
+    cbSelectCompare = makeList(GroupBox1, "cbSelectCompare", true);
+    cbSelectContent = makeList(GroupBox1, "cbSelectContent", true);
+    cbSelectLogic = makeList(GroupBox1, "cbSelectLogic", false);
+    const QStringList captions{QStringLiteral("查询项"), QStringLiteral("比较符"), QStringLiteral("查询内容"),
+                               QStringLiteral("逻辑连接")};
+    const QList<QComboBox *> combos{cbSelectItem, cbSelectCompare, cbSelectContent, cbSelectLogic};
+    for (int i = 0; i < combos.size(); ++i) {
+        auto *label = new QLabel(captions.at(i), GroupBox1);
+        label->setBuddy(combos.at(i));
+        lists->addWidget(label, 0, i);
+        lists->addWidget(combos.at(i), 1, i);
+    }
+    content->addWidget(GroupBox1);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("查询条件描述"), pnBaseHint);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    auto *describe = new QHBoxLayout(GroupBox2);
+    edRemark = new QLineEdit(GroupBox2);
+    edRemark->setObjectName(QStringLiteral("edRemark"));
+    describe->addWidget(edRemark, 1);
+    describe->addWidget(new QLabel(QStringLiteral("记录数"), GroupBox2));
+    auto *countPanel = new QFrame(GroupBox2);
+    countPanel->setFrameShape(QFrame::Panel);
+    countPanel->setFrameShadow(QFrame::Sunken);
+    countPanel->setMinimumWidth(90);
+    auto *countLayout = new QHBoxLayout(countPanel);
+    countLayout->setContentsMargins(2, 2, 2, 2);
+    lbCount = new QLabel(countPanel);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    lbCount->setAlignment(Qt::AlignCenter);
+    lbCount->setStyleSheet(QStringLiteral("color: blue;"));
+    countLayout->addWidget(lbCount);
+    describe->addWidget(countPanel);
+    content->addWidget(GroupBox2);
+
+    m_model = new query::LazyQueryModel(this);
+    m_model->setFormatter([this](int column, const QVariant &value) { return cellText(column, value); });
+    dgDisplayData = new QTableView(pnBaseHint);
+    dgDisplayData->setObjectName(QStringLiteral("dgDisplayData"));
+    dgDisplayData->setModel(m_model);
+    dgDisplayData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dgDisplayData->setSelectionMode(QAbstractItemView::SingleSelection);
+    dgDisplayData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dgDisplayData->setTabKeyNavigation(true);
+    dgDisplayData->setShowGrid(true);
+    dgDisplayData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    dgDisplayData->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
+    dgDisplayData->verticalHeader()->setDefaultSectionSize(20);
+    content->addWidget(dgDisplayData, 1);
+
+    buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    bitExcel = makeButton(pnBaseHint, "bitExcel", QStringLiteral("输出到Excel"));
+    bitPrint = makeButton(pnBaseHint, "bitPrint", QStringLiteral("&P打印"));
+    bitSelect = makeButton(pnBaseHint, "bitSelect", QStringLiteral("[F8]查询"));
+    bitClose = makeButton(pnBaseHint, "bitClose", QStringLiteral("&E退出"));
+    for (QPushButton *b : {bitExcel, bitPrint, bitSelect, bitClose})
+        buttonRow->addWidget(b);
+    content->addLayout(buttonRow);
+
+    cbSelectCompare->addItems(query::QueryFilter::compareItems());
+    cbSelectLogic->addItems(query::QueryFilter::logicItems());
+
+    connect(cbSelectItem, &QComboBox::currentTextChanged, this, [this] { cbSelectItemChange(); });
+    connect(cbSelectCompare, &QComboBox::currentTextChanged, this, [this] { cbSelectCompareChange(); });
+    connect(cbSelectContent, &QComboBox::currentTextChanged, this, [this] { cbSelectContentChange(); });
+    connect(cbSelectLogic, &QComboBox::activated, this, &TfrmBaseQuery::cbSelectLogicChange);
+    connect(bitSelect, &QPushButton::clicked, this, [this] { bitSelectClick(); });
+    connect(bitPrint, &QPushButton::clicked, this, &TfrmBaseQuery::bitPrintClick);
+    connect(bitExcel, &QPushButton::clicked, this, &TfrmBaseQuery::bitExcelClick);
+    connect(bitClose, &QPushButton::clicked, this, &TfrmBaseQuery::bitCloseClick);
+}
+
+TfrmBaseQuery::~TfrmBaseQuery() = default;
+
+void TfrmBaseQuery::FormCreate()
+{
+    TfrmBase::FormCreate();
+    pushLists();
+    lbCount->clear();
+}
+
+query::Column TfrmBaseQuery::col(const char *name, const char *caption, query::FieldKind kind)
+{
+    return {QString::fromUtf8(name), QString::fromUtf8(caption), kind, {}};
+}
+
+void TfrmBaseQuery::setSelectFields(const QList<query::Column> &columns)
+{
+    m_filter.setColumns(columns);
+    m_model->setColumns(columns);
+    const QSignalBlocker block(cbSelectItem);
+    cbSelectItem->clear();
+    for (const query::Column &c : columns)
+        cbSelectItem->addItem(c.caption);
+    cbSelectItem->setCurrentIndex(-1);
+    cbSelectItem->clearEditText();
+    const QFontMetrics metrics(dgDisplayData->font());
+    for (int i = 0; i < columns.size(); ++i)
+        dgDisplayData->setColumnWidth(i, std::max(70, metrics.horizontalAdvance(columns.at(i).title()) + 24));
+}
+
+void TfrmBaseQuery::setBaseSql(const QString &sql)
+{
+    m_filter.setBaseSql(sql);
+}
+
+void TfrmBaseQuery::setOrderSql(const QString &sql)
+{
+    m_filter.setOrderSql(sql);
+}
+
+QString TfrmBaseQuery::cellText(int column, const QVariant &value) const
+{
+    return query::LazyQueryModel::defaultText(m_model->columns().at(column).kind, value);
+}
+
+void TfrmBaseQuery::pullLists()
+{
+    m_filter.itemText = cbSelectItem->currentText();
+    m_filter.compareText = cbSelectCompare->currentText();
+    m_filter.contentText = cbSelectContent->currentText();
+    m_filter.logicText = cbSelectLogic->currentText();
+    m_filter.remark = edRemark->text();
+}
+
+void TfrmBaseQuery::pushLists()
+{
+    showText(cbSelectItem, m_filter.itemText);
+    showText(cbSelectCompare, m_filter.compareText);
+    showText(cbSelectContent, m_filter.contentText);
+    showText(cbSelectLogic, m_filter.logicText);
+    cbSelectLogic->setEnabled(m_filter.logicEnabled());
+    edRemark->setText(m_filter.remark);
+}
+
+void TfrmBaseQuery::cbSelectItemChange()
+{
+    pullLists();
+    m_filter.updateLogicEnabled();
+    cbSelectLogic->setEnabled(m_filter.logicEnabled());
+}
+
+void TfrmBaseQuery::cbSelectCompareChange()
+{
+    cbSelectItemChange();
+}
+
+void TfrmBaseQuery::cbSelectContentChange()
+{
+    cbSelectItemChange();
+}
+
+void TfrmBaseQuery::showOutcome(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Done:
+        return;
+    case Outcome::Irregular:
+        ui::message({this, QStringLiteral("错误"), query::messageText(outcome), ui::Icon::Critical, ui::Buttons::Ok});
+        return;
+    case Outcome::Mismatch:
+    case Outcome::NoCondition:
+        ui::info(this, query::messageText(outcome));
+        return;
+    }
+}
+
+void TfrmBaseQuery::cbSelectLogicChange(int index)
+{
+    pullLists();
+    const Outcome outcome = m_filter.chooseLogic(index);
+    // The lists show the step's result before any message: a refused step leaves them as typed.
+    pushLists();
+    showOutcome(outcome);
+    if (outcome == Outcome::Done)
+        cbSelectItem->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmBaseQuery::openDisplay(const query::Statement &statement)
+{
+    try {
+        m_model->open(m_db, statement);
+        const QVariant count =
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + statement.sql + QStringLiteral(") q"), statement.values);
+        lbCount->setText(QString::number(count.toLongLong()));
+    } catch (...) {
+        m_model->close();
+        lbCount->clear();
+        throw;
+    }
+}
+
+void TfrmBaseQuery::bitSelectClick()
+{
+    pullLists();
+    const Outcome outcome = m_filter.run([this](const query::Statement &s) { openDisplay(s); });
+    pushLists();
+    showOutcome(outcome);
+}
+
+bool TfrmBaseQuery::FormKeyDown(QKeyEvent *event)
+{
+    const bool consumed = TfrmBase::FormKeyDown(event);
+    if (event->key() == Qt::Key_F8) {
+        bitSelectClick();
+        return true;
+    }
+    return consumed;
+}
+
+void TfrmBaseQuery::bitPrintClick()
+{
+    try {
+        const query::Statement last = lastStatement();
+        if (last.isEmpty())
+            throw DbError(QStringLiteral("报表查询语句为空，请先查询。"));
+        std::unique_ptr<TfrmBaseReport> report = reports::createReport(m_reportClass, &m_db, this);
+        if (!report)
+            throw std::runtime_error(("no report named " + m_reportClass).toStdString());
+        report->setStatement({last.sql, last.values, {}});
+        report->preview();
+    } catch (const std::exception &e) {
+        app::reportError(e);
+    }
+}
+
+void TfrmBaseQuery::bitCloseClick()
+{
+    close();
+}
+
+void TfrmBaseQuery::setExportPathHook(ExportPathHook hook)
+{
+    g_exportPathHook = std::move(hook);
+}
+
+void TfrmBaseQuery::setOpenFileHook(OpenFileHook hook)
+{
+    g_openFileHook = std::move(hook);
+}
+
+QString TfrmBaseQuery::defaultExportName() const
+{
+    QString caption = windowTitle();
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : caption) {
+        if (forbidden.contains(c))
+            c = u'_';
+    }
+    return caption + u'-' + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx");
+}
+
+QString TfrmBaseQuery::exportPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(defaultExportName());
+    if (g_exportPathHook)
+        return g_exportPathHook(this, suggested);
+    const QString harnessDir = qEnvironmentVariable("TW_EXPORT_DIR");
+    if (!harnessDir.isEmpty())
+        return QDir(harnessDir).filePath(defaultExportName());
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出到Excel"), suggested,
+                                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    return path;
+}
+
+void TfrmBaseQuery::bitExcelClick()
+{
+    if (!m_model->isOpen()) {
+        app::reportError(DbError(QStringLiteral("查询结果未打开，无法输出。")));
+        return;
+    }
+    if (m_model->rowCount() == 0
+        && ui::message({this, QStringLiteral("提示"), QStringLiteral("不存在符合条件信息,是否打印至Excel?"),
+                        ui::Icon::Question, ui::Buttons::OkCancel})
+               != ui::Answer::Ok)
+        return;
+
+    const QString path = exportPath();
+    if (path.isEmpty())
+        return;
+
+    query::sheet::Content content;
+    content.secondRow = query::sheet::secondRowText(QDate::currentDate(), edRemark->text());
+    for (const query::Column &c : m_model->columns()) {
+        content.headers << c.title();
+        content.kinds << c.kind;
+    }
+    // The rows are read again, straight from the database, so that a result of any size is
+    // written without being held in memory.
+    const query::Statement shown = m_model->statement();
+    std::optional<QSqlQuery> rows;
+    QList<int> fields;
+    content.nextRow = [&](QVariantList &row) {
+        if (!rows) {
+            rows = m_db.exec(shown.sql, shown.values);
+            const QSqlRecord record = rows->record();
+            for (const query::Column &c : m_model->columns())
+                fields << record.indexOf(c.name);
+        }
+        if (!rows->next())
+            return false;
+        for (int f : std::as_const(fields))
+            row << (f < 0 ? QVariant() : rows->value(f));
+        return true;
+    };
+    const QString error = query::sheet::write(path, content);
+    rows.reset();
+    if (!error.isEmpty()) {
+        ui::message({this, QStringLiteral("注意"), QStringLiteral("输出到Excel失败：") + error, ui::Icon::Warning,
+                     ui::Buttons::Ok});
+        return;
+    }
+
+    bool opened = true;
+    if (g_openFileHook)
+        opened = g_openFileHook(path);
+    else if (qEnvironmentVariable("TW_EXPORT_DIR").isEmpty())
+        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened)
+        ui::info(this, QStringLiteral("文件已保存到：") + QDir::toNativeSeparators(path));
+}
