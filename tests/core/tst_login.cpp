@@ -130,6 +130,8 @@ private slots:
     void loginOpensTheMainWindow();
     void loginRefused_data();
     void loginRefused();
+    void databaseErrorDuringLoginReachesTheErrorBox_data() { testdb::addEngineRows(); }
+    void databaseErrorDuringLoginReachesTheErrorBox();
     void databaseNotStartedEndsTheProgram_data();
     void databaseNotStartedEndsTheProgram();
     void exitButtonEndsTheProgram();
@@ -285,6 +287,33 @@ void TestLogin::loginRefused()
     QCOMPARE(driver.opened(), QStringList{QStringLiteral("frmMenu")});
     QCOMPARE(log.messages.size(), 1);
     QCOMPARE(CurrentOperatorNo, QStringLiteral("001"));
+}
+
+void TestLogin::databaseErrorDuringLoginReachesTheErrorBox()
+{
+    QFETCH(QString, engine);
+    Session s(engine);
+    {
+        Db db(QStringLiteral("setup"));
+        QVERIFY(db.open(s.tdb.config()));
+        db.exec(QStringLiteral("ALTER TABLE BMAN RENAME TO BMAN_GONE"));
+    }
+    MessageLog log;
+    ModalDriver driver;
+    EndCounter ends;
+    QPointer<TfrmLogin> login = newLogin();
+    typeInto(login->edOperatorNo, QStringLiteral("001"));
+    typeInto(login->edOperatorPassword, QStringLiteral("582"));
+    QTest::mouseClick(login->bitYes, Qt::LeftButton);
+
+    QCOMPARE(log.messages.size(), 1);
+    QCOMPARE(log.messages.at(0).icon, ui::Icon::Critical);
+    QVERIFY2(log.messages.at(0).text.contains(QStringLiteral("bman"), Qt::CaseInsensitive), qPrintable(log.messages.at(0).text));
+    QVERIFY(login->isVisible());
+    QVERIFY(driver.opened().isEmpty());
+    QCOMPARE(ends.count, 0);
+    QCOMPARE(CurrentOperatorNo, QString());
+    delete login.data();
 }
 
 void TestLogin::databaseNotStartedEndsTheProgram_data()
