@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
+#include "reports/engine/Printing.h"
 #include "reports/query/SheetExport.h"
 #include "reports/rep/Reports.h"
 
@@ -54,6 +55,14 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     return button;
+}
+
+// Where exports go without asking anybody: TW_EXPORT_DIR, else the folder the printing is
+// redirected to (the scripted-user harness); empty for a person at the screen.
+QString headlessExportDir()
+{
+    const QString dir = qEnvironmentVariable("TW_EXPORT_DIR");
+    return dir.isEmpty() ? printing::redirectDir() : dir;
 }
 
 // Shows `text` in the list: its item when it is one, else as typed.
@@ -341,9 +350,9 @@ QString TfrmBaseQuery::exportPath()
     const QString suggested = QDir(folder).filePath(defaultExportName());
     if (g_exportPathHook)
         return g_exportPathHook(this, suggested);
-    const QString harnessDir = qEnvironmentVariable("TW_EXPORT_DIR");
-    if (!harnessDir.isEmpty())
-        return QDir(harnessDir).filePath(defaultExportName());
+    const QString headlessDir = headlessExportDir();
+    if (!headlessDir.isEmpty())
+        return QDir(headlessDir).filePath(defaultExportName());
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出到Excel"), suggested,
                                                 QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
@@ -402,7 +411,7 @@ void TfrmBaseQuery::bitExcelClick()
     bool opened = true;
     if (g_openFileHook)
         opened = g_openFileHook(path);
-    else if (qEnvironmentVariable("TW_EXPORT_DIR").isEmpty())
+    else if (headlessExportDir().isEmpty())
         opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (!opened)
         ui::info(this, QStringLiteral("文件已保存到：") + QDir::toNativeSeparators(path));

@@ -52,12 +52,13 @@ public:
     QString defaultExportName() const;
 
     // Where the export is written. Unset, the user picks the file in a file dialog, unless
-    // TW_EXPORT_DIR names a folder (the scripted-user harness): then the default name there.
+    // TW_EXPORT_DIR names a folder or printing is redirected to one (the scripted-user
+    // harness): then the default name in that folder, and the file is not opened.
     // Returning an empty path cancels the export.
     using ExportPathHook = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
     static void setExportPathHook(ExportPathHook hook);
     // Opens the written file; false when no application could. Unset, the desktop's default
-    // application opens it (not under TW_EXPORT_DIR).
+    // application opens it (not when the export went to a folder without asking).
     using OpenFileHook = std::function<bool(const QString &path)>;
     static void setOpenFileHook(OpenFileHook hook);
 
