@@ -5,6 +5,7 @@
 #include "core/uComm.h"
 #include "core/uLogin.h"
 #include "core/script/ScriptRunner.h"
+#include "data/dm/uDM.h"
 #include "menu/uMenu.h"
 
 #include <QCommandLineParser>
@@ -112,6 +113,8 @@ int main(int argc, char *argv[])
     // The connection exists before any window that uses it; nothing connects until the
     // login window's OK button is pressed.
     TfrmBaseDataModule dataModule;
+    // The shared data module, on the same connection; its savers act for the logged-in operator.
+    TfrmDM frmDM(dataModule.Database(), [] { return CurrentOperatorNo; });
     registerAllWindows();
 
     QPointer<TfrmLogin> login = createLoginWindow();
