@@ -354,6 +354,14 @@ void ScriptRunner::tick()
         scheduleTick(5);
         return;
     }
+    if (!m_settled) {
+        // Let the work the last step (or a window just opened) queued for later run first:
+        // posted events and zero timers, as they would before a person's next key press.
+        m_settled = true;
+        scheduleTick(1);
+        return;
+    }
+    m_settled = false;
     if (m_next >= m_steps.size()) {
         if (!m_answers.empty()) {
             fail(m_answers.front().first, QStringLiteral("no question box took this answer"));

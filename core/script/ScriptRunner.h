@@ -95,6 +95,7 @@ private:
     State m_state = State::Loaded;
     Status m_status = Passed;
     bool m_tickPending = false;
+    bool m_settled = false;
     std::vector<InProgress> m_inProgress;
     std::vector<QPointer<QDialog>> m_modals;
     std::deque<std::pair<int, ui::Answer>> m_answers; // pending answers with their lines

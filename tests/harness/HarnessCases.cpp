@@ -63,6 +63,9 @@ expect-visible bitOk true
 close
 expect-window 主窗口
 )")},
+        {"windowStartupWorkRunsFirst", text("login 001 582\n"
+                    "menu miOpen\n"
+                    "expect lbReady ready\n")},
         {"exitHandlerMessage", text(R"(login 001 582
 menu miOpen
 type edA bad

@@ -31,6 +31,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,13 +96,16 @@ public:
         for (int i = 0; i < cells.size(); ++i)
             sgLines->setItem(i / 2, i % 2, new QTableWidgetItem(cells.at(i)));
         lbChosen = named(new QLabel(pnBaseHint), "lbChosen");
+        // Start-up work a window queues for after it is shown.
+        auto *lbReady = named(new QLabel(pnBaseHint), "lbReady");
+        QTimer::singleShot(0, lbReady, [lbReady] { lbReady->setText(QStringLiteral("ready")); });
         auto *bitOk = named(new QPushButton(QStringLiteral("确定"), pnBaseHint), "bitOk");
         auto *bitOff = named(new QPushButton(QStringLiteral("停用"), pnBaseHint), "bitOff");
         bitOff->setEnabled(false);
         auto *bitClose = named(new QPushButton(QStringLiteral("退出"), pnBaseHint), "bitClose");
         int row = 0;
         for (QWidget *w : std::initializer_list<QWidget *>{edA, edB, edDigits, cbFlag, rgKind, lcbStore, seCount, dtDate,
-                                                           sgLines, lbChosen, bitOk, bitOff, bitClose})
+                                                           sgLines, lbChosen, lbReady, bitOk, bitOff, bitClose})
             grid->addWidget(w, row++, 0);
 
         onExit(edA, [this] {
