@@ -167,12 +167,14 @@ public:
             };
             printing::run(this, printing::Mode::Print, job);
         });
-        add(sys, "miDisabled", [this] { lbResult->setText(QStringLiteral("disabled ran")); })->setEnabled(false);
-        add(sys, "miHidden", [this] { lbResult->setText(QStringLiteral("hidden ran")); })->setVisible(false);
+        // Commands a script must not reach show a box: a run that triggered one would fail on
+        // that box before it reported the refused command.
+        add(sys, "miDisabled", [this] { ui::info(this, QStringLiteral("disabled ran")); })->setEnabled(false);
+        add(sys, "miHidden", [this] { ui::info(this, QStringLiteral("hidden ran")); })->setVisible(false);
         QMenu *sub = sys->addMenu(QStringLiteral("子菜单"));
         sub->menuAction()->setObjectName(QStringLiteral("miSub"));
         sub->menuAction()->setEnabled(false);
-        add(sub, "N52", [this] { lbResult->setText(QStringLiteral("submenu ran")); });
+        add(sub, "N52", [this] { ui::info(this, QStringLiteral("submenu ran")); });
         add(sys, "N13", [this] { close(); });
         add(nullptr, "miLoose", [this] { lbResult->setText(QStringLiteral("loose")); });
 
