@@ -9,7 +9,9 @@
 #include "tests/core/UiTestSupport.h"
 #include "tests/support/TestDb.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +50,12 @@ struct Program
     {
         printing::setRedirectDir(QString());
         ClearLoginState();
+    }
+
+    // Jobs that reached the (redirected) printer.
+    int printedFiles() const
+    {
+        return int(QDir(dir.filePath(QStringLiteral("print"))).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
     }
 
     int count(const QString &table)
@@ -120,6 +128,10 @@ private slots:
     void printFailureKeepsTheSaleOnce();
     void failedSaveKeepsWindowOpen_data() { testdb::addEngineRows(); }
     void failedSaveKeepsWindowOpen();
+    void failingAccountEntryKeepsWindowOpen_data() { testdb::addEngineRows(); }
+    void failingAccountEntryKeepsWindowOpen();
+    void stockCheckingOffNeitherChecksNorBooks_data() { testdb::addEngineRows(); }
+    void stockCheckingOffNeitherChecksNorBooks();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
     void dayEndRefusesAmountNotANumber();
 };
@@ -226,6 +238,7 @@ void TestTillWindows::saveEnterPressedRepeatedlySavesOnce()
     QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据保存成功！")}));
     QCOMPARE(pressedAgain, 1);
     // The text receipt went to the printer (redirected): 19 lines of a one-line sale less two.
+    QCOMPARE(program.printedFiles(), 1);
     QVERIFY(printing::lastText().contains(QStringLiteral("找    零：12.50")));
     QVERIFY(printing::lastText().contains(QStringLiteral("单位：王先生")));
     // The till is ready for the next sale; the customer name stays.
@@ -306,6 +319,69 @@ void TestTillWindows::failedSaveKeepsWindowOpen()
     QCOMPARE(program.count(QStringLiteral("XSB")), 0);
     QCOMPARE(program.count(QStringLiteral("SYYSKB")), 0);
     QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+}
+
+void TestTillWindows::failingAccountEntryKeepsWindowOpen()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmJobPOS>();
+    showActive(pos.get());
+    auto *customers = child<QComboBox>(pos.get(), "edName");
+    customers->setCurrentIndex(customers->findData(QStringLiteral("K01")));
+    child<QLineEdit>(pos.get(), "edProductNo")->setFocus();
+    queueKeys(QStringLiteral("P1\r\r8\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    // The customer ledger is out of reach: the account entry fails after the sale rows were written.
+    appDb().exec(QStringLiteral("ALTER TABLE KHJSWLB RENAME TO KHJSWLB_AWAY"));
+    modals.then([&](QDialog *pay) {
+        child<QLineEdit>(pay, "edTrueMoney")->setText(QStringLiteral("60"));
+        child<QPushButton>(pay, "bitPrint")->click();
+        QVERIFY(pay->isVisible());
+        QVERIFY(child<QPushButton>(pay, "bitPrint")->isEnabled());
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("网络忙，请稍后重新操作！")}));
+    for (const QString &table : {"SYYSKB", "XSB", "XSMXB", "XSCBB"})
+        QCOMPARE(program.count(table), 0);
+    QCOMPARE(appDb().scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE SPNO = 'P1'")).toDouble(), 100.0);
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(program.printedFiles(), 0);
+}
+
+void TestTillWindows::stockCheckingOffNeitherChecksNorBooks()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    appDb().exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isCheckStore'"));
+    appDb().exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '1' WHERE VRNAME = 'RetailPrintMode'"));
+    appDb().exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isPrint'"));
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    // 150 of the 100 in stock: no check.
+    queueKeys(QStringLiteral("Z01\rP1\r\r150\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    modals.then([&](QDialog *pay) {
+        // isPrint "0": the bill is not printed although the print mode asks for it.
+        QCOMPARE(child<QCheckBox>(pay, "cbPrintCheck")->isChecked(), false);
+        child<QPushButton>(pay, "bitPrint")->click();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据保存成功！")}));
+    QCOMPARE(program.count(QStringLiteral("XSB")), 1);
+    QCOMPARE(program.count(QStringLiteral("XSMXB")), 1);
+    QCOMPARE(program.count(QStringLiteral("SYYSKB")), 1);
+    QCOMPARE(program.count(QStringLiteral("XSCBB")), 0);
+    QCOMPARE(appDb().scalar(QStringLiteral("SELECT COUNT(*) FROM QTJHDMXB WHERE WLTYPE = '销售'")).toInt(), 0);
+    QCOMPARE(appDb().scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE SPNO = 'P1'")).toDouble(), 100.0);
+    QCOMPARE(program.printedFiles(), 0);
 }
 
 void TestTillWindows::dayEndRefusesAmountNotANumber()
