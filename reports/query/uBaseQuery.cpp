@@ -272,8 +272,14 @@ void TfrmBaseQuery::openDisplay(const query::Statement &statement)
 {
     try {
         m_model->open(m_db, statement);
+        // Counting needs no order: the window's own order tail is left out (the user's values
+        // are all bound, so the only "Order by" in the text is the window's).
+        QString counted = statement.sql;
+        const qsizetype order = counted.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive);
+        if (order > 0)
+            counted.truncate(order);
         const QVariant count =
-            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + statement.sql + QStringLiteral(") q"), statement.values);
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + counted + QStringLiteral(") q"), statement.values);
         lbCount->setText(QString::number(count.toLongLong()));
     } catch (...) {
         m_model->close();
