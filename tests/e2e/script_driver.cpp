@@ -4,10 +4,13 @@
 //   tw_script_driver --engine sqlite|postgresql --program PATH --script FILE
 //
 // Leading comment lines of the script may ask for more: "# demo" fills the new database with
-// the demo shop; "# ini KEY=VALUE" adds a STUDIO line to the settings file.
+// the demo shop; "# ini KEY=VALUE" adds a STUDIO line to the settings file; '# sql "STATEMENT"'
+// runs the statement on the new database (in script order, before the program starts).
 // Exit status: the program's (0 passed, 1 failed, 2 unreadable); 77 when the engine is not
-// among TW_TEST_ENGINES; 3 when the run could not be set up.
+// among TW_TEST_ENGINES; 3 when the run could not be set up (also a "# sql" line that does not
+// read as one quoted statement, or whose statement fails).
 
+#include "core/script/ScriptParser.h"
 #include "tests/support/TestDb.h"
 
 #include <QCommandLineParser>
@@ -18,14 +21,36 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <stdexcept>
+#include <vector>
 
 namespace {
+
+struct Statement
+{
+    int line = 0;
+    QString sql;
+};
 
 struct Directives
 {
     bool demo = false;
     QStringList studioLines;
+    std::vector<Statement> statements;
 };
+
+// A statement is one argument, quoted as the script language quotes ("\"" and "\\" inside).
+Statement sqlDirective(int lineNo, const QString &body)
+{
+    QString error;
+    const auto words = script::splitLine(body, &error);
+    if (!words)
+        throw std::runtime_error(QStringLiteral("line %1: # sql: %2").arg(lineNo).arg(error).toStdString());
+    if (words->size() != 2 || words->at(1).trimmed().isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("line %1: # sql takes one statement in double quotes").arg(lineNo).toStdString());
+    return {lineNo, words->at(1)};
+}
 
 Directives readDirectives(const QString &scriptPath)
 {
@@ -33,7 +58,9 @@ Directives readDirectives(const QString &scriptPath)
     QFile f(scriptPath);
     if (!f.open(QIODevice::ReadOnly))
         return d; // the program itself reports the unreadable script
+    int lineNo = 0;
     while (!f.atEnd()) {
+        ++lineNo;
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
         if (line.isEmpty())
             continue;
@@ -44,8 +71,26 @@ Directives readDirectives(const QString &scriptPath)
             d.demo = true;
         else if (body.startsWith(QLatin1String("ini ")))
             d.studioLines << body.mid(4).trimmed();
+        else if (body == u"sql" || body.startsWith(QLatin1String("sql ")))
+            d.statements.push_back(sqlDirective(lineNo, body));
     }
     return d;
+}
+
+// Runs the "# sql" statements on the new database and closes the connection again, so that
+// the program finds the database as a person's shop prepared this way would be.
+void prepare(const testdb::TestDatabase &database, const std::vector<Statement> &statements)
+{
+    if (statements.empty())
+        return;
+    const auto db = database.connect(QStringLiteral("tw_e2e_prepare"));
+    for (const Statement &s : statements) {
+        try {
+            db->exec(s.sql);
+        } catch (const DbError &e) {
+            throw std::runtime_error(QStringLiteral("line %1: # sql: %2").arg(s.line).arg(e.text()).toStdString());
+        }
+    }
 }
 
 void out(FILE *stream, const QByteArray &bytes)
@@ -72,11 +117,12 @@ int main(int argc, char *argv[])
         return 77;
     }
 
-    const Directives directives = readDirectives(script);
     QTemporaryDir work(QDir::temp().filePath(QStringLiteral("tw-e2e-XXXXXX")));
     int status = 3;
     try {
+        const Directives directives = readDirectives(script);
         testdb::TestDatabase database(engine, directives.demo);
+        prepare(database, directives.statements);
         const QString ini = database.writeIni(work.path(), directives.studioLines.join(u'\n'));
         const QString transcript = QDir(work.path()).filePath(QStringLiteral("transcript.txt"));
         const QString printDir = QDir(work.path()).filePath(QStringLiteral("print"));
