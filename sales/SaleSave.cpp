@@ -30,6 +30,34 @@ QString fit(const QString &text, int width)
     return gbk::leftByWidth(text, width);
 }
 
+// One line's values as the tables store them, read once from the grid's texts.
+struct StoredLine
+{
+    QString code;
+    QString name;
+    QString unit;
+    QString staffNo;
+    double quantity = 0;
+    Money price;
+    int rate = 0;
+    Money amount;
+};
+
+StoredLine stored(const SaleLine &line, bool retail)
+{
+    StoredLine s;
+    s.code = line.code.trimmed();
+    s.name = line.name.trimmed();
+    s.unit = line.unit.trimmed();
+    s.staffNo = retail ? line.staffNo : line.staffNo.trimmed();
+    s.quantity = readQuantity(line.count).value_or(0);
+    s.price = readAsMoney(line.price).value_or(Money());
+    const Money rate = readAsMoney(line.rebate).value_or(Money());
+    s.rate = int(rate.raw() / Money::Scale);
+    s.amount = lineAmount(s.price, rate, readAsMoney(line.count).value_or(Money()));
+    return s;
+}
+
 } // namespace
 
 QList<SaleLine> saleLines(const SellsGrid &grid)
@@ -102,6 +130,9 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc)
     }
     const bool checkStore = isStockChecked(sysVariable(db, QStringLiteral("isCheckStore")));
     const bool retail = doc.kind == TillKind::Retail;
+    QList<StoredLine> lines;
+    for (const SaleLine &line : doc.lines)
+        lines << stored(line, retail);
 
     try {
         Transaction tx(db);
@@ -110,10 +141,11 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc)
                     .arg(db.nowExpr()),
                 {result.saleNo, amounts->takings().toDb(), doc.operatorNo});
 
+        // Each line's cost rows are written complete with its own price: the same product may stand
+        // on two lines at different prices.
         if (checkStore) {
-            for (const SaleLine &line : doc.lines) {
-                const double quantity = readQuantity(line.count).value_or(0);
-                if (!dm.DayOver(result.saleNo, line.code.trimmed(), quantity))
+            for (const StoredLine &line : lines) {
+                if (!dm.DayOver(result.saleNo, line.code, line.quantity, line.name, line.unit, line.staffNo, line.price))
                     throw SaveFailure{SaveStatus::Failed, QStringLiteral("spDayOver ") + line.code};
             }
         }
@@ -126,25 +158,15 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc)
                  fit(doc.customerName, 12), fit(doc.address, 30), fit(doc.phone, 20),
                  retail ? QStringLiteral("L") : QStringLiteral("P")});
 
-        for (const SaleLine &line : doc.lines) {
-            const QString code = line.code.trimmed();
-            const QString name = line.name.trimmed();
-            const QString unit = line.unit.trimmed();
-            const QString staffNo = retail ? line.staffNo : line.staffNo.trimmed();
-            const double quantity = readQuantity(line.count).value_or(0);
-            const Money price = readAsMoney(line.price).value_or(Money());
-            const Money rate = readAsMoney(line.rebate).value_or(Money());
-            const Money amount = lineAmount(price, rate, readAsMoney(line.count).value_or(Money()));
+        for (const StoredLine &line : lines) {
             db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {result.saleNo, code, name, unit, quantity, price.toDb(), int(rate.raw() / Money::Scale),
-                     amount.toDb(), keyOrNull(staffNo)});
-            if (!checkStore)
-                continue;
-            if (!dm.SaveSaleMovement(result.movementNo, result.saleNo, code, name, unit, quantity, doc.storeNo))
-                throw SaveFailure{SaveStatus::Failed, QStringLiteral("销售 movement ") + code};
-            if (!dm.CompleteSaleCost(result.saleNo, code, name, unit, staffNo, price))
-                throw SaveFailure{SaveStatus::Failed, QStringLiteral("XSCBB ") + code};
+                    {result.saleNo, line.code, line.name, line.unit, line.quantity, line.price.toDb(), line.rate,
+                     line.amount.toDb(), keyOrNull(line.staffNo)});
+            if (checkStore
+                && !dm.SaveSaleMovement(result.movementNo, result.saleNo, line.code, line.name, line.unit,
+                                        line.quantity, doc.storeNo))
+                throw SaveFailure{SaveStatus::Failed, QStringLiteral("销售 movement ") + line.code};
         }
 
         if (!retail && !dm.SaveKHSellWL(result.saleNo, doc.customerNo, amounts->handed, amounts->due))

@@ -64,9 +64,9 @@ struct SaveResult
 QString saveMessage(SaveStatus status);
 
 // Stores the sale in one transaction: the takings row (SYYSKB), the sale header (XSB) and its
-// lines (XSMXB); when isCheckStore reads "-1" also the cost allocation per line (spDayOver),
-// the "销售" movement rows and the completed cost rows; wholesale also the customer's account
-// entry. Any failure rolls everything back.
+// lines (XSMXB); when isCheckStore reads "-1" also the cost rows per line (spDayOver, written
+// complete with the line's own price) and the "销售" movement rows; wholesale also the customer's
+// account entry. Any failure rolls everything back.
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc);
 
 // A system variable's value read on this connection; empty when missing or unreadable.

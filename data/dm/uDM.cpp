@@ -343,6 +343,15 @@ bool TfrmDM::DayOver(const QString &saleNo, const QString &productNo, double qua
     return attempt([&] { procs::spDayOver(m_db, saleNo, operatorNo(), productNo, quantity); });
 }
 
+bool TfrmDM::DayOver(const QString &saleNo, const QString &productNo, double quantity, const QString &productName,
+                     const QString &unit, const QString &staffNo, Money price)
+{
+    return attempt([&] {
+        procs::spDayOver(m_db, saleNo, operatorNo(), productNo, quantity,
+                         procs::SaleLinePrice{productName, unit, staffNo, price});
+    });
+}
+
 bool TfrmDM::SaveSaleMovement(const QString &movementNo, const QString &saleNo, const QString &productNo,
                               const QString &productName, const QString &unit, double quantity,
                               const QString &storeNo)

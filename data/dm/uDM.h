@@ -127,10 +127,16 @@ public:
     // ---- The payment windows' sale save (stock checking on) ---------------------------------------
     // spDayOver for one sale line: the cost rows of the sale and product (no stock change).
     bool DayOver(const QString &saleNo, const QString &productNo, double quantity);
+    // The same with the line's selling side: its cost rows are written complete and belong to this
+    // line alone, so two lines of one product at different prices keep their own prices (the payment
+    // windows save this way; CompleteSaleCost is then not needed).
+    bool DayOver(const QString &saleNo, const QString &productNo, double quantity, const QString &productName,
+                 const QString &unit, const QString &staffNo, Money price);
     // The line's "销售" movement: takes the quantity out of the store, refused when the store lacks it.
     bool SaveSaleMovement(const QString &movementNo, const QString &saleNo, const QString &productNo,
                           const QString &productName, const QString &unit, double quantity, const QString &storeNo);
-    // Completes the cost rows of the sale and product (names, shop assistant, selling price, amounts).
+    // Completes the cost rows of the sale and product (names, shop assistant, selling price, amounts);
+    // every row of that product in the sale, whichever line it came from.
     bool CompleteSaleCost(const QString &saleNo, const QString &productNo, const QString &productName,
                           const QString &unit, const QString &staffNo, Money price);
 

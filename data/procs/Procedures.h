@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The database-side operations of the system ("stored procedures"), written once for SQLite and
 // PostgreSQL. Each runs on the caller's connection inside the caller's transaction, or in a short
@@ -146,14 +147,27 @@ void spSaveKHRetuStore(Db &db, const CustomerReturnLine &line);
 void spSaveAuditingOrder(Db &db, const QString &receiptSerialNo, const QString &productSerialNo, int quantity,
                          Money price);
 
+// The selling side of one sale line: what completeSaleCost writes into the line's cost rows.
+struct SaleLinePrice
+{
+    QString productName;
+    QString unit;
+    QString staffNo;
+    Money price;
+};
+
 // Allocates the cost of one sale line over the product's receipt lines, oldest first (one XSCBB row per
 // source line; the uncovered rest gets a row with an empty JHDNO). Does not book stock: the sale's
-// "销售" movement row does.
-void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const QString &productNo, double quantity);
+// "销售" movement row does. Given the line's selling side, the rows are written complete (as
+// completeSaleCost would leave them) and belong to this line alone: a sale may hold the same product
+// on two lines at different prices.
+void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const QString &productNo, double quantity,
+               const std::optional<SaleLinePrice> &sold = std::nullopt);
 
 // Completes the sale's cost rows of one product as the payment windows do after booking the line:
 // name, unit, shop assistant, selling price SJ and amount XSJE = XSSL x SJ, cost DJ = the product's
-// CBJG and ZJE = XSSL x DJ (each rounded to four decimals).
+// CBJG and ZJE = XSSL x DJ (each rounded to four decimals). It cannot tell the rows of two lines of
+// one product apart: such sales give the selling side to spDayOver instead.
 void completeSaleCost(Db &db, const QString &saleNo, const QString &productNo, const QString &productName,
                       const QString &unit, const QString &staffNo, Money price);
 

@@ -6,11 +6,18 @@
 
 namespace procs {
 
-void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const QString &productNo, double quantity)
+void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const QString &productNo, double quantity,
+               const std::optional<SaleLinePrice> &sold)
 {
     requireKey(saleNo, 15, "销售单号");
     requireKey(operatorNo, 6, "操作员");
     requireQuantity(quantity);
+    if (sold) {
+        requireWidth(sold->productName, 40, "商品名称");
+        requireWidth(sold->unit, 4, "单位");
+        requireWidth(sold->staffNo, 3, "营业员");
+        detail::requireMoney(sold->price, "售价");
+    }
     atomically(db, [&] {
         const detail::ProductInfo product = detail::productInfo(db, productNo);
         // Oldest receipt lines first; locked as they are read so that no other sale can take the same
@@ -31,9 +38,18 @@ void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const Q
             lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
         q.finish();
 
-        const QString insertCost = QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, XSSL, THSL, SJ, "
-                                                  "XSJE, DJ, ZJE, CZDATE) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, %1)")
+        const QString insertCost = QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, "
+                                                  "SJ, XSJE, DJ, ZJE, CZDATE) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, %1)")
                                        .arg(db.nowExpr());
+        // Without the selling side the row waits for completeSaleCost: no assistant, selling price 0.
+        const QString name = sold ? sold->productName : product.name;
+        const QString unit = sold ? sold->unit : product.unit;
+        const QVariant staff = sold ? QVariant(sold->staffNo) : QVariant(QMetaType::fromType<QString>());
+        const Money price = sold ? sold->price : Money();
+        const auto insert = [&](const QString &receiptNo, double take) {
+            db.exec(insertCost, {saleNo, receiptNo, productNo, name, unit, staff, take, price.toDb(),
+                                 price.times(take).toDb(), product.cost.toDb(), product.cost.times(take).toDb()});
+        };
         double remaining = quantity;
         for (const Line &line : lines) {
             if (remaining <= kQuantityEpsilon)
@@ -42,15 +58,12 @@ void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const Q
             const double take = std::min(left, remaining);
             const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
             db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
-            db.exec(insertCost, {saleNo, line.receiptNo, productNo, product.name, product.unit, take,
-                                 product.cost.toDb(), product.cost.times(take).toDb()});
+            insert(line.receiptNo, take);
             remaining -= take;
         }
         // What no receipt covers is still sold: it gets a cost row of its own at the product's cost price.
-        if (remaining > kQuantityEpsilon) {
-            db.exec(insertCost, {saleNo, QString(QLatin1String("")), productNo, product.name, product.unit, remaining,
-                                 product.cost.toDb(), product.cost.times(remaining).toDb()});
-        }
+        if (remaining > kQuantityEpsilon)
+            insert(QString(QLatin1String("")), remaining);
     });
 }
 

@@ -97,6 +97,8 @@ private slots:
     void goodsReceipt();
     void costOfSales_data();
     void costOfSales();
+    void costRowsKeepTheirLinesPrice_data() { testdb::addEngineRows(); }
+    void costRowsKeepTheirLinesPrice();
     void saleMovement_data();
     void saleMovement();
     void customerReturn_data();
@@ -423,6 +425,42 @@ void TestProcs::costOfSales()
                          {sale.saleNo, sale.movementNo}),
              1);
     checkInvariants(db);
+}
+
+// Two lines of one product in one sale at different prices: given its selling side, each spDayOver
+// call writes its rows complete, and a later call leaves the earlier line's rows as they were.
+void TestProcs::costRowsKeepTheirLinesPrice()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Db &db = *env.db;
+    const QString r1 = shop::receive(db, QStringLiteral("S01"), {{QStringLiteral("P1"), 5, QStringLiteral("2.00")}});
+    procs::saveShelfReturn(db, QStringLiteral("t1"), QStringLiteral("P1"), QStringLiteral("商品1"), 5,
+                           QStringLiteral("W-t1"), QStringLiteral("001"), QStringLiteral("001"));
+    procs::spDayOver(db, QStringLiteral("X1"), QStringLiteral("001"), QStringLiteral("P1"), 4,
+                     procs::SaleLinePrice{QStringLiteral("甲"), QStringLiteral("个"), QStringLiteral("Y01"), money("3.00")});
+    procs::spDayOver(db, QStringLiteral("X1"), QStringLiteral("001"), QStringLiteral("P1"), 3,
+                     procs::SaleLinePrice{QStringLiteral("乙"), QStringLiteral("盒"), QString(), money("4.50")});
+    QStringList rows;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT JHDNO, SPNAME, JSDW, ZYNO, XSSL, SJ, XSJE, DJ, ZJE FROM XSCBB "
+                                         "WHERE XSNO = 'X1' ORDER BY SJ, JHDNO DESC"));
+    while (q.next()) {
+        rows << QStringList{q.value(0).toString() == r1 ? QStringLiteral("R1") : q.value(0).toString(),
+                            q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            QString::number(q.value(4).toDouble()), moneyText(q.value(5)), moneyText(q.value(6)),
+                            moneyText(q.value(7)), moneyText(q.value(8))}
+                    .join(u'|');
+    }
+    QCOMPARE(rows, QStringList({"R1|甲|个|Y01|4|3.0000|12.0000|1.5000|6.0000",
+                                "R1|乙|盒||1|4.5000|4.5000|1.5000|1.5000",
+                                "|乙|盒||2|4.5000|9.0000|1.5000|3.0000"}));
+    // A selling side wider than its columns is refused before anything is written.
+    QVERIFY_THROWS_EXCEPTION(DbError, procs::spDayOver(db, QStringLiteral("X1"), QStringLiteral("001"),
+                                                       QStringLiteral("P1"), 1,
+                                                       procs::SaleLinePrice{QString(), QString(), QStringLiteral("Y001"),
+                                                                            money("1.00")}));
+    QCOMPARE(shop::count(db, QStringLiteral("XSCBB")), 3);
+    QCOMPARE(shop::receiptUseMismatches(db), QStringList());
 }
 
 // ---- The sale's stock movement ------------------------------------------------------------------

@@ -134,6 +134,8 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void retailSaleWritesEveryTable_data() { testdb::addEngineRows(); }
     void retailSaleWritesEveryTable();
+    void oneProductAtTwoPricesKeepsEachLinesPrice_data() { testdb::addEngineRows(); }
+    void oneProductAtTwoPricesKeepsEachLinesPrice();
     void stockCheckingOffWritesThreeTables_data() { testdb::addEngineRows(); }
     void stockCheckingOffWritesThreeTables();
     void amountNotANumberWritesNothing_data() { testdb::addEngineRows(); }
@@ -190,6 +192,34 @@ void TestSaleSave::retailSaleWritesEveryTable()
     QCOMPARE(shop.stock(QStringLiteral("P2")), 4.0);
     QCOMPARE(shop.stock(QStringLiteral("P3")), 4.0);
     QVERIFY(!db.inTransaction());
+}
+
+// Two lines of one product at different prices are not merged by the till; each line's cost rows
+// carry its own price (they once all took the price of the line completed last).
+void TestSaleSave::oneProductAtTwoPricesKeepsEachLinesPrice()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    SaleDocument d = retailSale(QStringLiteral("100"));
+    d.dueText = QStringLiteral("51.10");
+    // P3: 1 in J1 and 5 in J2; the first line takes J1's and one of J2, the second three more of J2.
+    d.lines = {line("P3", "墨水", "7.3", "2", "Z02"), line("P3", "墨水", "8", "3"), line("P1", "铅笔", "12.5", "1")};
+    const SaveResult r = saveSale(*shop.db, shop.dm, d);
+    QCOMPARE(int(r.status), int(SaveStatus::Saved));
+    QCOMPARE(shop.rows(QStringLiteral("SELECT JHDNO, SPNO, ZYNO, XSSL, %1, %2, %3, %4 FROM XSCBB ORDER BY SPNO, SJ, JHDNO")
+                           .arg(money("SJ"), money("XSJE"), money("DJ"), money("ZJE"))),
+             QStringList({"J1|P1|Z01|1|125000|125000|80000|80000",
+                          "J1|P3|Z02|1|73000|73000|55000|55000",
+                          "J2|P3|Z02|1|73000|73000|55000|55000",
+                          "J2|P3|Z01|3|80000|240000|55000|165000"}));
+    // What the cost rows say was sold is what the sale lines say, per product and per price.
+    QCOMPARE(shop.rows(QStringLiteral("SELECT SPNO, %1, SUM(XSSL), %2 FROM XSCBB GROUP BY SPNO, SJ ORDER BY SPNO, SJ")
+                           .arg(money("SJ"), money("SUM(XSJE)"))),
+             shop.rows(QStringLiteral("SELECT SPNO, %1, SUM(SPSL), %2 FROM XSMXB GROUP BY SPNO, SPDJ ORDER BY SPNO, SPDJ")
+                           .arg(money("SPDJ"), money("SUM(ZJE)"))));
+    QCOMPARE(shop.db->scalar(QStringLiteral("SELECT SUM(XSJE) FROM XSCBB")).toLongLong(),
+             shop.db->scalar(QStringLiteral("SELECT SUM(ZJE) FROM XSMXB")).toLongLong());
+    QCOMPARE(shop.stock(QStringLiteral("P3")), 1.0);
 }
 
 void TestSaleSave::stockCheckingOffWritesThreeTables()
