@@ -99,7 +99,7 @@ Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QSt
     QString error;
     bool fresh = true;
     if (reuse && db.open(config, &error, true)) {
-        fresh = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSMXB")).toLongLong() < lines;
+        fresh = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSMXB")).toLongLong() == 0;
         if (fresh)
             db.close();
     }

@@ -384,9 +384,11 @@ void TfrmBaseQuery::bitExcelClick()
 
     query::sheet::Content content;
     content.secondRow = query::sheet::secondRowText(QDate::currentDate(), edRemark->text());
-    for (const query::Column &c : m_model->columns()) {
+    // Yes/no columns are written as the grid shows them (the sale mode as 代销/包销).
+    const QList<query::Column> &columns = m_model->columns();
+    for (const query::Column &c : columns) {
         content.headers << c.title();
-        content.kinds << c.kind;
+        content.kinds << (c.kind == query::FieldKind::Bool ? query::FieldKind::Text : c.kind);
     }
     // The rows are read again, straight from the database, so that a result of any size is
     // written without being held in memory.
@@ -397,13 +399,15 @@ void TfrmBaseQuery::bitExcelClick()
         if (!rows) {
             rows = m_db.exec(shown.sql, shown.values);
             const QSqlRecord record = rows->record();
-            for (const query::Column &c : m_model->columns())
+            for (const query::Column &c : columns)
                 fields << record.indexOf(c.name);
         }
         if (!rows->next())
             return false;
-        for (int f : std::as_const(fields))
-            row << (f < 0 ? QVariant() : rows->value(f));
+        for (int i = 0; i < fields.size(); ++i) {
+            const QVariant v = fields.at(i) < 0 ? QVariant() : rows->value(fields.at(i));
+            row << (columns.at(i).kind == query::FieldKind::Bool ? QVariant(cellText(i, v)) : v);
+        }
         return true;
     };
     const QString error = query::sheet::write(path, content);

@@ -282,6 +282,17 @@ void TestQueryWindows::conditionThroughTheLists()
     QCOMPARE(cell(w, 0, 11), QStringLiteral("包销"));
     QVERIFY(!child<QComboBox>(w, "cbSelectLogic")->isEnabled());
 
+    // The export writes money as a number and the sale mode as the grid shows it.
+    const QString path = m_dir.filePath(engine + QStringLiteral("-products.xlsx"));
+    TfrmBaseQuery::setExportPathHook([&](QWidget *, const QString &) { return path; });
+    w->bitExcelClick();
+    TfrmBaseQuery::setExportPathHook({});
+    const auto cells = xlsxread::cells(xlsxread::unzip(path).value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QCOMPARE(cells.value(QStringLiteral("A4")).text, QStringLiteral("P2"));
+    QCOMPARE(cells.value(QStringLiteral("E4")).text, QStringLiteral("3"));
+    QCOMPARE(cells.value(QStringLiteral("L4")).text, QStringLiteral("包销"));
+    QVERIFY(cells.value(QStringLiteral("A2")).text.endsWith(QStringLiteral("(标准价格 小于 12.5) 并且(商品名称规格 包含 O'N)")));
+
     // Nothing entered: the message, the result stays.
     pressF8(w);
     QCOMPARE(messages.last(), QStringLiteral("信息提示|请输入查询条件!"));
