@@ -200,6 +200,11 @@ QStringList brokenLedgerChains(Db &db)
                 lastXh = 0;
             }
             const bool debit = q.value(4).toString() == u"借";
+            if ((debit ? q.value(2) : q.value(3)).isNull() || !(debit ? q.value(3) : q.value(2)).isNull())
+                out << QStringLiteral("%1 %2 %3: %4 entry with JF %5, DF %6")
+                           .arg(table, current, q.value(1).toString(), q.value(4).toString(),
+                                q.value(2).isNull() ? QStringLiteral("NULL") : q.value(2).toString(),
+                                q.value(3).isNull() ? QStringLiteral("NULL") : q.value(3).toString());
             const Money amount = Money::fromDb(debit ? q.value(2) : q.value(3));
             balance += (debit ? debitSign : -debitSign) > 0 ? amount : -amount;
             const Money ye = Money::fromDb(q.value(5));

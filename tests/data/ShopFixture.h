@@ -54,7 +54,9 @@ QStringList overusedLines(Db &db);
 // Every receipt's used quantity (XSSL, per receipt and product) equals what its cost rows and returns
 // to the supplier took from it. Loss rows do not name their receipt: only for shops without losses.
 QStringList receiptUseMismatches(Db &db);
-// Every ledger entry's YE continues the party's previous entry (XH order) by its amount.
+// Every ledger entry's YE continues the party's previous entry (XH order) by its amount; the amount
+// stands in the column of its side (JF for "借", DF for "贷") and the other column is NULL, the same
+// on both engines.
 QStringList brokenLedgerChains(Db &db);
 
 // Row counts of every business table, for "nothing remains" comparisons.

@@ -62,6 +62,7 @@ struct Shop
     }
 
     // Rows of a statement as "a|b|c" texts; money columns are given as "0.00" by the caller's SQL.
+    // NULL reads as empty on both engines (PostgreSQL's driver gives a typed null whose text is "0").
     QStringList rows(const QString &sql, const QVariantList &values = {})
     {
         QStringList out;
@@ -69,7 +70,7 @@ struct Shop
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
+                cells << (q.value(i).isNull() ? QString() : q.value(i).toString());
             out << cells.join(u'|');
         }
         return out;
@@ -287,11 +288,11 @@ void TestSaleSave::wholesalePartPayment_data()
     const QStringList engines = testdb::engines();
     for (const QString &e : engines) {
         QTest::newRow(qPrintable(testdb::rowName(e, "partPayment"))) << e << "60" << "600000"
-            << QStringList({"1000000|0|贷|1000000", "0|600000|借|400000"});
+            << QStringList({"1000000||贷|1000000", "|600000|借|400000"});
         QTest::newRow(qPrintable(testdb::rowName(e, "nothingHanded"))) << e << "0" << "0"
-            << QStringList({"1000000|0|贷|1000000"});
+            << QStringList({"1000000||贷|1000000"});
         QTest::newRow(qPrintable(testdb::rowName(e, "overpaid"))) << e << "120" << "1000000"
-            << QStringList({"1000000|0|贷|1000000", "0|1000000|借|0"});
+            << QStringList({"1000000||贷|1000000", "|1000000|借|0"});
     }
 }
 
@@ -311,8 +312,9 @@ void TestSaleSave::wholesalePartPayment()
     // A line without a salesperson stores no staff number.
     QCOMPARE(shop.rows(QStringLiteral("SELECT SPNO, ZYNO FROM XSMXB")), QStringList({"P2|"}));
     QVERIFY(shop.db->scalar(QStringLiteral("SELECT ZYNO FROM XSMXB")).isNull());
+    // The side not taken is NULL on both engines.
     QCOMPARE(shop.rows(QStringLiteral("SELECT %1, %2, JD, %3 FROM KHJSWLB WHERE KHNO = 'K01' AND DJBH = ? ORDER BY XH")
-                           .arg(money("COALESCE(DF, 0)"), money("COALESCE(JF, 0)"), money("YE")),
+                           .arg(money("DF"), money("JF"), money("YE")),
                        {r.saleNo}),
              ledger);
 }
