@@ -1,8 +1,8 @@
 // Database benchmarks, run by hand (not by ctest):
 //   bench_db [--engines sqlite,postgresql] [--sizes 10000,1000000] [--runs 30] [--reuse] [--dir /tmp]
 // For each engine and size it generates a shop (bench/db_generate.h), closes its stock periods up
-// to the last full one, then times the saves and reports the way the windows run them and prints
-// the medians as a Markdown table. PostgreSQL: localhost:5432, user sa (TW_PG_HOST, TW_PG_PORT,
+// to the last full one, then times the saves and reports the way the windows run them, the sizes
+// taking turns run by run, and prints the medians as a Markdown table. PostgreSQL: localhost:5432, user sa (TW_PG_HOST, TW_PG_PORT,
 // TW_PG_USER; password from PGPASSWORD); databases tw_bench_<size> are dropped and created again.
 #include "bench/db_generate.h"
 
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -54,21 +55,6 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Runs work `runs` times after two warm-up runs; the median in milliseconds.
-double timeMedian(int runs, const std::function<void()> &work)
-{
-    for (int i = 0; i < 2; ++i)
-        work();
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return median(ms);
 }
 
 struct Stocked
@@ -197,13 +183,40 @@ struct Figures
     double generateS = 0;
     qint64 rows = 0;
     std::map<QString, double> ms;
+    QString load; // the machine's load averages while the figures were taken
 };
 
-Figures runOne(const QString &engine, int size, int runs, bool reuse, const QString &dir)
+QString loadAverage()
 {
-    Figures f;
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
+
+// One generated shop, ready to be timed.
+struct Shop
+{
+    int size = 0;
+    std::unique_ptr<Db> db;
+    std::mt19937 rng;
+    std::unique_ptr<Bench> bench;
+    procs::StockPeriod month;
+    QString storeA;
+    QString storeB;
+    std::vector<Stocked> inA;
+    std::vector<Stocked> inB;
+    Figures figures;
+};
+
+std::unique_ptr<Shop> prepare(const QString &engine, int size, bool reuse, const QString &dir)
+{
+    auto shop = std::make_unique<Shop>();
+    shop->size = size;
+    Figures &f = shop->figures;
     const DbConfig config = configFor(engine, size, dir);
-    Db db(QStringLiteral("bench_%1_%2").arg(engine).arg(size));
+    shop->db = std::make_unique<Db>(QStringLiteral("bench_%1_%2").arg(engine).arg(size));
+    Db &db = *shop->db;
     QString error;
     bool fresh = true;
     if (reuse && db.open(config, &error, true)) {
@@ -222,17 +235,30 @@ Figures runOne(const QString &engine, int size, int runs, bool reuse, const QStr
         if (!db.open(config, &error, false))
             throw DbError(error);
         schema::install(db);
-        benchdb::ShopSize shop;
-        shop.saleLines = size;
-        shop.receiptLines = std::max(1000, size / 10);
+        benchdb::ShopSize size_;
+        size_.saleLines = size;
+        size_.receiptLines = std::max(1000, size / 10);
         say(QStringLiteral("%1 %2: generating").arg(engine).arg(size));
         QElapsedTimer t;
         t.start();
-        const benchdb::GeneratedShop g = benchdb::generateShop(db, shop);
+        const benchdb::GeneratedShop g = benchdb::generateShop(db, size_);
         f.generateS = double(t.elapsed()) / 1000;
         f.rows = g.rows;
         firstDay = g.firstDay;
-        say(QStringLiteral("%1 %2: %3 rows in %4 s").arg(engine).arg(size).arg(g.rows).arg(f.generateS, 0, 'f', 1));
+        say(QStringLiteral("%1 %2: %3 rows in %4 s (load %5)")
+                .arg(engine)
+                .arg(size)
+                .arg(g.rows)
+                .arg(f.generateS, 0, 'f', 1)
+                .arg(loadAverage()));
+        // Time the shop as it stands after a day's restart, not in the wake of the bulk load: the
+        // connection that wrote four million rows in one transaction carries its write-ahead log
+        // and cache with it.
+        if (db.isSqlite())
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+        if (!db.open(config, &error, true))
+            throw DbError(error);
     } else {
         firstDay = QDate::fromString(db.scalar(QStringLiteral("SELECT MIN(") + db.dateTextExpr(QStringLiteral("XSDATE"))
                                                + QStringLiteral(") FROM XSB"))
@@ -242,16 +268,16 @@ Figures runOne(const QString &engine, int size, int runs, bool reuse, const QStr
 
     double closeMs = 0;
     int closed = 0;
-    const procs::StockPeriod month = closePastPeriods(db, firstDay, &closeMs, &closed);
+    shop->month = closePastPeriods(db, firstDay, &closeMs, &closed);
     f.ms[QStringLiteral("spMonthJZ, one past period (median over the closes)")] = closeMs;
     say(QStringLiteral("%1 %2: closed %3 periods; month %4..%5")
             .arg(engine)
             .arg(size)
             .arg(closed)
-            .arg(month.begin.toString(Qt::ISODate), month.end.toString(Qt::ISODate)));
+            .arg(shop->month.begin.toString(Qt::ISODate), shop->month.end.toString(Qt::ISODate)));
 
-    std::mt19937 rng(size);
-    Bench bench(db, rng);
+    shop->rng.seed(size);
+    shop->bench = std::make_unique<Bench>(db, shop->rng);
     // the two stores holding the most well-stocked products
     QStringList stores;
     {
@@ -261,22 +287,53 @@ Figures runOne(const QString &engine, int size, int runs, bool reuse, const QStr
     }
     if (stores.size() < 2)
         throw DbError(QStringLiteral("too few stocked stores"));
-    const QString storeA = stores.at(0);
-    const QString storeB = stores.at(1);
-    const std::vector<Stocked> inA = bench.stocked(storeA, 40);
-    const std::vector<Stocked> inB = bench.stocked(storeB, 40);
-    f.ms[QStringLiteral("retail sale, 5 lines, stock booking")] = timeMedian(runs, [&] { bench.retailSale(bench.pick(inA, 5), storeA); });
-    f.ms[QStringLiteral("goods receipt, 10 lines")] = timeMedian(runs, [&] { bench.receipt(bench.pick(inA, 10), storeA); });
-    f.ms[QStringLiteral("transfer, 5 lines")] = timeMedian(runs, [&] { bench.transfer(bench.pick(inB, 5), storeB, storeA); });
-    int rows = 0;
+    shop->storeA = stores.at(0);
+    shop->storeB = stores.at(1);
+    shop->inA = shop->bench->stocked(shop->storeA, 40);
+    shop->inB = shop->bench->stocked(shop->storeB, 40);
+    return shop;
+}
+
+// Times every operation on every size, the sizes taking turns run by run, so that a change in
+// the machine's load falls on all sizes alike and the growth stays comparable.
+void measure(std::vector<std::unique_ptr<Shop>> &shops, int runs)
+{
+    struct Operation
+    {
+        QString name;
+        int runs;
+        std::function<void(Shop &)> work;
+    };
     const int reportRuns = std::max(3, runs / 6);
-    f.ms[QStringLiteral("spSelYZJZ, one month")] = timeMedian(reportRuns, [&] { rows = procs::spSelYZJZ(db, month.begin, month.end).rowCount(); });
-    say(QStringLiteral("  spSelYZJZ rows: %1").arg(rows));
-    f.ms[QStringLiteral("spSelDaySell, one month")] = timeMedian(reportRuns, [&] {
-        rows = procs::spSelDaySell(db, month.begin, month.end, QStringLiteral("0")).rowCount();
-    });
-    say(QStringLiteral("  spSelDaySell rows: %1").arg(rows));
-    return f;
+    const std::vector<Operation> operations = {
+        {QStringLiteral("retail sale, 5 lines, stock booking"), runs,
+         [](Shop &s) { s.bench->retailSale(s.bench->pick(s.inA, 5), s.storeA); }},
+        {QStringLiteral("goods receipt, 10 lines"), runs,
+         [](Shop &s) { s.bench->receipt(s.bench->pick(s.inA, 10), s.storeA); }},
+        {QStringLiteral("transfer, 5 lines"), runs,
+         [](Shop &s) { s.bench->transfer(s.bench->pick(s.inB, 5), s.storeB, s.storeA); }},
+        {QStringLiteral("spSelYZJZ, one month"), reportRuns,
+         [](Shop &s) { procs::spSelYZJZ(*s.db, s.month.begin, s.month.end); }},
+        {QStringLiteral("spSelDaySell, one month"), reportRuns,
+         [](Shop &s) { procs::spSelDaySell(*s.db, s.month.begin, s.month.end, QStringLiteral("0")); }},
+    };
+    const QString loadBefore = loadAverage();
+    for (const Operation &op : operations) {
+        std::vector<std::vector<double>> ms(shops.size());
+        for (int i = -2; i < op.runs; ++i) {
+            for (size_t k = 0; k < shops.size(); ++k) {
+                QElapsedTimer t;
+                t.start();
+                op.work(*shops[k]);
+                if (i >= 0)
+                    ms[k].push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+        }
+        for (size_t k = 0; k < shops.size(); ++k)
+            shops[k]->figures.ms[op.name] = median(ms[k]);
+    }
+    for (auto &s : shops)
+        s->figures.load = loadBefore + QStringLiteral(" → ") + loadAverage();
 }
 
 } // namespace
@@ -317,9 +374,14 @@ int main(int argc, char **argv)
 
     std::map<QString, std::map<int, Figures>> all;
     try {
-        for (const QString &engine : engines)
+        for (const QString &engine : engines) {
+            std::vector<std::unique_ptr<Shop>> shops;
             for (int size : sizes)
-                all[engine][size] = runOne(engine, size, runs, reuse, dir);
+                shops.push_back(prepare(engine, size, reuse, dir));
+            measure(shops, runs);
+            for (const auto &s : shops)
+                all[engine][s->size] = s->figures;
+        }
     } catch (const DbError &e) {
         say(QStringLiteral("failed: ") + e.text());
         return 1;
@@ -349,7 +411,11 @@ int main(int argc, char **argv)
         QString gen = QStringLiteral("| generation (s, rows) |");
         for (const auto &[size, f] : bySize)
             gen += QStringLiteral(" %1 s, %2 |").arg(f.generateS, 0, 'f', 1).arg(f.rows);
-        std::printf("%s\n\n", qPrintable(gen));
+        std::printf("%s\n", qPrintable(gen));
+        QString load = QStringLiteral("| load average (1, 5, 15 min) before → after |");
+        for (const auto &[size, f] : bySize)
+            load += QStringLiteral(" %1 |").arg(f.load);
+        std::printf("%s\n\n", qPrintable(load));
     }
     return 0;
 }

@@ -18,15 +18,16 @@ namespace benchdb {
 
 namespace {
 
-// Multi-row INSERTs of one table: rows are collected and written some dozens at a time through
-// one prepared statement (about 500 values: Qt's SQLite driver looks each parameter up by
-// position in a list, so a statement's binding cost grows with the square of its values).
+// Multi-row INSERTs of one table: rows are collected and written many at a time through one
+// prepared statement. SQLite statements take about 500 values (Qt's SQLite driver looks each
+// parameter up by position in a list, so binding grows with the square of the count);
+// PostgreSQL ones take 4,000, which saves round trips.
 class BulkInsert final
 {
 public:
     BulkInsert(Db &db, const QString &table, const QStringList &columns, qint64 &counter)
         : m_db(db), m_table(table), m_columns(columns), m_counter(counter),
-          m_perStatement(std::max<int>(1, 500 / int(columns.size())))
+          m_perStatement(std::max<int>(1, (db.isSqlite() ? 500 : 4000) / int(columns.size())))
     {
     }
     ~BulkInsert() = default;
@@ -152,6 +153,10 @@ GeneratedShop generateShop(Db &db, const ShopSize &size)
     Transaction tx(db);
     if (db.isSqlite())
         db.exec(QStringLiteral("PRAGMA cache_size = -200000"));
+    // The generated rows are consistent by construction: a superuser skips the per-row reference
+    // checks for this transaction only (the references stay in force for everything else).
+    if (db.isPostgres() && db.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
+        db.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
     qint64 &rows = out.rows;
 
     // ---- the catalogue ------------------------------------------------------------------------

@@ -157,7 +157,7 @@ void spMonthJZ(Db &db, const QDate &begin, const QDate &end, const QString &oper
                                       }),
                        products.end());
         std::sort(products.begin(), products.end());
-        constexpr int kBatch = 200;
+        constexpr int kBatch = 100;
         for (qsizetype i = 0; i < products.size(); i += kBatch) {
             const int n = int(std::min<qsizetype>(kBatch, products.size() - i));
             QVariantList values;

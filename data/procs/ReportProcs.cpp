@@ -168,7 +168,7 @@ ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
 
     // The names of the products shown, a few hundred at a time.
     QHash<QString, QString> names;
-    constexpr int kBatch = 500;
+    constexpr int kBatch = 100;
     for (qsizetype i = 0; i < sorted.size(); i += kBatch) {
         const QStringList part = sorted.mid(i, kBatch);
         const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');

@@ -153,6 +153,8 @@ void TestViews::rowsCarryValues()
 void TestViews::upgradeFromVersionOneCreatesViews()
 {
     QFETCH(QString, engine);
+    if (schema::currentVersion() != 2)
+        QSKIP("this test undoes version 2 by hand; later versions need their own undoing here");
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("c"));
     db->exec(QStringLiteral("DROP VIEW vwKCCX"));
