@@ -166,16 +166,23 @@ ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
     QStringList sorted(products.cbegin(), products.cend());
     std::sort(sorted.begin(), sorted.end());
 
-    // The names of the products shown, a few hundred at a time.
+    // The names of the products shown: by number for a few, in one pass over the catalogue for many.
     QHash<QString, QString> names;
-    constexpr int kBatch = 100;
-    for (qsizetype i = 0; i < sorted.size(); i += kBatch) {
-        const QStringList part = sorted.mid(i, kBatch);
-        const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');
-        QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME FROM SPB WHERE SPNO IN (%1)").arg(marks),
-                              QVariantList(part.cbegin(), part.cend()));
+    names.reserve(sorted.size());
+    const auto readNames = [&](QSqlQuery q) {
         while (q.next())
             names.insert(q.value(0).toString(), q.value(1).toString());
+    };
+    constexpr int kBatch = 100;
+    if (sorted.size() > 10 * kBatch) {
+        readNames(db.exec(QStringLiteral("SELECT SPNO, SPNAME FROM SPB")));
+    } else {
+        for (qsizetype i = 0; i < sorted.size(); i += kBatch) {
+            const QStringList part = sorted.mid(i, kBatch);
+            const QString marks = QStringList(part.size(), QStringLiteral("?")).join(u',');
+            readNames(db.exec(QStringLiteral("SELECT SPNO, SPNAME FROM SPB WHERE SPNO IN (%1)").arg(marks),
+                              QVariantList(part.cbegin(), part.cend())));
+        }
     }
 
     for (const QString &spno : sorted) {
