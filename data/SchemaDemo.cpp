@@ -295,11 +295,12 @@ void insertReceipt(Db &db, Serials &serials, Ledgers &ledgers, const QDateTime &
                                    "VALUES (?, ?, ?, 0, 0, 0)"),
                     {line.store, p.no, line.quantity});
     }
-    // A receipt raises what the shop owes the supplier: a debit entry, as the receipt procedure writes it.
+    // A receipt raises what the shop owes the supplier: a debit entry, as the receipt procedure writes it
+// (the unused side stays NULL, as the program leaves it).
     LedgerState &ledger = ledgers[supplier];
     ledger.balance += total;
     db.exec(QStringLiteral("INSERT INTO GYSJSWLB (JSNO, CSNO, ZY, PZHM, DJBH, JF, DF, JD, YE, BNNO, XH) "
-                           "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"),
+                           "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?)"),
             {ledgerNo, supplier, QStringLiteral("进货入库"), supplierDocNo, receiptNo, total.toDb(), kDebit,
              ledger.balance.toDb(), kOperator, ++ledger.entries});
 }
@@ -311,7 +312,7 @@ void insertPayment(Db &db, Serials &serials, Ledgers &ledgers, const QString &su
     LedgerState &ledger = ledgers[supplier];
     ledger.balance -= amount;
     db.exec(QStringLiteral("INSERT INTO GYSJSWLB (JSNO, CSNO, ZY, PZHM, JF, DF, JD, YE, BNNO, XH) "
-                           "VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?)"),
+                           "VALUES (?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)"),
             {serials.next(u'F'), supplier, QStringLiteral("付货款"), voucher, amount.toDb(), kCredit,
              ledger.balance.toDb(), kOperator, ++ledger.entries});
 }
