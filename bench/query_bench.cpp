@@ -1,14 +1,16 @@
 // The sale-line query window over a large shop, run by hand (not by ctest):
-//   bench_query [--engines sqlite,postgresql] [--lines 1000000] [--runs 5] [--reuse] [--dir /tmp] [--day-index]
+//   bench_query [--engines sqlite,postgresql] [--lines 1000000] [--runs 5] [--reuse] [--dir /tmp] [--no-day-index]
 // For each engine it generates a shop with the given number of sale lines (bench/db_generate.h)
 // into its own database (tw_qbench_<lines>), opens TfrmQueryProductSell headless, and times a run
 // from F8 to the first rows painted, for a condition every line matches and for one product's
 // lines, with the resident memory before and after, and after scrolling through 100,000 rows.
 // For comparison it also reads the whole result into memory the way a non-lazy grid would.
-// --day-index (SQLite) first adds an index on the sale's date text, the view's XSDATE, so that
-// the window's order "XSDate, SPNO" can be read in index order instead of sorted as a whole.
+// A database made by an earlier version is brought up to date first. --no-day-index drops the
+// index on the sale's date text (the view's XSDATE) for comparison; without it the index is
+// put back, so the window's order "XSDate, SPNO" is read in index order.
 // PostgreSQL: localhost:5432, user sa (TW_PG_HOST, TW_PG_PORT, TW_PG_USER; PGPASSWORD).
 #include "bench/db_generate.h"
+#include "data/SchemaSteps.h"
 
 #include "data/Schema.h"
 #include "reports/query/uQueryFamily.h"
@@ -91,7 +93,7 @@ struct Figures
     int scrolled = 0;
 };
 
-Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QString &dir, bool dayIndex)
+Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QString &dir, bool noDayIndex)
 {
     Figures f;
     const DbConfig config = configFor(engine, lines, dir);
@@ -102,6 +104,8 @@ Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QSt
         fresh = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSMXB")).toLongLong() == 0;
         if (fresh)
             db.close();
+        else
+            schema::install(db);
     }
     if (fresh) {
         if (engine == u"sqlite") {
@@ -122,10 +126,11 @@ Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QSt
         const benchdb::GeneratedShop g = benchdb::generateShop(db, shop);
         say(QStringLiteral("%1: %2 rows in %3 s").arg(engine).arg(g.rows).arg(double(t.elapsed()) / 1000, 0, 'f', 1));
     }
-    if (engine == u"sqlite") {
-        db.exec(dayIndex ? QStringLiteral("CREATE INDEX IF NOT EXISTS IX_XSB_XSDAY ON XSB(substr(XSDATE,1,10))")
-                         : QStringLiteral("DROP INDEX IF EXISTS IX_XSB_XSDAY"));
-    }
+    db.exec(noDayIndex ? QStringLiteral("DROP INDEX IF EXISTS IX_XSB_XSDAY")
+                       : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_XSB_XSDAY ON XSB(%1)")
+                             .arg(schema::detail::saleDayText(db, QStringLiteral("XSDATE"))));
+    if (db.isPostgres())
+        db.exec(QStringLiteral("ANALYZE XSB"));
     const QString product =
         db.scalar(QStringLiteral("SELECT SPNO FROM XSMXB GROUP BY SPNO ORDER BY COUNT(*) DESC LIMIT 1")).toString();
 
@@ -187,7 +192,7 @@ int main(int argc, char **argv)
     int lines = 1000000;
     int runs = 5;
     bool reuse = false;
-    bool dayIndex = false;
+    bool noDayIndex = false;
     QString dir = QDir::tempPath();
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -207,10 +212,10 @@ int main(int argc, char **argv)
             ++i;
         } else if (a == u"--reuse") {
             reuse = true;
-        } else if (a == u"--day-index") {
-            dayIndex = true;
+        } else if (a == u"--no-day-index") {
+            noDayIndex = true;
         } else {
-            say(QStringLiteral("usage: bench_query [--engines sqlite,postgresql] [--lines 1000000] [--runs 5] [--reuse] [--dir DIR] [--day-index]"));
+            say(QStringLiteral("usage: bench_query [--engines sqlite,postgresql] [--lines 1000000] [--runs 5] [--reuse] [--dir DIR] [--no-day-index]"));
             return 2;
         }
     }
@@ -221,7 +226,7 @@ int main(int argc, char **argv)
     std::printf("|---|---:|---:|---:|---|---|\n");
     for (const QString &engine : engines) {
         try {
-            const Figures f = runOne(engine, lines, runs, reuse, dir, dayIndex);
+            const Figures f = runOne(engine, lines, runs, reuse, dir, noDayIndex);
             std::printf("| %s | %.0f | %.0f | %lld | %.0f / %.0f / %.0f (%d rows) | %.0f, %.0f |\n", qPrintable(engine),
                         median(f.allMs), median(f.oneMs), f.count, f.rssBefore, f.rssShown, f.rssScrolled, f.scrolled,
                         f.wholeMs, f.rssWhole);

@@ -27,6 +27,10 @@ QString spell(const Db &db, QString sql);
 void dropViews(Db &db);
 void createViews(Db &db);
 
+// The sale's date as yyyy-mm-dd text, spelled the same in the sale-line view and its index.
+QString saleDayText(const Db &db, const QString &column);
+void installSaleDayIndex(Db &db);
+
 void insertBaseData(Db &db);
 void insertDemoData(Db &db);
 

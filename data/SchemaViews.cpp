@@ -49,7 +49,7 @@ QString vwSPXSMXCX(const Db &db)
                "SELECT M.XSNO, M.SPNO, M.SPNAME, M.SPSL, M.SPDJ, M.ZKL, M.ZJE, S.BNNO, B.BNNAME,"
                " %1 AS XSDATE, S.KHNO, S.KHNAME AS KHName, S.KHDZ, S.LXDH"
                " FROM XSMXB M JOIN XSB S ON S.XSNO = M.XSNO LEFT JOIN BMAN B ON B.BNNO = S.BNNO")
-        .arg(dateText(db, "S.XSDATE"));
+        .arg(saleDayText(db, QStringLiteral("S.XSDATE")));
 }
 
 QString vwMANBALANCE(const Db &db)

@@ -23,6 +23,8 @@ private slots:
     void viewDeliversColumns();
     void rowsCarryValues_data();
     void rowsCarryValues();
+    void saleLineOrderReadsDayIndex_data() { testdb::addEngineRows(); }
+    void saleLineOrderReadsDayIndex();
     void upgradeFromVersionOneCreatesViews_data() { testdb::addEngineRows(); }
     void upgradeFromVersionOneCreatesViews();
 
@@ -149,14 +151,59 @@ void TestViews::rowsCarryValues()
     QCOMPARE(got, expected);
 }
 
+// The sale-line query's order (the view's day text, then the product) can be read from the
+// sale-day index instead of sorting every line: the view and the index spell the day alike.
+void TestViews::saleLineOrderReadsDayIndex()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("order"));
+    {
+        Transaction tx(*db);
+        db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME) VALUES ('002', '张三')"));
+        db->exec(QStringLiteral("INSERT INTO SPFLB (FLNO, FLNAME) VALUES ('01', '食品')"));
+        db->exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPLB) VALUES ('P1', '方便面', '01')"));
+        const QDateTime first(QDate(2026, 1, 1), QTime(9, 30));
+        for (int i = 0; i < 3000; ++i) {
+            const QString no = QStringLiteral("X%1").arg(i, 5, 10, QLatin1Char('0'));
+            db->exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHLX)"
+                                    " VALUES (?, 10000, 10000, '002', ?, '000', '王五', 'L')"),
+                     {no, first.addSecs(qint64(i) * 7919)});
+            db->exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, SPSL, SPDJ, ZKL, ZJE)"
+                                    " VALUES (?, 'P1', '方便面', 1, 10000, 100, 10000)"),
+                     {no});
+        }
+        tx.commit();
+    }
+    db->exec(QStringLiteral("ANALYZE"));
+    const QString sql = QStringLiteral("SELECT * FROM vwSPXSMXCX ORDER BY XSDATE, SPNO LIMIT 50");
+    QString plan;
+    QSqlQuery q = db->exec((db->isSqlite() ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + sql);
+    while (q.next())
+        plan += q.value(db->isSqlite() ? 3 : 0).toString() + u'\n';
+    QVERIFY2(plan.contains(QLatin1String("IX_XSB_XSDAY"), Qt::CaseInsensitive), qPrintable(plan));
+    // Read in that order, the rows still come by day, then product.
+    q = db->exec(sql);
+    QString last;
+    while (q.next()) {
+        const QString day = q.value(QStringLiteral("XSDATE")).toString();
+        QVERIFY(day >= last);
+        last = day;
+    }
+    QCOMPARE(last.size(), 10);
+}
+
 // A database of the first version (no views, no period tables) gets both on upgrade.
 void TestViews::upgradeFromVersionOneCreatesViews()
 {
     QFETCH(QString, engine);
-    if (schema::currentVersion() != 2)
-        QSKIP("this test undoes version 2 by hand; later versions need their own undoing here");
+    if (schema::currentVersion() != 3)
+        QSKIP("this test undoes versions 2 and 3 by hand; later versions need their own undoing here");
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("c"));
+    db->exec(QStringLiteral("DROP INDEX IX_XSB_XSDAY"));
+    if (db->isPostgres())
+        db->exec(QStringLiteral("DROP FUNCTION DAYTEXT(TIMESTAMP) CASCADE"));
     db->exec(QStringLiteral("DROP VIEW vwKCCX"));
     db->exec(QStringLiteral("DROP TABLE YZJZMXB"));
     db->exec(QStringLiteral("DROP TABLE YZJZB"));
@@ -168,6 +215,7 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     QCOMPARE(schema::installedVersion(*db), schema::currentVersion());
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwKCCX")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM YZJZMXB")).toInt(), 0);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwSPXSMXCX")).toInt(), 0);
 }
 
 Db &TestViews::fixture(const QString &engine)
