@@ -218,31 +218,12 @@ std::unique_ptr<Shop> prepare(const QString &engine, int size, bool reuse, const
     shop->db = std::make_unique<Db>(QStringLiteral("bench_%1_%2").arg(engine).arg(size));
     Db &db = *shop->db;
     QString error;
-    bool fresh = true;
-    if (reuse && db.open(config, &error, true)) {
-        fresh = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSMXB")).toLongLong() == 0;
-        if (fresh)
-            db.close();
-    }
+    say(QStringLiteral("%1 %2: opening (generating when needed)").arg(engine).arg(size));
+    const std::optional<benchdb::GeneratedShop> generated = benchdb::openShop(db, config, size, reuse);
     QDate firstDay;
-    if (fresh) {
-        if (engine == u"sqlite") {
-            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                QFile::remove(config.path + suffix);
-        } else {
-            schema::createPostgresDatabase(config, true);
-        }
-        if (!db.open(config, &error, false))
-            throw DbError(error);
-        schema::install(db);
-        benchdb::ShopSize size_;
-        size_.saleLines = size;
-        size_.receiptLines = std::max(1000, size / 10);
-        say(QStringLiteral("%1 %2: generating").arg(engine).arg(size));
-        QElapsedTimer t;
-        t.start();
-        const benchdb::GeneratedShop g = benchdb::generateShop(db, size_);
-        f.generateS = double(t.elapsed()) / 1000;
+    if (generated) {
+        const benchdb::GeneratedShop &g = *generated;
+        f.generateS = g.seconds;
         f.rows = g.rows;
         firstDay = g.firstDay;
         say(QStringLiteral("%1 %2: %3 rows in %4 s (load %5)")

@@ -3,8 +3,11 @@
 #include "core/Money.h"
 #include "core/Password.h"
 #include "data/procs/Procedures.h"
+#include "data/Schema.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -371,6 +374,35 @@ GeneratedShop generateShop(Db &db, const ShopSize &size)
     tx.commit();
     db.exec(QStringLiteral("ANALYZE"));
     return out;
+}
+
+std::optional<GeneratedShop> openShop(Db &db, const DbConfig &config, int saleLines, bool reuse)
+{
+    QString error;
+    if (reuse && db.open(config, &error, true)) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSMXB")).toLongLong() > 0) {
+            schema::install(db);
+            return std::nullopt;
+        }
+        db.close();
+    }
+    if (config.engine == DbConfig::Engine::Sqlite) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(config.path + suffix);
+    } else {
+        schema::createPostgresDatabase(config, true);
+    }
+    if (!db.open(config, &error, false))
+        throw DbError(error);
+    schema::install(db);
+    ShopSize size;
+    size.saleLines = saleLines;
+    size.receiptLines = std::max(1000, saleLines / 10);
+    QElapsedTimer t;
+    t.start();
+    GeneratedShop g = generateShop(db, size);
+    g.seconds = double(t.elapsed()) / 1000;
+    return g;
 }
 
 } // namespace benchdb

@@ -98,34 +98,9 @@ Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QSt
     Figures f;
     const DbConfig config = configFor(engine, lines, dir);
     Db db(QStringLiteral("qbench_%1").arg(engine));
-    QString error;
-    bool fresh = true;
-    if (reuse && db.open(config, &error, true)) {
-        fresh = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSMXB")).toLongLong() == 0;
-        if (fresh)
-            db.close();
-        else
-            schema::install(db);
-    }
-    if (fresh) {
-        if (engine == u"sqlite") {
-            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                QFile::remove(config.path + suffix);
-        } else {
-            schema::createPostgresDatabase(config, true);
-        }
-        if (!db.open(config, &error, false))
-            throw DbError(error);
-        schema::install(db);
-        benchdb::ShopSize shop;
-        shop.saleLines = lines;
-        shop.receiptLines = std::max(1000, lines / 10);
-        say(QStringLiteral("%1: generating %2 sale lines").arg(engine).arg(lines));
-        QElapsedTimer t;
-        t.start();
-        const benchdb::GeneratedShop g = benchdb::generateShop(db, shop);
-        say(QStringLiteral("%1: %2 rows in %3 s").arg(engine).arg(g.rows).arg(double(t.elapsed()) / 1000, 0, 'f', 1));
-    }
+    say(QStringLiteral("%1: opening (generating %2 sale lines when needed)").arg(engine).arg(lines));
+    if (const auto g = benchdb::openShop(db, config, lines, reuse))
+        say(QStringLiteral("%1: %2 rows in %3 s").arg(engine).arg(g->rows).arg(g->seconds, 0, 'f', 1));
     db.exec(noDayIndex ? QStringLiteral("DROP INDEX IF EXISTS IX_XSB_XSDAY")
                        : QStringLiteral("CREATE INDEX IF NOT EXISTS IX_XSB_XSDAY ON XSB(%1)")
                              .arg(schema::detail::saleDayText(db, QStringLiteral("XSDATE"))));
