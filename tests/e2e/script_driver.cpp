@@ -10,7 +10,7 @@
 // among TW_TEST_ENGINES; 3 when the run could not be set up (also a "# sql" line that does not
 // read as one quoted statement, or whose statement fails).
 
-#include "core/script/ScriptParser.h"
+#include "app/script/ScriptParser.h"
 #include "tests/support/TestDb.h"
 
 #include <QCommandLineParser>

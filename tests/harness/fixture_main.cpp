@@ -6,7 +6,7 @@
 
 #include "core/Application.h"
 #include "core/Ui.h"
-#include "core/script/ScriptRunner.h"
+#include "app/script/ScriptRunner.h"
 #include "core/uBase.h"
 #include "reports/engine/Printing.h"
 

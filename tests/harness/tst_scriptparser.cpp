@@ -1,6 +1,6 @@
 // The script language: how a line splits into arguments and which steps are refused.
 
-#include "core/script/ScriptParser.h"
+#include "app/script/ScriptParser.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The text form expect-sql compares with: the same data reads the same on both engines.
 
-#include "core/script/SqlText.h"
+#include "app/script/SqlText.h"
 #include "tests/support/TestDb.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "core/script/SqlText.h"
+#include "app/script/SqlText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "core/AppWindows.h"
+#include "app/AppWindows.h"
 #include "core/Application.h"
 #include "core/Settings.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "core/uLogin.h"
-#include "core/script/ScriptRunner.h"
+#include "app/script/ScriptRunner.h"
 #include "data/dm/uDM.h"
 #include "menu/uMenu.h"
 

@@ -1,7 +1,7 @@
-#include "core/script/ScriptRunner.h"
+#include "app/script/ScriptRunner.h"
 
-#include "core/script/SqlText.h"
-#include "core/script/WidgetDriver.h"
+#include "app/script/SqlText.h"
+#include "app/script/WidgetDriver.h"
 #include "reports/engine/Printing.h"
 
 #include <QAbstractButton>

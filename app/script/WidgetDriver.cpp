@@ -1,6 +1,6 @@
-#include "core/script/WidgetDriver.h"
+#include "app/script/WidgetDriver.h"
 
-#include "core/script/SqlText.h"
+#include "app/script/SqlText.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

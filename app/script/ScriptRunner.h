@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Ui.h"
-#include "core/script/ScriptParser.h"
+#include "app/script/ScriptParser.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "core/script/ScriptParser.h"
+#include "app/script/ScriptParser.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,0 +1,7 @@
+#include "accounts/AccountsWindows.h"
+
+#include "core/WindowRegistry.h"
+
+void registerAccountsWindows()
+{
+}

@@ -1,0 +1,7 @@
+#include "masterdata/MasterDataWindows.h"
+
+#include "core/WindowRegistry.h"
+
+void registerMasterDataWindows()
+{
+}

@@ -1,0 +1,7 @@
+#include "menu/MenuWindows.h"
+
+#include "core/WindowRegistry.h"
+
+void registerMenuWindows()
+{
+}

@@ -1,0 +1,7 @@
+#include "stock/StockWindows.h"
+
+#include "core/WindowRegistry.h"
+
+void registerMovementWindows()
+{
+}

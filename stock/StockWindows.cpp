@@ -1,0 +1,7 @@
+#include "stock/StockWindows.h"
+
+void registerStockWindows()
+{
+    registerMovementWindows();
+    registerStocktakeWindows();
+}
