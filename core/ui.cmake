@@ -6,6 +6,7 @@ add_library(tw_core STATIC
     Application.cpp Application.h
     MenuRights.cpp
     EditHelpers.cpp EditHelpers.h
+    LineGrid.cpp LineGrid.h
     uBase.cpp uBase.h
     uLogin.cpp uLogin.h
     uAgainLogin.cpp uAgainLogin.h

@@ -6,25 +6,9 @@
 
 namespace sales {
 
-namespace {
-
-QStringList emptyRow()
-{
-    QStringList r;
-    for (int c = 0; c < SellsGrid::ColumnCount; ++c)
-        r << QString();
-    return r;
-}
-
-} // namespace
-
 QString formatQuantity(double quantity)
 {
-    // Fifteen significant digits, as a general number format shows a double: binary noise
-    // such as 0.30000000000000004 does not reach the screen.
-    if (quantity == 0)
-        return QStringLiteral("0");
-    return QString::number(quantity, 'g', 15);
+    return ::formatQuantity(quantity);
 }
 
 std::optional<double> readQuantity(const QString &text)
@@ -56,9 +40,8 @@ Money lineAmount(Money price, Money rate, Money quantity)
     return Money::fromRaw(static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L)));
 }
 
-SellsGrid::SellsGrid(TillKind kind)
+SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind), ColCode, false)
 {
-    m_rows << headings(kind) << emptyRow();
 }
 
 QStringList SellsGrid::headings(TillKind kind)
@@ -85,45 +68,29 @@ QList<int> SellsGrid::widths(TillKind kind)
     return {2, 84, 114, 59, 0, 51, 55, 0, 0, 64, 0, 46, 0};
 }
 
-QString SellsGrid::cell(int row, int column) const
-{
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= ColumnCount)
-        return QString();
-    return m_rows.at(row).at(column);
-}
-
-int SellsGrid::lineRows() const
-{
-    int n = 0;
-    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).isEmpty(); ++r)
-        ++n;
-    return n;
-}
-
 SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
 {
     const Money rate = readAsMoney(entry.rebate).value_or(Money());
     const Money price = readAsMoney(entry.price).value_or(Money());
 
-    for (int r = 1; r < m_rows.size(); ++r) {
-        QStringList &line = m_rows[r];
-        if (line.at(ColCode).isEmpty())
-            break;
-        if (line.at(ColCode) == entry.productNo && line.at(ColPrice) == entry.price
-            && line.at(ColStore) == entry.store) {
-            const double newCount = readQuantity(line.at(ColCount)).value_or(0)
-                + readQuantity(entry.count).value_or(0);
-            line[ColCount] = formatQuantity(newCount);
-            const Money unit = lineAmount(price, rate, Money::fromYuan(1));
-            line[ColAmount] = lineAmount(unit, Money::fromYuan(100),
-                                         readAsMoney(line.at(ColCount)).value_or(Money())).toString();
-            return AddResult::Merged;
-        }
+    const int match = m_lines.findLine([&](const QStringList &line) {
+        return line.at(ColCode) == entry.productNo && line.at(ColPrice) == entry.price
+            && line.at(ColStore) == entry.store;
+    });
+    if (match > 0) {
+        const double newCount = readQuantity(m_lines.cell(match, ColCount)).value_or(0)
+            + readQuantity(entry.count).value_or(0);
+        m_lines.setCell(match, ColCount, formatQuantity(newCount));
+        const Money unit = lineAmount(price, rate, Money::fromYuan(1));
+        m_lines.setCell(match, ColAmount,
+                        lineAmount(unit, Money::fromYuan(100), readAsMoney(m_lines.cell(match, ColCount)).value_or(Money()))
+                            .toString());
+        return AddResult::Merged;
     }
 
     const QString memPrice = entry.memPrice.isEmpty() ? entry.price : entry.memPrice;
     const Money quantity = readAsMoney(entry.count).value_or(Money());
-    QStringList line = emptyRow();
+    QStringList line(ColumnCount, QString());
     line[ColCode] = entry.productNo;
     line[ColName] = entry.productName;
     line[ColPrice] = entry.price;
@@ -136,42 +103,36 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
     line[ColUnit] = entry.unit;
     line[ColOffName] = entry.offName;
     line[ColOffNo] = entry.offNo;
-    m_rows.insert(1, line);
+    m_lines.insertTopLine(line);
     ++m_lineCount;
     return AddResult::Inserted;
 }
 
 bool SellsGrid::deleteLine(int row)
 {
-    if (!isLineRow(row) || m_lineCount <= 0)
+    if (m_lineCount <= 0 || !m_lines.deleteLine(row))
         return false;
-    m_rows.removeAt(row);
     --m_lineCount;
     return true;
 }
 
 void SellsGrid::clear()
 {
-    m_rows.resize(1);
-    m_rows << emptyRow();
+    m_lines.clear();
     m_lineCount = 0;
 }
 
 double SellsGrid::soldQuantity(const QString &productNo) const
 {
-    double sum = 0;
-    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).isEmpty(); ++r) {
-        if (m_rows.at(r).at(ColCode) == productNo)
-            sum += readQuantity(m_rows.at(r).at(ColCount)).value_or(0);
-    }
-    return sum;
+    return m_lines.sumQuantity(ColCount, [&](const QStringList &line) { return line.at(ColCode) == productNo; });
 }
 
 Money SellsGrid::total() const
 {
     Money sum;
-    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).trimmed().isEmpty(); ++r) {
-        const QStringList &line = m_rows.at(r);
+    const int n = m_lines.lineRows();
+    for (int r = 1; r <= n; ++r) {
+        const QStringList &line = m_lines.row(r);
         const Money price = readAsMoney(line.at(ColPrice)).value_or(Money());
         const Money rate = readAsMoney(line.at(ColRebate)).value_or(Money());
         const Money quantity = readAsMoney(line.at(ColCount)).value_or(Money());
@@ -183,8 +144,9 @@ Money SellsGrid::total() const
 QStringList SellsGrid::distinctOffNames() const
 {
     QStringList names;
-    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(ColCode).isEmpty(); ++r) {
-        const QString name = m_rows.at(r).at(ColOffName).trimmed();
+    const int n = m_lines.lineRows();
+    for (int r = 1; r <= n; ++r) {
+        const QString name = m_lines.cell(r, ColOffName).trimmed();
         if (!name.isEmpty() && !names.contains(name))
             names << name;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LineGrid.h"
 #include "core/Money.h"
 
 #include <QList>
@@ -58,14 +59,14 @@ public:
     // Design widths, with the hidden columns (4, 7, 8, 10, 12) already at 0.
     static QList<int> widths(TillKind kind);
 
-    int rowCount() const { return int(m_rows.size()); }
-    QString cell(int row, int column) const;
-    const QStringList &row(int row) const { return m_rows.at(row); }
+    int rowCount() const { return m_lines.rowCount(); }
+    QString cell(int row, int column) const { return m_lines.cell(row, column); }
+    const QStringList &row(int row) const { return m_lines.row(row); }
     // The till's line counter: +1 per inserted line, -1 per deletion, 0 after clearing.
     int lineCount() const { return m_lineCount; }
     // Rows 1.. up to (not including) the first row with an empty code.
-    int lineRows() const;
-    bool isLineRow(int row) const { return row >= 1 && row <= lineRows(); }
+    int lineRows() const { return m_lines.lineRows(); }
+    bool isLineRow(int row) const { return m_lines.isLineRow(row); }
 
     // Adds a line: merges into an equal line (same code, price text and store text) or inserts
     // the new line on top (row 1).
@@ -83,7 +84,7 @@ public:
     QStringList distinctOffNames() const;
 
 private:
-    QList<QStringList> m_rows;
+    LineGrid m_lines; // no row numbers: column 0 stays empty
     int m_lineCount = 0;
 };
 

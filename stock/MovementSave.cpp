@@ -1,0 +1,153 @@
+#include "stock/MovementSave.h"
+
+#include "core/Db.h"
+#include "data/dm/uDM.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace stock {
+
+SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
+                        const QList<int> &lineOrder, const LineSaver &saveLine)
+{
+    SaveResult result;
+    if (lineOrder.isEmpty()) {
+        result.status = SaveStatus::NoLines;
+        return result;
+    }
+    try {
+        Transaction tx(db);
+        for (const QString &type : serialTypes) {
+            const QString no = dm.GetSerialNo(operatorNo, type);
+            if (no.isEmpty()) {
+                result.status = SaveStatus::NoNumber;
+                return result;
+            }
+            result.numbers << no;
+        }
+        for (int line : lineOrder) {
+            if (!saveLine(result.numbers, line)) {
+                result.status = SaveStatus::Refused;
+                result.refusedLine = line;
+                return result;
+            }
+        }
+        tx.commit();
+        result.status = SaveStatus::Saved;
+    } catch (const DbError &e) {
+        result.status = SaveStatus::Refused;
+        result.error = e.text();
+    }
+    return result;
+}
+
+QList<int> lockOrder(const QList<std::pair<QString, QString>> &storeAndProduct)
+{
+    QList<int> order(storeAndProduct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return storeAndProduct.at(a) < storeAndProduct.at(b); });
+    return order;
+}
+
+namespace {
+
+template <typename Line>
+QList<int> byStoreAndProduct(const QList<Line> &lines)
+{
+    QList<std::pair<QString, QString>> keys;
+    for (const Line &l : lines)
+        keys.append({l.storeNo, l.productNo});
+    return lockOrder(keys);
+}
+
+} // namespace
+
+SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const ReceiptDocument &doc)
+{
+    return saveDocument(db, dm, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
+                        byStoreAndProduct(doc.lines), [&](const QStringList &n, int i) {
+                            const ReceiptLine &l = doc.lines.at(i);
+                            return dm.SaveInStore(n.at(0), n.at(1), doc.supplierDocNo, doc.supplierNo, doc.handlerNo,
+                                                  doc.date, doc.remark, l.productNo, l.productName, l.unit,
+                                                  l.quantity, l.price, n.at(2), l.storeNo);
+                        });
+}
+
+SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<TransferLine> &lines)
+{
+    // A transfer line touches two stores: it is ordered by the lower of the two, then the product.
+    QList<std::pair<QString, QString>> keys;
+    for (const TransferLine &l : lines)
+        keys.append({std::min(l.inStore, l.outStore), l.productNo});
+    return saveDocument(db, dm, operatorNo, {QStringLiteral("W")}, lockOrder(keys),
+                        [&](const QStringList &n, int i) {
+                            const TransferLine &l = lines.at(i);
+                            return dm.SaveDPCL(n.at(0), l.inStore, l.outStore, l.quantity, l.productNo,
+                                               l.productName, l.unit);
+                        });
+}
+
+SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
+{
+    return saveDocument(db, dm, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, byStoreAndProduct(lines),
+                        [&](const QStringList &n, int i) {
+                            const SampleLine &l = lines.at(i);
+                            return dm.SaveOutStore(n.at(0), l.productNo, l.productName, l.quantity,
+                                                   QStringLiteral("出样"), n.at(1), l.storeNo);
+                        });
+}
+
+SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
+{
+    return saveDocument(db, dm, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, byStoreAndProduct(lines),
+                        [&](const QStringList &n, int i) {
+                            const SampleLine &l = lines.at(i);
+                            return dm.SaveShelfReturn(n.at(0), l.productNo, l.productName, l.quantity, n.at(1),
+                                                      l.storeNo);
+                        });
+}
+
+SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
+{
+    return saveDocument(db, dm, operatorNo, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")},
+                        byStoreAndProduct(lines), [&](const QStringList &n, int i) {
+                            const ReturnLine &l = lines.at(i);
+                            return dm.SaveKHRetuStore(n.at(0), n.at(1), l.receiptNo, l.saleNo, l.partyNo, l.productNo,
+                                                      l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
+                        });
+}
+
+SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
+{
+    return saveDocument(db, dm, operatorNo, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")},
+                        byStoreAndProduct(lines), [&](const QStringList &n, int i) {
+                            const ReturnLine &l = lines.at(i);
+                            return dm.SaveGysRetuStore(n.at(0), n.at(1), l.receiptNo, l.partyNo, l.productNo,
+                                                       l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
+                        });
+}
+
+SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<LossLine> &lines)
+{
+    return saveDocument(db, dm, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, byStoreAndProduct(lines),
+                        [&](const QStringList &n, int i) {
+                            const LossLine &l = lines.at(i);
+                            return dm.SaveLoss(n.at(0), l.productNo, l.productName, l.unit, l.quantity, l.price,
+                                               l.amount, l.receiptNo, n.at(1), l.storeNo);
+                        });
+}
+
+SaveResult saveAudit(Db &db, TfrmDM &dm, const QList<AuditLine> &lines)
+{
+    QList<int> order;
+    for (int i = 0; i < lines.size(); ++i)
+        order << i;
+    return saveDocument(db, dm, QString(), {}, order, [&](const QStringList &, int i) {
+        const AuditLine &l = lines.at(i);
+        return dm.SaveAuditingOrder(l.receiptSerialNo, l.productSerialNo, l.quantity, l.price);
+    });
+}
+
+} // namespace stock
