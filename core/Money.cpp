@@ -10,9 +10,17 @@ std::int64_t roundHalfAway(long double v)
     return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
 }
 
+// Every finite long double strictly inside these bounds rounds to a representable count.
 bool fitsInt64(long double v)
 {
     return v < 9.2e18L && v > -9.2e18L;
+}
+
+std::int64_t checkedRound(long double v)
+{
+    if (!std::isfinite(v) || !fitsInt64(v))
+        throw MoneyOverflow();
+    return roundHalfAway(v);
 }
 
 } // namespace
@@ -69,7 +77,7 @@ Money Money::fromDb(const QVariant &value)
     if (ok)
         return Money(v);
     // Some drivers hand back numerics as text ("125000" or "125000.0").
-    return Money(roundHalfAway(value.toString().toDouble()));
+    return Money(checkedRound(value.toString().toDouble()));
 }
 
 QString Money::toString(int decimals) const
@@ -93,6 +101,8 @@ QString Money::toString(int decimals) const
 
 Money Money::roundedToCents() const
 {
+    if (m_raw < -INT64_MAX + 50 || m_raw > INT64_MAX - 50)
+        throw MoneyOverflow();
     const std::int64_t a = m_raw < 0 ? -m_raw : m_raw;
     const std::int64_t r = (a + 50) / 100 * 100;
     return Money(m_raw < 0 ? -r : r);
@@ -101,17 +111,17 @@ Money Money::roundedToCents() const
 Money Money::times(double factor) const
 {
     const long double v = static_cast<long double>(m_raw) * static_cast<long double>(factor);
-    if (!std::isfinite(static_cast<double>(v)) || !fitsInt64(v))
-        return Money();
+    if (!std::isfinite(v) || !fitsInt64(v))
+        throw MoneyOverflow();
     // Quantities come from decimal text; strip the binary noise before rounding (3 * 0.1 -> 0.3).
     const long double cleaned = std::round(v * 1e6L) / 1e6L;
-    return Money(roundHalfAway(cleaned));
+    return Money(checkedRound(cleaned));
 }
 
 Money Money::times(Money factor) const
 {
     const long double v = static_cast<long double>(m_raw) * factor.m_raw / Scale;
-    return fitsInt64(v) ? Money(roundHalfAway(v)) : Money();
+    return Money(checkedRound(v));
 }
 
 Money Money::dividedBy(double divisor) const
@@ -119,5 +129,7 @@ Money Money::dividedBy(double divisor) const
     if (divisor == 0 || !std::isfinite(divisor))
         return Money();
     const long double v = static_cast<long double>(m_raw) / divisor;
-    return fitsInt64(v) ? Money(roundHalfAway(std::round(v * 1e6L) / 1e6L)) : Money();
+    if (!std::isfinite(v) || !fitsInt64(v))
+        throw MoneyOverflow();
+    return Money(checkedRound(std::round(v * 1e6L) / 1e6L));
 }

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace password {
@@ -13,6 +14,7 @@ void ensureInit()
     if (!ok)
         throw std::runtime_error("libsodium failed to initialise");
 }
+std::atomic<long long> g_verifications{0};
 } // namespace
 
 QString hash(const QString &clear)
@@ -34,7 +36,23 @@ bool verify(const QString &storedHash, const QString &clear)
     if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES)
         return false;
     const QByteArray pw = clear.toUtf8();
+    ++g_verifications;
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+}
+
+bool verifyUnknown(const QString &clear)
+{
+    // The hash of random bytes that were thrown away, made with the same cost parameters as a
+    // stored password, so checking against it costs exactly what a real check costs.
+    static const QString dummy = QStringLiteral(
+        "$argon2id$v=19$m=65536,t=2,p=1$evW2vO1a8XdU4ND4e9ZZQg$gAf982IU71gEXDGtAd94aKXcFGRduZS5O5X5DjcD144");
+    verify(dummy, clear);
+    return false;
+}
+
+long long verifications()
+{
+    return g_verifications.load();
 }
 
 } // namespace password

@@ -71,7 +71,7 @@ bool TfrmBaseDataModule::CheckLogin(const QString &operatorNo, const QString &pa
     QSqlQuery q = m_database.exec(
         QStringLiteral("SELECT BNNAME, BNPOST, BNPASSWORD FROM BMAN WHERE BNNO = ?"), {operatorNo});
     if (!q.next())
-        return false;
+        return password::verifyUnknown(password);
     const QString storedHash = q.value(2).toString();
     if (!password::verify(storedHash, password))
         return false;

@@ -16,6 +16,19 @@ namespace {
 constexpr int LikeIndex = 6;
 constexpr int NotLikeIndex = 7;
 
+// The text of a pattern that matches the typed text literally, with A-Z folded to upper case.
+QString likeLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == u'\\' || ch == u'%' || ch == u'_')
+            out += u'\\';
+        out += (ch >= u'a' && ch <= u'z') ? QChar(ch.unicode() - (u'a' - u'A')) : ch;
+    }
+    return out;
+}
+
 bool isPattern(int compare)
 {
     return compare == LikeIndex || compare == NotLikeIndex;
@@ -102,7 +115,7 @@ Outcome QueryFilter::buildValue(int column, int compare, const QString &text, Va
     }
     case FieldKind::Text:
         if (isPattern(compare))
-            value = {QStringLiteral(" ?"), QVariant(u'%' + text + u'%')};
+            value = {QStringLiteral(" ?"), QVariant(u'%' + likeLiteral(text) + u'%')};
         else
             value = {marker, text};
         return Outcome::Done;
@@ -132,9 +145,18 @@ Outcome QueryFilter::buildValue(int column, int compare, const QString &text, Va
     return Outcome::Irregular;
 }
 
+// "包含" and "不包含" ignore the case of the letters A-Z and nothing else, on both engines:
+// SQLite's UPPER and LIKE fold ASCII only, and PostgreSQL's UPPER folds ASCII only under the
+// "C" collation. The typed text is a literal: '%', '_' and '\\' match themselves.
 QString QueryFilter::clause(int column, int compare, const Value &value) const
 {
-    return m_columns.at(column).name + u' ' + compareOps().at(compare) + value.sqlText;
+    const Column &c = m_columns.at(column);
+    if (c.kind == FieldKind::Text && isPattern(compare)) {
+        const QString folded = m_postgres ? QStringLiteral("UPPER(%1 COLLATE \"C\")").arg(c.name)
+                                          : QStringLiteral("UPPER(%1)").arg(c.name);
+        return folded + u' ' + compareOps().at(compare) + value.sqlText + QStringLiteral(" ESCAPE '\\'");
+    }
+    return c.name + u' ' + compareOps().at(compare) + value.sqlText;
 }
 
 QString QueryFilter::describe() const

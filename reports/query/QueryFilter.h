@@ -64,6 +64,9 @@ public:
 
     // The statement up to and including its Where (and a blank); resets the work statement.
     void setBaseSql(const QString &sql);
+    // Which engine runs the statement: "包含"/"不包含" are written so that they match the same
+    // rows on both (see clause()).
+    void setPostgres(bool postgres) { m_postgres = postgres; }
     void setOrderSql(const QString &sql) { m_orderSql = sql; }
     const QString &baseSql() const { return m_baseSql; }
     const QString &orderSql() const { return m_orderSql; }
@@ -119,6 +122,7 @@ private:
     QString m_lastSql;
     QVariantList m_lastValues;
     bool m_logicEnabled = false;
+    bool m_postgres = false;
 };
 
 } // namespace query

@@ -193,6 +193,7 @@ void TfrmBaseQuery::setSelectFields(const QList<query::Column> &columns)
 
 void TfrmBaseQuery::setBaseSql(const QString &sql)
 {
+    m_filter.setPostgres(appDb().isPostgres());
     m_filter.setBaseSql(sql);
 }
 

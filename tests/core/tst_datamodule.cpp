@@ -126,7 +126,11 @@ void TestDataModule::checkLogin()
     dm.DataModuleConnect();
     QVERIFY(dm.IsConnected());
 
+    // Known operator or not, every login runs exactly one password-hash check, so the time a
+    // refusal takes does not tell which operator numbers exist.
+    const long long checksBefore = password::verifications();
     QCOMPARE(dm.CheckLogin(operatorNo, password), accepted);
+    QCOMPARE(password::verifications() - checksBefore, 1LL);
     if (accepted) {
         QCOMPARE(CurrentOperatorNo, operatorNo);
         QCOMPARE(CurrentOperatorName, QStringLiteral("系统管理员"));

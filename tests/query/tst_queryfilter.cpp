@@ -113,6 +113,12 @@ void TestQueryFilter::conditions_data()
     const QString tail = QStringLiteral(" Order by XSNO, SPNO");
     for (const QString &e : testdb::engines()) {
         const auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(testdb::rowName(e, QLatin1String(name)))); };
+        // The pattern clause folds A-Z on both engines the same way and escapes the wildcards.
+        const bool pg = e == u"postgresql";
+        const auto pattern = [&](const char *word) {
+            return (pg ? QStringLiteral(" UPPER(SPNAME COLLATE \"C\") ") : QStringLiteral(" UPPER(SPNAME) "))
+                + QLatin1String(word) + QStringLiteral(" ? ESCAPE '\\'");
+        };
         row("single") << e << QStringList{"run:商品编码|等于|001"} << QStringList{"Done"}
                       << QStringLiteral("(商品编码 等于 001)") << base + QStringLiteral(" SPNO =?") + tail
                       << QStringList{"X1/001", "X2/001"};
@@ -121,7 +127,7 @@ void TestQueryFilter::conditions_data()
                           << base + QStringLiteral("(SPNO =?) and  SPSL >?") + tail << QStringList{"X1/001"};
         row("patternAfterOr") << e << QStringList{"or:商品编码|等于|003", "run:商品名称|包含|果"}
                               << QStringList{"Done", "Done"} << QStringLiteral("(商品编码 等于 003) 或者(商品名称 包含 果)")
-                              << base + QStringLiteral("(SPNO =?) or  SPNAME like ?") + tail
+                              << base + QStringLiteral("(SPNO =?) or ") + pattern("like") + tail
                               << QStringList{"X1/001", "X2/001", "X2/003"};
         row("danglingConnective") << e << QStringList{"or:商品编码|等于|001", "or:商品编码|等于|003", "run"}
                                   << QStringList{"Done", "Done", "Done"}
@@ -151,7 +157,17 @@ void TestQueryFilter::conditions_data()
                                            << base + QStringLiteral(" SPNAME =?") + tail << QStringList{"X1/002"};
         row("singleQuoteInPattern") << e << QStringList{"run:商品名称|包含|'Br"} << QStringList{"Done"}
                                     << QStringLiteral("(商品名称 包含 'Br)")
-                                    << base + QStringLiteral(" SPNAME like ?") + tail << QStringList{"X1/002"};
+                                    << base + pattern("like") + tail << QStringList{"X1/002"};
+        // Letter case is ignored for A-Z on both engines, and a typed wildcard matches itself.
+        row("caseIgnoredForLatinLetters") << e << QStringList{"run:商品名称|包含|o'bRIEN"} << QStringList{"Done"}
+                                          << QStringLiteral("(商品名称 包含 o'bRIEN)") << base + pattern("like") + tail
+                                          << QStringList{"X1/002"};
+        row("percentMatchesItself") << e << QStringList{"run:商品名称|包含|%"} << QStringList{"Done"}
+                                    << QStringLiteral("(商品名称 包含 %)") << base + pattern("like") + tail
+                                    << QStringList{};
+        row("underscoreMatchesItself") << e << QStringList{"run:商品名称|不包含|_"} << QStringList{"Done"}
+                                       << QStringLiteral("(商品名称 不包含 _)") << base + pattern("not like") + tail
+                                       << QStringList{"X1/001", "X1/002", "X2/001", "X2/003"};
         row("quoteCannotEscape") << e << QStringList{"run:商品编码|等于|x' or '1'='1"} << QStringList{"Done"}
                                  << QStringLiteral("(商品编码 等于 x' or '1'='1)")
                                  << base + QStringLiteral(" SPNO =?") + tail << QStringList{};
@@ -166,7 +182,7 @@ void TestQueryFilter::conditions_data()
                                       << QStringLiteral("(商品编码 不等于 001) 并且(数量 小于等于 1)")
                                       << base + QStringLiteral("(SPNO <>?) and  SPSL <=?") + tail << QStringList{"X1/002"};
         row("notLike") << e << QStringList{"run:商品名称|不包含|果"} << QStringList{"Done"}
-                       << QStringLiteral("(商品名称 不包含 果)") << base + QStringLiteral(" SPNAME not like ?") + tail
+                       << QStringLiteral("(商品名称 不包含 果)") << base + pattern("not like") + tail
                        << QStringList{"X1/002", "X2/003"};
         // After a failure the base statement is back and the next condition runs normally.
         row("notANumberThenGood") << e << QStringList{"run:数量|大于|abc", "run:商品编码|等于|003"}
@@ -199,6 +215,7 @@ void TestQueryFilter::conditions()
     addSaleLines(*db);
 
     QueryFilter f = saleLineFilter();
+    f.setPostgres(engine == u"postgresql");
     QStringList got;
     for (qsizetype i = 0; i < steps.size(); ++i)
         QCOMPARE(outcomeName(step(f, *db, steps.at(i), got)), outcomes.at(i));

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+
 class TestMoney : public QObject
 {
     Q_OBJECT
@@ -13,6 +16,8 @@ private slots:
     void times_data();
     void times();
     void arithmetic();
+    void overflowIsReported_data();
+    void overflowIsReported();
 };
 
 void TestMoney::parse_data()
@@ -101,6 +106,48 @@ void TestMoney::arithmetic()
     QCOMPARE(Money::fromRaw(123456).roundedToCents().raw(), 123500);
     QCOMPARE(Money::fromYuan(10).dividedBy(4).toString(), QStringLiteral("2.50"));
     QCOMPARE(Money::fromYuan(10).dividedBy(0).raw(), 0);
+}
+
+// Every operation that leaves the range throws instead of wrapping or returning zero; the
+// same operations just inside the range still give their exact result.
+void TestMoney::overflowIsReported_data()
+{
+    QTest::addColumn<std::function<Money()>>("operation");
+    QTest::addColumn<bool>("overflows");
+    const Money max = Money::fromRaw(INT64_MAX);
+    const Money min = Money::fromRaw(INT64_MIN);
+    const Money half = *Money::parse(u"500000000000000"); // two such lines wrapped a total once
+    QTest::newRow("sum of two huge lines") << std::function<Money()>([=] { return half + half; }) << true;
+    QTest::newRow("sum just inside") << std::function<Money()>([=] { return max - Money::fromRaw(1) + Money::fromRaw(1); }) << false;
+    QTest::newRow("plus-assign") << std::function<Money()>([=] { Money m = max; m += Money::fromRaw(1); return m; }) << true;
+    QTest::newRow("difference below") << std::function<Money()>([=] { return min - Money::fromRaw(1); }) << true;
+    QTest::newRow("minus-assign") << std::function<Money()>([=] { Money m = min; m -= Money::fromRaw(1); return m; }) << true;
+    QTest::newRow("negate smallest") << std::function<Money()>([=] { return -min; }) << true;
+    QTest::newRow("line amount") << std::function<Money()>([=] { return half.times(10000.0); }) << true;
+    QTest::newRow("line amount inside") << std::function<Money()>([=] { return half.times(1.5); }) << false;
+    QTest::newRow("rate product") << std::function<Money()>([=] { return half.times(half); }) << true;
+    QTest::newRow("not a number") << std::function<Money()>([=] { return Money::fromYuan(1).times(std::nan("")); }) << true;
+    QTest::newRow("infinite quantity") << std::function<Money()>([=] { return Money::fromYuan(1).times(INFINITY); }) << true;
+    QTest::newRow("tiny divisor") << std::function<Money()>([=] { return half.dividedBy(1e-9); }) << true;
+    QTest::newRow("yuan") << std::function<Money()>([=] { return Money::fromYuan(INT64_MAX / 1000); }) << true;
+    QTest::newRow("cents at the edge") << std::function<Money()>([=] { return max.roundedToCents(); }) << true;
+    QTest::newRow("stored text") << std::function<Money()>([=] { return Money::fromDb(QVariant(QStringLiteral("1e30"))); }) << true;
+}
+
+void TestMoney::overflowIsReported()
+{
+    QFETCH(std::function<Money()>, operation);
+    QFETCH(bool, overflows);
+    bool thrown = false;
+    Money result;
+    try {
+        result = operation();
+    } catch (const MoneyOverflow &) {
+        thrown = true;
+    }
+    QCOMPARE(thrown, overflows);
+    if (!overflows)
+        QVERIFY(!result.isZero());
 }
 
 QTEST_GUILESS_MAIN(TestMoney)
