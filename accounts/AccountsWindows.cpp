@@ -1,7 +1,11 @@
 #include "accounts/AccountsWindows.h"
 
+#include "accounts/uClientBala.h"
+#include "accounts/uSuppBala.h"
 #include "core/WindowRegistry.h"
 
 void registerAccountsWindows()
 {
+    windows::add("miSuppBala", [](QWidget *owner) { return new TfrmSuppBala(owner); });
+    windows::add("miClientBala", [](QWidget *owner) { return new TfrmClientBala(owner); });
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/Db.h"
+#include "core/Money.h"
+#include "data/procs/Procedures.h"
+
+#include <QString>
+
+#include <optional>
+
+class TfrmDM;
+
+// A payment to a supplier or a collection from a customer: one hand-made entry on the party's
+// settlement ledger, without any widget.
+namespace accounts {
+
+using procs::Ledger;
+
+// What differs between the payment and the collection window.
+struct LedgerKind
+{
+    Ledger ledger;
+    QString table;        // GYSJSWLB / KHJSWLB
+    QString partyColumn;  // CSNO / KHNO
+    QString serialType;   // "F" / "K"
+    QString sides[2];     // the side items of rgInOrOut by index
+    QString noPartyText;  // the message when no party is chosen
+};
+
+const LedgerKind &kindOf(Ledger ledger);
+
+// The side item at index 0 lowers the balance, the one at index 1 raises it (both windows).
+Money continued(Money lastBalance, Money amount, int sideIndex);
+
+// The window's cells, read once when "存盘" is pressed.
+struct EntryDocument
+{
+    Ledger ledger = Ledger::Supplier;
+    QString operatorNo;
+    QString partyNo;     // the party list's key; empty when none is chosen
+    QString voucherNo;   // edNo
+    QString summary;     // edRemark
+    QString amountText;  // edMoney
+    int sideIndex = 0;   // rgInOrOut
+    QString shownBalance; // edYE, as the window computed it
+};
+
+enum class EntryStatus {
+    Saved,
+    NotANumber,     // the amount does not read as money
+    NotPositive,    // zero or negative
+    NoParty,
+    NoSerialNumber, // the database issued no entry number; rolled back
+    Failed,         // the insert was refused; rolled back
+};
+
+struct EntryResult
+{
+    EntryStatus status = EntryStatus::Failed;
+    QString entryNo;
+    Money balance;  // the balance stored with the entry
+    QString error;  // the database's text, for diagnosis
+    bool saved() const { return status == EntryStatus::Saved; }
+};
+
+// The message the window shows for a status (the party message differs per window).
+QString entryMessage(Ledger ledger, EntryStatus status);
+
+// Checks the cells and stores the entry in one transaction: the entry number is issued inside
+// it, the party's latest entry is read under the party's lock and continued by the amount, so
+// two tills posting for one party at once each continue the other's balance. The balance stored
+// is the one of the party chosen now, whatever the window showed before.
+EntryResult saveEntry(Db &db, TfrmDM &dm, const EntryDocument &doc);
+
+// The party's ledger, newest first (the order in which the entries were written); one value, the
+// party's number. CZRQ comes as yyyy-mm-dd hh:mm:ss text on both engines.
+QString partyLedgerSql(const Db &db, Ledger ledger);
+
+} // namespace accounts
