@@ -193,7 +193,7 @@ void TfrmBaseQuery::setSelectFields(const QList<query::Column> &columns)
 
 void TfrmBaseQuery::setBaseSql(const QString &sql)
 {
-    m_filter.setPostgres(appDb().isPostgres());
+    m_filter.setPostgres(m_db.isPostgres());
     m_filter.setBaseSql(sql);
 }
 
@@ -385,11 +385,17 @@ void TfrmBaseQuery::bitExcelClick()
 
     query::sheet::Content content;
     content.secondRow = query::sheet::secondRowText(QDate::currentDate(), edRemark->text());
-    // Yes/no columns are written as the grid shows them (the sale mode as 代销/包销).
+    // Only the columns the grid shows: a column hidden from this operator (the cost price in
+    // the till's product search) is not written either. Yes/no columns are written as the grid
+    // shows them (the sale mode as 代销/包销).
     const QList<query::Column> &columns = m_model->columns();
-    for (const query::Column &c : columns) {
-        content.headers << c.title();
-        content.kinds << (c.kind == query::FieldKind::Bool ? query::FieldKind::Text : c.kind);
+    QList<int> shownColumns;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (dgDisplayData->isColumnHidden(i))
+            continue;
+        shownColumns << i;
+        content.headers << columns.at(i).title();
+        content.kinds << (columns.at(i).kind == query::FieldKind::Bool ? query::FieldKind::Text : columns.at(i).kind);
     }
     // The rows are read again, straight from the database, so that a result of any size is
     // written without being held in memory.
@@ -400,13 +406,14 @@ void TfrmBaseQuery::bitExcelClick()
         if (!rows) {
             rows = m_db.exec(shown.sql, shown.values);
             const QSqlRecord record = rows->record();
-            for (const query::Column &c : columns)
-                fields << record.indexOf(c.name);
+            for (const int i : shownColumns)
+                fields << record.indexOf(columns.at(i).name);
         }
         if (!rows->next())
             return false;
-        for (int i = 0; i < fields.size(); ++i) {
-            const QVariant v = fields.at(i) < 0 ? QVariant() : rows->value(fields.at(i));
+        for (int k = 0; k < fields.size(); ++k) {
+            const int i = shownColumns.at(k);
+            const QVariant v = fields.at(k) < 0 ? QVariant() : rows->value(fields.at(k));
             row << (columns.at(i).kind == query::FieldKind::Bool ? QVariant(cellText(i, v)) : v);
         }
         return true;

@@ -316,6 +316,23 @@ void TestQueryWindows::productInfoHidesCostFromTills()
         QCOMPARE(grid->isColumnHidden(9), mode == u"View");
         QCOMPARE(cell(w.get(), 0, 9), QStringLiteral("8.00"));
         QCOMPARE(cell(w.get(), 0, 11), QStringLiteral("代销"));
+
+        // The export writes what the grid shows: no cost column, and no cost value, for a till.
+        const QString path = m_dir.filePath(engine + mode + QStringLiteral("-cost.xlsx"));
+        TfrmBaseQuery::setExportPathHook([&](QWidget *, const QString &) { return path; });
+        w->bitExcelClick();
+        TfrmBaseQuery::setExportPathHook({});
+        const auto cells = xlsxread::cells(xlsxread::unzip(path).value(QStringLiteral("xl/worksheets/sheet1.xml")));
+        QStringList headers;
+        QStringList firstRow;
+        for (const char col : QByteArrayLiteral("ABCDEFGHIJKLMNOP")) {
+            headers << cells.value(QLatin1Char(col) + QStringLiteral("3")).text;
+            firstRow << cells.value(QLatin1Char(col) + QStringLiteral("4")).text;
+        }
+        headers.removeAll(QString());
+        QCOMPARE(headers.contains(QStringLiteral("成本价格")), mode.isEmpty());
+        QCOMPARE(headers.size(), grid->model()->columnCount() - (mode.isEmpty() ? 0 : 1));
+        QCOMPARE(firstRow.contains(QStringLiteral("8")), mode.isEmpty());
     }
     QCOMPARE(messages.shown.size(), 0);
 }
