@@ -4,6 +4,7 @@
 #include "masterdata/MasterDataWindows.h"
 #include "menu/MenuWindows.h"
 #include "reports/query/QueryWindows.h"
+#include "reports/stat/StatWindows.h"
 #include "sales/SalesWindows.h"
 #include "stock/StockWindows.h"
 
@@ -13,6 +14,7 @@ void registerAllWindows()
     // each of its windows, so adding a window touches only its own layer.
     registerMenuWindows();
     registerQueryWindows();
+    registerStatWindows();
     registerSalesWindows();
     registerStockWindows();
     registerAccountsWindows();
