@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace schema {
 
 namespace detail {
@@ -85,27 +87,34 @@ int installedVersion(Db &db)
 void install(Db &db, const InstallOptions &options)
 {
     const int from = installedVersion(db);
+    const int to = options.upToVersion > 0 ? options.upToVersion : currentVersion();
     if (from > currentVersion())
         throw DbError(QStringLiteral("the database is of version %1, newer than this program's %2")
                           .arg(from)
                           .arg(currentVersion()));
-    Transaction tx(db);
+    if (to > currentVersion())
+        throw DbError(QStringLiteral("version %1 is newer than this program's %2").arg(to).arg(currentVersion()));
+    std::optional<Transaction> tx;
+    if (!db.inTransaction())
+        tx.emplace(db);
     if (from == 0)
         db.exec(QStringLiteral("CREATE TABLE SCHEMA_VERSION (VERSION INTEGER NOT NULL, COMMENT VARCHAR(200))"));
-    if (from < currentVersion())
+    const bool views = to == currentVersion();
+    if (from < to)
         detail::dropViews(db);
     for (const detail::Step &step : detail::steps()) {
-        if (step.version <= from)
+        if (step.version <= from || step.version > to)
             continue;
         step.apply(db);
         db.exec(QStringLiteral("INSERT INTO SCHEMA_VERSION (VERSION, COMMENT) VALUES (?, ?)"),
                 {step.version, QString::fromUtf8(step.comment)});
     }
-    if (from < currentVersion())
+    if (from < to && views)
         detail::createViews(db);
     if (from == 0 && options.demo)
         detail::insertDemoData(db);
-    tx.commit();
+    if (tx)
+        tx->commit();
 }
 
 void createPostgresDatabase(const DbConfig &config, bool force)

@@ -16,10 +16,15 @@ int installedVersion(Db &db);
 struct InstallOptions
 {
     bool demo = false; // fill a small shop for newcomers (only into a new database)
+    // Stop at this version instead of currentVersion() (0: current). A restore builds the schema
+    // its backup was written with, loads the rows, and only then upgrades; views, which follow the
+    // current version, are left to that upgrade.
+    int upToVersion = 0;
 };
 
 // Brings an open database up to currentVersion(): creates everything in an empty database,
 // runs the ordered upgrade steps on an older one, never drops data. Throws DbError.
+// Runs in a transaction of its own, or inside the caller's when one is open.
 void install(Db &db, const InstallOptions &options = {});
 
 // PostgreSQL: creates the database named in config (connecting to the server's maintenance

@@ -2,6 +2,7 @@
 
 #include "core/Db.h"
 #include "data/Schema.h"
+#include "setup/PosDat.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -122,6 +123,184 @@ QString installSchema(Db &db, const Request &request, bool recreated)
     return QStringLiteral("无需改动：%1 已是版本 %2").arg(describe(config)).arg(to);
 }
 
+// What the database holds now, when Pos.dat fills it.
+enum class Existing {
+    Refuse,  // a database with tables is refused (restore without --force)
+    Replace, // its tables are dropped in the same transaction that loads the file (--force)
+    Upgrade, // it is upgraded in place and the file is not used (the window's installation)
+};
+
+posdat::Contents checkBackup(const QString &file)
+{
+    try {
+        return posdat::check(file);
+    } catch (const posdat::Error &e) {
+        throw SetupError{e.text() + QStringLiteral("；未作任何改动")};
+    }
+}
+
+QString restoredText(const Request &request, const QString &file, const posdat::Contents &c)
+{
+    const QString upgraded = c.schemaVersion < schema::currentVersion()
+                                 ? QStringLiteral("，已升级到版本 %1").arg(schema::currentVersion())
+                                 : QString();
+    return QStringLiteral("已恢复：%1，来自备份 %2（版本 %3%4，%5 张表，%6 行）")
+        .arg(describe(request.config), file)
+        .arg(c.schemaVersion)
+        .arg(upgraded)
+        .arg(c.tables.size())
+        .arg(c.totalRows());
+}
+
+// Loads the checked backup into the open database in one transaction, or upgrades what is there.
+QString fillFromBackup(Db &db, const Request &request, const QString &file, const posdat::Contents &contents,
+                       Existing existing, QTextStream &err)
+{
+    const auto progress = [&err](const QString &line) {
+        err << "wickset: " << line << "\n";
+        err.flush();
+    };
+    bool upgrade = false;
+    try {
+        Transaction tx(db);
+        const QStringList tables = posdat::userTables(db);
+        if (!tables.isEmpty()) {
+            if (existing == Existing::Refuse)
+                throw SetupError{QStringLiteral("%1 中已有数据（%2 张表），未作任何改动。要以备份的内容取代它们，请加 --force")
+                                     .arg(describe(request.config))
+                                     .arg(tables.size())};
+            if (existing == Existing::Upgrade)
+                upgrade = true;
+            else
+                posdat::dropEverything(db);
+        }
+        if (!upgrade) {
+            posdat::load(db, file, contents, progress);
+            tx.commit();
+        }
+    } catch (const posdat::Error &e) {
+        throw SetupError{QStringLiteral("恢复 %1 失败，未作改动：%2").arg(describe(request.config), e.text())};
+    } catch (const DbError &e) {
+        throw SetupError{QStringLiteral("恢复 %1 失败，未作改动：%2").arg(describe(request.config), e.text())};
+    }
+    if (upgrade)
+        return installSchema(db, request, false);
+    return restoredText(request, file, contents);
+}
+
+QString restoreSqlite(const Request &request, const QString &file, Existing existing, QTextStream &err)
+{
+    const posdat::Contents contents = checkBackup(file); // before anything is touched
+    const Before before = prepareSqliteFile(request.config, false);
+    if (before == Before::Kept && !looksLikeSqlite(request.config.path))
+        throw SetupError{QStringLiteral("%1 不是 SQLite 数据库文件，wickset 不会改动它").arg(request.config.path)};
+    Db db(QStringLiteral("wickset"));
+    try {
+        openDatabase(db, request.config);
+        return fillFromBackup(db, request, file, contents, existing, err);
+    } catch (const SetupError &) {
+        db.close();
+        if (before != Before::Kept) {
+            for (const QString &f : sqliteFiles(request.config.path))
+                QFile::remove(f);
+        }
+        throw;
+    }
+}
+
+// Connects to the server's maintenance database, so that an unreachable server or a refused login
+// reads as such, and tells whether the database exists.
+bool postgresDatabaseExists(const DbConfig &config)
+{
+    DbConfig maintenance = config;
+    maintenance.name = QStringLiteral("postgres");
+    Db probe(QStringLiteral("wickset_probe"));
+    QString error;
+    if (!probe.open(maintenance, &error, false))
+        throw SetupError{QStringLiteral("无法连接数据库服务器 %1:%2（用户 %3）：%4\n%5")
+                             .arg(config.host, QString::number(config.port), config.user, error.trimmed(),
+                                  kPasswordHint)};
+    try {
+        return probe.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {config.name.toLower()})
+            .isValid();
+    } catch (const DbError &e) {
+        throw SetupError{QStringLiteral("无法查询数据库服务器 %1：%2").arg(config.host, e.text())};
+    }
+}
+
+void dropPostgresDatabase(const DbConfig &config)
+{
+    DbConfig maintenance = config;
+    maintenance.name = QStringLiteral("postgres");
+    Db db(QStringLiteral("wickset_drop"));
+    if (!db.open(maintenance, nullptr, false))
+        return;
+    try {
+        // The name passed the plain-identifier check of the command line.
+        db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(config.name));
+    } catch (const DbError &) {
+    }
+}
+
+QString restorePostgres(const Request &request, const QString &file, Existing existing, QTextStream &err)
+{
+    const posdat::Contents contents = checkBackup(file); // before anything is touched
+    const bool existed = postgresDatabaseExists(request.config);
+    if (!existed) {
+        try {
+            schema::createPostgresDatabase(request.config, false);
+        } catch (const DbError &e) {
+            throw SetupError{QStringLiteral("无法在服务器上创建 %1：%2").arg(describe(request.config), e.text())};
+        }
+    }
+    try {
+        Db db(QStringLiteral("wickset"));
+        openDatabase(db, request.config);
+        return fillFromBackup(db, request, file, contents, existing, err);
+    } catch (const SetupError &) {
+        if (!existed)
+            dropPostgresDatabase(request.config);
+        throw;
+    }
+}
+
+QString backupDatabase(const Request &request, QTextStream &err)
+{
+    const DbConfig &config = request.config;
+    if (config.engine == DbConfig::Engine::Sqlite) {
+        // Opening a missing file would create it: a backup never creates a database.
+        if (!QFileInfo(config.path).isFile())
+            throw SetupError{QStringLiteral("找不到数据库文件 %1").arg(config.path)};
+        if (!looksLikeSqlite(config.path))
+            throw SetupError{QStringLiteral("%1 不是 SQLite 数据库文件").arg(config.path)};
+    } else if (!postgresDatabaseExists(config)) {
+        throw SetupError{QStringLiteral("服务器上没有数据库 %1").arg(config.name)};
+    }
+    if (QFileInfo(request.file).isDir())
+        throw SetupError{QStringLiteral("%1 是一个文件夹，请给出备份文件的名字").arg(request.file)};
+    if (QFileInfo::exists(request.file) && !request.force)
+        throw SetupError{QStringLiteral("备份文件 %1 已存在，未作改动；要覆盖它，请加 --force").arg(request.file)};
+    Db db(QStringLiteral("wickset"));
+    openDatabase(db, config);
+    const auto progress = [&err](const QString &line) {
+        err << "wickset: " << line << "\n";
+        err.flush();
+    };
+    try {
+        const posdat::Contents c = posdat::write(db, request.file, progress);
+        return QStringLiteral("已备份：%1（版本 %2，%3 张表，%4 行）到 %5")
+            .arg(describe(config))
+            .arg(c.schemaVersion)
+            .arg(c.tables.size())
+            .arg(c.totalRows())
+            .arg(request.file);
+    } catch (const posdat::Error &e) {
+        throw SetupError{QStringLiteral("备份 %1 失败：%2").arg(describe(config), e.text())};
+    } catch (const DbError &e) {
+        throw SetupError{QStringLiteral("备份 %1 失败：%2").arg(describe(config), e.text())};
+    }
+}
+
 QString installSqlite(const Request &request)
 {
     const Before before = prepareSqliteFile(request.config, request.force);
@@ -198,8 +377,15 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
                                    QStringLiteral("删除已有的数据库（连同其中全部数据）并新建。"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("在新数据库中装入一个演示商店（商品、库存、往来账）。"));
+    const QCommandLineOption backup(QStringLiteral("backup"),
+                                    QStringLiteral("把整个数据库备份到 FILE（可在两种数据库之间移用的 Pos.dat 格式）；"
+                                                   "FILE 已存在时要加 --force 才覆盖。"),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption restore(QStringLiteral("restore"),
+                                     QStringLiteral("用备份文件 FILE 的内容建立数据库；已有数据的数据库要加 --force 才被取代。"),
+                                     QStringLiteral("FILE"));
     parser.addOption(help);
-    for (const QCommandLineOption &o : {single, server, port, user, name, force, demo})
+    for (const QCommandLineOption &o : {single, server, port, user, name, force, demo, backup, restore})
         parser.addOption(o);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--single 的 SQLite 数据库文件。"),
                                  QStringLiteral("[FILE]"));
@@ -220,6 +406,8 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
                               "  wickset --single                      在默认位置创建单机版数据库\n"
                               "  wickset --single /data/pos.db --demo  创建数据库并装入演示商店\n"
                               "  PGPASSWORD=... wickset --server 192.168.10.10 --user sa --name pos\n"
+                              "  wickset --single --backup /media/usb/Pos.dat   备份单机版数据库\n"
+                              "  wickset --server 192.168.10.10 --restore Pos.dat  把备份装入服务器上的新数据库\n"
                               "退出状态：0 成功；1 数据库操作失败；2 命令行有误。\n")
             << kPasswordHint << "\n";
         out.flush();
@@ -238,6 +426,18 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
     Request request;
     request.force = parser.isSet(force);
     request.demo = parser.isSet(demo);
+    if (parser.isSet(backup) && parser.isSet(restore))
+        return usageError(QStringLiteral("--backup 与 --restore 只能选一个"));
+    for (const QCommandLineOption &o : {backup, restore}) {
+        if (!parser.isSet(o))
+            continue;
+        if (request.demo)
+            return usageError(QStringLiteral("--demo 不能与 --%1 一起使用").arg(o.names().constFirst()));
+        if (parser.value(o).trimmed().isEmpty())
+            return usageError(QStringLiteral("--%1 需要备份文件名").arg(o.names().constFirst()));
+        request.action = parser.isSet(backup) ? Request::Action::Backup : Request::Action::Restore;
+        request.file = QFileInfo(parser.value(o)).absoluteFilePath();
+    }
     if (isSingle) {
         for (const QCommandLineOption &o : {port, user, name}) {
             if (parser.isSet(o))
@@ -285,8 +485,28 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
 int install(const Request &request, QTextStream &out, QTextStream &err)
 {
     try {
-        const QString done = request.config.engine == DbConfig::Engine::Sqlite ? installSqlite(request)
-                                                                               : installPostgres(request);
+        const bool lite = request.config.engine == DbConfig::Engine::Sqlite;
+        QString done;
+        switch (request.action) {
+        case Request::Action::Backup:
+            done = backupDatabase(request, err);
+            break;
+        case Request::Action::Restore: {
+            const Existing existing = request.force ? Existing::Replace : Existing::Refuse;
+            done = lite ? restoreSqlite(request, request.file, existing, err)
+                        : restorePostgres(request, request.file, existing, err);
+            break;
+        }
+        case Request::Action::Install:
+            if (!request.seedFile.isEmpty()) {
+                const Existing existing = request.force ? Existing::Replace : Existing::Upgrade;
+                done = lite ? restoreSqlite(request, request.seedFile, existing, err)
+                            : restorePostgres(request, request.seedFile, existing, err);
+            } else {
+                done = lite ? installSqlite(request) : installPostgres(request);
+            }
+            break;
+        }
         out << done << "\n";
         out.flush();
         return ExitOk;

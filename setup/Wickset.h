@@ -16,9 +16,19 @@ enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
 struct Request
 {
+    enum class Action {
+        Install, // create or upgrade
+        Backup,  // write the whole database to a Pos.dat file
+        Restore, // fill the database from a Pos.dat file
+    };
+    Action action = Action::Install;
     DbConfig config;     // engine, SQLite path or PostgreSQL server and database name
-    bool force = false;  // throw away an existing database and create it anew
+    bool force = false;  // Install/Restore: replace an existing database; Backup: overwrite the file
     bool demo = false;   // fill a new database with the demo shop
+    QString file;        // Backup/Restore: the Pos.dat file
+    // Install: fill a new database from this backup instead of the base data (the delivered
+    // Pos.dat); an existing database is upgraded as usual.
+    QString seedFile;
 };
 
 // Reads the command line (arguments include the program name). Returns the request, or nothing
