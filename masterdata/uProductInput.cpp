@@ -1,0 +1,169 @@
+#include "masterdata/uProductInput.h"
+
+#include "core/EditHelpers.h"
+#include "core/Ui.h"
+#include "core/uBaseDataModule.h"
+#include "data/dm/uDM.h"
+#include "masterdata/DataControls.h"
+#include "masterdata/ProductNoGenerator.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+
+TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
+{
+    setObjectName(QStringLiteral("frmProductInput"));
+    KeyFieldName = QStringLiteral("SPNO");
+    AllowEdit = true;
+    using C = InputField::Control;
+    using K = EditorModel::Kind;
+    setupTable(QStringLiteral("商品目录维护"), QStringLiteral("商品目录表"), QStringLiteral("SPB"), QString(),
+               QStringLiteral("SPLB, SPNO"),
+               {
+                   {QStringLiteral("SPNO"), QStringLiteral("商品编码"), QString(), K::Text, 18, C::Edit, {}, {}, 2,
+                    QStringLiteral("edProductSerialNo")},
+                   {QStringLiteral("SPNAME"), QStringLiteral("名称"), QStringLiteral("商品名称"), K::Text, 40, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("SPLB"), QString(), QStringLiteral("商品类别"), K::Text, 0, C::Lookup, {}, {}, 2, QStringLiteral("lcbKind")},
+                   {QStringLiteral("SPDW"), QStringLiteral("单位"), QStringLiteral("商品单位"), K::Text, 0, C::Lookup, {}, {}, 2,
+                    QStringLiteral("lcbUnit")},
+                   {QStringLiteral("BZJG"), QStringLiteral("销售价"), QStringLiteral("销售价格"), K::Money, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("ZDJG"), QString(), QStringLiteral("最低价格"), K::Money, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("PFJG"), QString(), QStringLiteral("批发价"), K::Money, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("KCMAX"), QStringLiteral("库存上限"), QString(), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("KCMIN"), QStringLiteral("库存下限"), QString(), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("BZ"), QString(), QStringLiteral("备注"), K::Text, 60, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("QSGYS"), QString(), QStringLiteral("缺省供应商"), K::Text, 0, C::Lookup, {}, {}, 2,
+                    QStringLiteral("cbSupply")},
+                   {QStringLiteral("BMNO"), QString(), QStringLiteral("所属部门"), K::Text, 0, C::Lookup, {}, {}, 2, QStringLiteral("lcbDept")},
+                   {QStringLiteral("XSFS"), QString(), QStringLiteral("代销"), K::Flag, 0, C::Check, {}, {}, 2, QStringLiteral("cbXSFS")},
+                   {QStringLiteral("CBJG"), QString(), QString(), K::Money, 0, C::None, {}, {}, 2, QString()},
+               });
+    edProductSerialNo = qobject_cast<QLineEdit *>(fieldControl(QStringLiteral("SPNO")));
+    lcbKind = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("SPLB")));
+    lcbUnit = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("SPDW")));
+    cbSupply = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("QSGYS")));
+    lcbDept = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("BMNO")));
+
+    cbAutoSPNO = new QCheckBox(QStringLiteral("自动生成商品编码"), pnBaseHint);
+    cbAutoSPNO->setObjectName(QStringLiteral("cbAutoSPNO"));
+    cbAutoSPNO->setToolTip(QStringLiteral("自动生成编号长度为8位，其中后3位由系统自动生成"));
+    m_form->insertRow(1, cbAutoSPNO);
+
+    auto *find = new QHBoxLayout;
+    edFindProductNo = new QLineEdit(pnBaseHint);
+    edFindProductNo->setObjectName(QStringLiteral("edFindProductNo"));
+    edits::limitWidth(edFindProductNo, 18);
+    bitFind = new QPushButton(QStringLiteral("查找"), pnBaseHint);
+    bitFind->setObjectName(QStringLiteral("bitFind"));
+    find->addWidget(edFindProductNo, 1);
+    find->addWidget(bitFind);
+    m_right->insertLayout(0, find);
+    auto *last = new QHBoxLayout;
+    last->addWidget(new QLabel(QStringLiteral("最后发生业务日期"), pnBaseHint));
+    pnLastDate = new QLabel(pnBaseHint);
+    pnLastDate->setObjectName(QStringLiteral("pnLastDate"));
+    pnLastDate->setFrameShape(QFrame::Panel);
+    pnLastDate->setFrameShadow(QFrame::Sunken);
+    last->addWidget(pnLastDate, 1);
+    m_right->insertLayout(1, last);
+
+    connect(bitFind, &QPushButton::clicked, this, [this] { bitFindClick(); });
+    connect(cbAutoSPNO, &QCheckBox::clicked, this, [this] { cbAutoSPNOClick(); });
+    onExit(edFindProductNo, [this] { edFindProductNoExit(); });
+
+    FormCreate();
+    openLookups();
+}
+
+void TfrmProductInput::openLookups()
+{
+    const struct
+    {
+        DataLookupBox *box;
+        const char *sql;
+    } lookups[] = {
+        {lcbUnit, "SELECT DWMC, DWMC FROM SPDWB ORDER BY DWBH"},
+        {lcbKind, "SELECT FLNO, FLNAME FROM SPFLB ORDER BY FLNO"},
+        {lcbDept, "select BMNO, BMNAME from dept order by BMNO"},
+        {cbSupply, "SELECT CSNO, CSNAME FROM CSB order by CSNO"},
+    };
+    bool failed = false;
+    for (const auto &l : lookups) {
+        try {
+            QSqlQuery q = appDb().exec(QString::fromLatin1(l.sql));
+            while (q.next())
+                l.box->addItem(q.value(1).toString(), q.value(0).toString());
+        } catch (const DbError &) {
+            failed = true;
+        }
+        l.box->setCurrentIndex(-1);
+    }
+    if (failed)
+        ui::info(this, QStringLiteral("商品基本表忙，请稍后再试！"));
+}
+
+void TfrmProductInput::BitAddClick()
+{
+    if (state() != State::Browse)
+        return;
+    TfrmBaseInput::BitAddClick();
+    setFieldValue(QStringLiteral("XSFS"), false);
+    edProductSerialNo->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmProductInput::bitFindClick()
+{
+    const QString text = edFindProductNo->text();
+    if (TfrmDM *dm = TfrmDM::instance())
+        pnLastDate->setText(dm->GetProductLastDate(text));
+    const int row = model()->findRow(model()->columnOf(QStringLiteral("SPNO")), text);
+    if (row >= 0) {
+        if (state() == State::Browse)
+            moveTo(row);
+        return;
+    }
+    ui::info(this, QStringLiteral("没有该商品信息，请重新录入！"));
+    edFindProductNo->selectAll();
+}
+
+void TfrmProductInput::edFindProductNoExit()
+{
+    bitFindClick();
+}
+
+void TfrmProductInput::cbAutoSPNOClick()
+{
+    generateProductNo();
+}
+
+bool TfrmProductInput::FormKeyDown(QKeyEvent *event)
+{
+    // edProductSerialNoKeyDown: Enter makes a number while the generator is ticked.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == edProductSerialNo
+        && cbAutoSPNO->isChecked() && (state() == State::Insert || state() == State::Edit))
+        generateProductNo();
+    return TfrmBaseInput::FormKeyDown(event);
+}
+
+void TfrmProductInput::generateProductNo()
+{
+    const QString typed = edProductSerialNo->text();
+    if (!productno::prefixHasLength(typed)) {
+        ui::info(this, productno::lengthMessage());
+        return;
+    }
+    if (state() != State::Insert && state() != State::Edit)
+        return;
+    const productno::Proposal p = productno::next(appDb(), typed);
+    if (p.outcome == productno::Outcome::Exhausted) {
+        ui::info(this, productno::exhaustedMessage(typed));
+        return;
+    }
+    edProductSerialNo->setText(p.number);
+}

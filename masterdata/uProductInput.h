@@ -1,0 +1,39 @@
+#pragma once
+
+#include "masterdata/uBaseInput.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class DataLookupBox;
+
+// 商品目录维护: the product catalogue, a master-table editor with the product's lookups, a search
+// that shows the product's last business day, and the product number generator.
+class TfrmProductInput final : public TfrmBaseInput
+{
+    Q_OBJECT
+public:
+    explicit TfrmProductInput(QWidget *owner = nullptr);
+
+protected:
+    void BitAddClick() override;
+    bool FormKeyDown(QKeyEvent *event) override;
+
+private:
+    void openLookups();
+    void bitFindClick();
+    void edFindProductNoExit();
+    void cbAutoSPNOClick();
+    void generateProductNo();
+
+    QLineEdit *edProductSerialNo = nullptr;
+    DataLookupBox *lcbKind = nullptr;
+    DataLookupBox *lcbUnit = nullptr;
+    DataLookupBox *cbSupply = nullptr;
+    DataLookupBox *lcbDept = nullptr;
+    QLineEdit *edFindProductNo = nullptr;
+    QPushButton *bitFind = nullptr;
+    QLabel *pnLastDate = nullptr;
+    QCheckBox *cbAutoSPNO = nullptr;
+};
