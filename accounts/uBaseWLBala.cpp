@@ -1,5 +1,6 @@
 #include "accounts/uBaseWLBala.h"
 
+#include "core/Application.h"
 #include "core/EditHelpers.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
@@ -216,9 +217,11 @@ void TfrmBaseWLBala::rgInOrOutClick()
         : m_design.ledger == Ledger::Supplier ? dm->GetSupplierBalance(party)
                                               : dm->GetClientBalance(party);
     const std::optional<Money> amount = Money::parse(edMoney->text());
-    if (!amount)
-        throw std::invalid_argument(
-            QStringLiteral("“%1”不是有效的金额").arg(edMoney->text()).toStdString());
+    if (!amount) {
+        // The conversion error goes to the general error box; the balance stays as it was.
+        app::reportError(std::invalid_argument(QStringLiteral("“%1”不是有效的金额").arg(edMoney->text()).toStdString()));
+        return;
+    }
     edYE->setText(accounts::continued(last, *amount, sideIndex()).toString());
 }
 
