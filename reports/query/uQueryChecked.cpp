@@ -51,10 +51,11 @@ void TfrmQueryChecked::rgStoreTypeClick()
             "Select ' ' as CKNO, '合计' as CKNAME, SPNAME, SPNO, Sum(CKKCSL) as CKKCSL, Sum(CKPDSL) as CKPDSL, "
             "Sum(CKGXKCL) as CKGXKCL, CKPDDATE, ' ' as CKGXKCBZ from vwKCCX Where "));
         setOrderSql(QStringLiteral(
-            "Group by vwKCCX.SPNAME, vwKCCX.SPNO, vwKCCX.CKPDDATE, vwKCCX.CKGXKCBZ Order by SPNO"));
+            "Group by vwKCCX.SPNAME, vwKCCX.SPNO, vwKCCX.CKPDDATE, vwKCCX.CKGXKCBZ "
+            "Order by SPNO, CKPDDATE, vwKCCX.CKGXKCBZ"));
     } else {
         setBaseSql(QStringLiteral("Select CKNO, CKNAME, SPNAME, SPNO, CKKCSL, CKPDSL, CKGXKCL, CKPDDATE, CKGXKCBZ "
                                   "from vwKCCX Where "));
-        setOrderSql(QStringLiteral("Order by SPNO "));
+        setOrderSql(QStringLiteral("Order by SPNO, CKNO "));
     }
 }

@@ -32,7 +32,7 @@ TfrmQueryProductSell::TfrmQueryProductSell(QWidget *owner, Db *db) : TfrmBaseQue
                      col("KHNAME", "客户名称"), col("KHDZ", "联系地址"), col("LXDH", "联系电话"),
                      col("BNNO", "操作员工号"), operatorName, col("XSDATE", "操作日期")});
     setBaseSql(QStringLiteral("Select *, SPSL * SPDJ as MONEY from vwSPXSMXCX Where "));
-    setOrderSql(QStringLiteral("Order by XSDate, SPNO "));
+    setOrderSql(QStringLiteral("Order by XSDate, SPNO, XSNO, SPDJ, SPSL "));
     setReportClass(QStringLiteral("TfrmRepXSMX"));
 }
 
@@ -60,7 +60,7 @@ TfrmQueryReceive::TfrmQueryReceive(QWidget *owner, Db *db) : TfrmBaseQuery(owner
                      col("XSSL", "销售数量", F), col("DJ", "单价", M), col("DJDATE", "单据日期"), col("JBR", "经办人"),
                      col("CZDATE", "操作日期"), col("BZ", "备注")});
     setBaseSql(QStringLiteral("Select * from vwrkdcx Where "));
-    setOrderSql(QStringLiteral("Order By JHDNO,CSNO,BNNO"));
+    setOrderSql(QStringLiteral("Order By JHDNO,CSNO,BNNO, SPNO, DJ, SL"));
     setReportClass(QStringLiteral("TfrmRepInStore"));
 }
 
@@ -73,7 +73,7 @@ TfrmQyDP::TfrmQyDP(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
                      col("SPNO", "商品编号"), col("SPNAME", "商品名称"), col("JSDW", "计量单位"), col("SL", "数量", F),
                      col("WLTYPE", "往来类型"), col("CZRQ", "操作日期")});
     setBaseSql(QStringLiteral("Select * from vwDBCL Where "));
-    setOrderSql(QStringLiteral("Order By WLNO"));
+    setOrderSql(QStringLiteral("Order By WLNO, CKNO, SPNO, SL"));
     setReportClass(QStringLiteral("TfrmRepdbcl"));
 }
 
@@ -86,7 +86,7 @@ TfrmQueryOut::TfrmQueryOut(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
                      col("SL", "商品数量", N), col("CKFS", "出库方式"), col("BNNO", "操作员工号"),
                      col("BNNAME", "操作员名称"), col("CZDATE", "操作日期")});
     setBaseSql(QStringLiteral("Select * from vwckcx Where "));
-    setOrderSql(QStringLiteral("Order by CKDNO,BNNO"));
+    setOrderSql(QStringLiteral("Order by CKDNO,BNNO, SPNO, SL"));
     setReportClass(QStringLiteral("TfrmRepcycl"));
 }
 
@@ -99,7 +99,7 @@ TfrmQueryGoodsWithdraw::TfrmQueryGoodsWithdraw(QWidget *owner, Db *db) : TfrmBas
                      col("SL", "数量", N), col("BNNO", "操作员工号"), col("BNNAME", "操作员名称"),
                      col("CZDATE", "操作日期")});
     setBaseSql(QStringLiteral("Select * from vwHJTHCX Where "));
-    setOrderSql(QStringLiteral("Order By SPNO, THNO"));
+    setOrderSql(QStringLiteral("Order By SPNO, THNO, SL"));
     setReportClass(QStringLiteral("TfrmRephjth"));
 }
 
@@ -113,7 +113,7 @@ TfrmQuerykhth::TfrmQuerykhth(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
                      col("JE", "金额", M), col("DJ", "单价", M), col("SL", "数量", F), col("BNNAME", "操作员名称"),
                      col("CZDATE", "操作时间")});
     setBaseSql(QStringLiteral("Select * from vwKHTHCX Where "));
-    setOrderSql(QStringLiteral("Order By THDNO"));
+    setOrderSql(QStringLiteral("Order By THDNO, SPNO, DJ, SL"));
     setReportClass(QStringLiteral("TfrmRepkhth"));
 }
 
@@ -127,7 +127,7 @@ TfrmQuerySupplyUndread::TfrmQuerySupplyUndread(QWidget *owner, Db *db) : TfrmBas
                      col("SPNAME", "商品名称"), col("SL", "数量", F), col("DJ", "单价", M), col("JLDW", "计算单位"),
                      col("JE", "金额", M), col("CZDATE", "操作日期")});
     setBaseSql(QStringLiteral("Select * from vwgysthcx Where "));
-    setOrderSql(QStringLiteral("Order by THDNO"));
+    setOrderSql(QStringLiteral("Order by THDNO, SPNO, DJ, SL"));
     setReportClass(QStringLiteral("TfrmRepgysth"));
 }
 
@@ -140,6 +140,6 @@ TfrmQueryBS::TfrmQueryBS(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
                      col("SPNO", "商品编号"), col("SPNAME", "商品名称"), col("JLDW", "计量单位"), col("SL", "数量", F),
                      col("DJ", "单价", M), col("JE", "金额", M), col("CZRQ", "操作日期")});
     setBaseSql(QStringLiteral("Select * from vwBSCX Where "));
-    setOrderSql(QStringLiteral("Order By BSDNO"));
+    setOrderSql(QStringLiteral("Order By BSDNO, SPNO, DJ, SL"));
     setReportClass(QStringLiteral("TfrmRepBS"));
 }

@@ -128,6 +128,8 @@ private slots:
     void productSearchReturnsTheChosenProduct();
     void stockTotalsAcrossMatchingStores_data() { testdb::addEngineRows(); }
     void stockTotalsAcrossMatchingStores();
+    void tiedRowsFollowTheKey_data() { testdb::addEngineRows(); }
+    void tiedRowsFollowTheKey();
     void exportOfEmptyResultAsksFirst_data() { testdb::addEngineRows(); }
     void exportOfEmptyResultAsksFirst();
     void printBeforeAnyRunIsAnError_data() { testdb::addEngineRows(); }
@@ -401,6 +403,34 @@ void TestQueryWindows::stockTotalsAcrossMatchingStores()
     QCOMPARE(gridRows(w.get()), 3);
     QCOMPARE(cell(w.get(), 2, 0), QStringLiteral("003"));
     QCOMPARE(cell(w.get(), 2, 4), QStringLiteral("11"));
+}
+
+// Rows equal in the window's own order (same day, same product) come in the order of their
+// key on both engines, not in the order the rows happen to be stored.
+void TestQueryWindows::tiedRowsFollowTheKey()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("main"));
+    addProducts(*db);
+    const QString sale = QStringLiteral("INSERT INTO XSB (XSNO, BNNO, XSDATE) VALUES (?, '001', '2026-12-15 10:00:00')");
+    const QString line = QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, SPSL, SPDJ, ZJE) VALUES (?, 'P1', 'x', ?, ?, ?)");
+    for (const char *no : {"X9", "X1", "X5"})
+        db->exec(sale, {QString::fromLatin1(no)});
+    // X5 holds two lines of the same product, stored dearer first.
+    db->exec(line, {"X9", 1.0, Money::fromYuan(3).toDb(), Money::fromYuan(3).toDb()});
+    db->exec(line, {"X5", 1.0, Money::fromYuan(4).toDb(), Money::fromYuan(4).toDb()});
+    db->exec(line, {"X1", 1.0, Money::fromYuan(3).toDb(), Money::fromYuan(3).toDb()});
+    db->exec(line, {"X5", 2.0, Money::fromYuan(2).toDb(), Money::fromYuan(4).toDb()});
+    Messages messages;
+    std::unique_ptr<TfrmBaseQuery> w(new TfrmQueryProductSell(nullptr, db.get()));
+    enterCondition(w.get(), QStringLiteral("商品编码"), QStringLiteral("等于"), QStringLiteral("P1"));
+    w->bitSelectClick();
+    QCOMPARE(messages.last(), QString());
+    QStringList rows;
+    for (int r = 0; r < gridRows(w.get()); ++r)
+        rows << cell(w.get(), r, 0) + u'/' + cell(w.get(), r, 4);
+    QCOMPARE(rows, (QStringList{"X1/3.00", "X5/2.00", "X5/4.00", "X9/3.00"}));
 }
 
 void TestQueryWindows::exportOfEmptyResultAsksFirst()
