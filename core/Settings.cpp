@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/IniFile.h"
+#include "core/InstallSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,12 +66,17 @@ DbConfig readDb()
     const IniFile ini = IniFile::load(iniPath());
     const QString sec = QStringLiteral("DATABASE");
     DbConfig c;
-    const QString engine = ini.value(sec, QStringLiteral("Engine")).toLower();
+    // What Wickset recorded for this machine fills in the engine and host SysSet.ini leaves out.
+    const std::optional<installsettings::Values> installed = installsettings::read();
+    QString engine = ini.value(sec, QStringLiteral("Engine")).toLower();
+    if (!ini.contains(sec, QStringLiteral("Engine")) && installed && installed->verType == u"net")
+        engine = QStringLiteral("postgresql");
     c.engine = (engine == u"postgresql" || engine == u"postgres" || engine == u"psql")
                    ? DbConfig::Engine::Postgres
                    : DbConfig::Engine::Sqlite;
     c.path = ini.value(sec, QStringLiteral("Path"), defaultSqlitePath());
-    c.host = ini.value(sec, QStringLiteral("Host"), QStringLiteral("."));
+    c.host = ini.value(sec, QStringLiteral("Host"),
+                       installed && !installed->korvelServer.isEmpty() ? installed->korvelServer : QStringLiteral("."));
     bool ok = false;
     const int port = ini.value(sec, QStringLiteral("Port")).toInt(&ok);
     if (ok && port > 0)
