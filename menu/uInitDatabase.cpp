@@ -11,15 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QString g_backupFolder;
-}
-
-void TfrmInitDatabase::setBackupFolder(const QString &folder)
-{
-    g_backupFolder = folder;
-}
-
 TfrmInitDatabase::TfrmInitDatabase(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmInitDatabase"));
@@ -33,6 +24,11 @@ TfrmInitDatabase::TfrmInitDatabase(QWidget *owner) : TfrmBase(owner)
     Panel1->setWordWrap(true);
     Panel1->setStyleSheet(QStringLiteral("color: #c00000; font-size: 14pt;"));
     layout->addWidget(Panel1, 1);
+    pnBackupFile = new QLabel(pnBaseHint);
+    pnBackupFile->setObjectName(QStringLiteral("pnBackupFile"));
+    pnBackupFile->setWordWrap(true);
+    pnBackupFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(pnBackupFile);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     bitYes = new QPushButton(QStringLiteral("确定"), pnBaseHint);
@@ -52,12 +48,12 @@ TfrmInitDatabase::TfrmInitDatabase(QWidget *owner) : TfrmBase(owner)
 void TfrmInitDatabase::bitYesClick()
 {
     Db &db = appDb();
-    const procs::BackupResult backup = procs::backupDatabase(db, db.isPostgres() ? g_backupFolder : QString());
+    const procs::BackupResult backup = procs::backupDatabase(db);
     if (!backup.ok) {
         ui::info(this, QStringLiteral("数据库备份失败，未做初始化：") + backup.error);
         return;
     }
-    ui::info(this, QStringLiteral("数据库已备份到：") + QDir::toNativeSeparators(backup.path));
+    pnBackupFile->setText(QStringLiteral("初始化前的备份：") + QDir::toNativeSeparators(backup.path));
     try {
         procs::spIninDatabase(db);
     } catch (const DbError &) {

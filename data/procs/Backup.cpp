@@ -43,7 +43,13 @@ BackupResult backupDatabase(Db &db, const QString &folder, const QDateTime &when
             r.ok = true;
             return r;
         }
-        const QDir dir(folder.isEmpty() ? QFileInfo(settings::defaultSqlitePath()).absolutePath() : folder);
+        QDir dir(folder);
+        if (folder.isEmpty()) {
+            // Beside the settings file that names the database, else in the program's data folder.
+            const QFileInfo settingsFolder(QFileInfo(settings::iniPath()).absolutePath());
+            dir = QDir(settingsFolder.isDir() && settingsFolder.isWritable() ? settingsFolder.absoluteFilePath()
+                                                                              : QFileInfo(settings::defaultSqlitePath()).absolutePath());
+        }
         if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
             r.error = QStringLiteral("cannot create the folder %1").arg(dir.absolutePath());
             return r;

@@ -17,8 +17,9 @@ struct BackupResult
 };
 
 // SQLite: VACUUM INTO a file beside the database, pos-YYYYMMDD-HHMMSS.db, which opens as a
-// database of its own. PostgreSQL: a PostgresDump into folder (empty: the user's data folder
-// of the program), pos-YYYYMMDD-HHMMSS.sql. An existing file is never overwritten.
+// database of its own. PostgreSQL: a PostgresDump into folder (empty: beside the settings file
+// that names the database, or the program's data folder when that is not writable),
+// pos-YYYYMMDD-HHMMSS.sql. An existing file is never overwritten.
 BackupResult backupDatabase(Db &db, const QString &folder = {}, const QDateTime &when = QDateTime::currentDateTime());
 
 // The PostgreSQL dump: every table's rows as one-line INSERT statements, parents before the rows
