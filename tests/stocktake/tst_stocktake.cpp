@@ -1,9 +1,12 @@
 #include "data/dm/uDM.h"
+#include "stock/MoveData.h"
 #include "stock/Stocktake.h"
 #include "tests/support/TestDb.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 using stocktake::CountLine;
@@ -67,6 +70,9 @@ private slots:
     void updateBooksGainsAndLossesOnce();
     void closingTwiceSaysItClosedAgain_data() { testdb::addEngineRows(); }
     void closingTwiceSaysItClosedAgain();
+
+    void uploadSettingsFileIsReadBesideItself();
+    void uploadFailureNamesTableAndCause();
 };
 
 void TstStocktake::parseCount_data()
@@ -218,6 +224,36 @@ void TstStocktake::closingTwiceSaysItClosedAgain()
     QCOMPARE(shop.rows(QStringLiteral("SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = 'BalaEndDate'")),
              QStringList{QStringLiteral("2026-03-25")});
     QVERIFY(!shop.db->inTransaction());
+}
+
+void TstStocktake::uploadSettingsFileIsReadBesideItself()
+{
+    QTemporaryDir dir;
+    QVERIFY(movedata::readDbConfig(dir.filePath(QStringLiteral("missing.ini"))) == std::nullopt);
+    QVERIFY(movedata::readDbConfig(QString()) == std::nullopt);
+    QFile f(dir.filePath(QStringLiteral("sour.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[DATABASE]\nEngine=sqlite\nPath=old.db\n");
+    f.close();
+    const std::optional<DbConfig> c = movedata::readDbConfig(f.fileName());
+    QVERIFY(c.has_value());
+    QCOMPARE(c->engine, DbConfig::Engine::Sqlite);
+    QCOMPARE(c->path, dir.filePath(QStringLiteral("old.db")));
+    QCOMPARE(c->user, QStringLiteral("sa"));
+}
+
+void TstStocktake::uploadFailureNamesTableAndCause()
+{
+    const QList<TableCopy::Table> tables = {{QStringLiteral("BPRODUCT"), QStringLiteral("BPRODUCT")},
+                                            {QStringLiteral("BMAN"), QStringLiteral("BMAN")}};
+    TableCopy::Summary s;
+    s.tables = {{QStringLiteral("BPRODUCT"), 2, 1}};
+    s.failedTable = QStringLiteral("BMAN");
+    s.error = QStringLiteral("value too long");
+    QCOMPARE(movedata::summaryText(s, tables),
+             QStringLiteral("表 BMAN 上传失败，该表已恢复原状：value too long\n已完成：\nBPRODUCT → BPRODUCT：新增2行，更新1行"));
+    QVERIFY(movedata::modeOf(QStringLiteral("batCopy")) == std::nullopt);
+    QVERIFY(movedata::modeOf(QStringLiteral("batAppendUpdate")) == TableCopy::Mode::AppendUpdate);
 }
 
 QTEST_GUILESS_MAIN(TstStocktake)
