@@ -1,10 +1,14 @@
 #include "setup/uWrite.h"
 
 #include "core/Db.h"
+#include "core/InstallSettings.h"
 #include "data/Schema.h"
 #include "setup/Wickset.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +20,10 @@
 #include <QSysInfo>
 #include <QTextStream>
 #include <QVBoxLayout>
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,8 +50,10 @@ TfrmWrite::TfrmWrite(const DbConfig &serverDefaults, QWidget *parent)
         box.exec();
     };
 
+    // The server is PostgreSQL and the single machine's database a file in the user's data folder.
     StaticText2 = redText(QStringLiteral("如安装单机版，只需选择单机版即可；如选择\"服务器端\"安装，请确认服务器已安装"
-                                         "SQL SERVER2000以上版本，软件数据库默认安装路径为D:/DAT"),
+                                         "PostgreSQL 13以上版本，软件数据库默认安装路径为%1")
+                              .arg(QFileInfo(settings::defaultSqlitePath()).absolutePath()),
                           QStringLiteral("StaticText2"), this);
 
     rgSetupType = new QGroupBox(QStringLiteral("选择系统安装类型"), this);
@@ -94,13 +104,47 @@ TfrmWrite::TfrmWrite(const DbConfig &serverDefaults, QWidget *parent)
 
     // FormCreate
     resize(548, 435);
-    edIP->setText(QSysInfo::machineHostName());
+    m_backupFile = defaultBackupFile();
+    edIP->setText(localMachineName());
     rgSetupTypeClick();
 }
 
 void TfrmWrite::rgSetupTypeClick()
 {
     pnIP->setVisible(m_setupButtons->checkedId() != Single);
+}
+
+QString TfrmWrite::defaultBackupFile()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QStringLiteral("Pos.dat"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString shared = QDir::cleanPath(here.filePath(QStringLiteral("../share/tallywick/Pos.dat")));
+    return QFileInfo::exists(shared) ? shared : beside;
+}
+
+QString TfrmWrite::canonicalName(const QString &shortName)
+{
+    if (shortName.isEmpty())
+        return shortName;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(shortName.toLocal8Bit().constData(), nullptr, &hints, &found) != 0 || !found)
+        return shortName;
+    const QString canonical = found->ai_canonname ? QString::fromLocal8Bit(found->ai_canonname) : QString();
+    freeaddrinfo(found);
+    return canonical.isEmpty() ? shortName : canonical;
+}
+
+QString TfrmWrite::localMachineName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return QString();
+    return canonicalName(QString::fromLocal8Bit(name));
 }
 
 void TfrmWrite::bitExecClick()
@@ -113,7 +157,26 @@ void TfrmWrite::bitExecClick()
         return;
     }
 
+    // The choice is recorded first; it stays recorded when the database work below fails.
+    installsettings::Values values = installsettings::read().value_or(installsettings::Values());
+    if (type == Single) {
+        values.verType = QStringLiteral("single");
+    } else {
+        values.korvelServer = host;
+        values.verType = QStringLiteral("net");
+    }
+    QString error;
+    if (installsettings::write(values, &error).isEmpty()) {
+        m_message(QStringLiteral("警告"), QStringLiteral("无法保存安装设置：%1").arg(error));
+        return;
+    }
+    if (type == Client) {
+        accept(); // a client only needs to know its server
+        return;
+    }
+
     wickset::Request request;
+    request.seedFile = m_backupFile;
     if (type == Single) {
         request.config.engine = DbConfig::Engine::Sqlite;
         request.config.path = settings::defaultSqlitePath();
@@ -122,33 +185,21 @@ void TfrmWrite::bitExecClick()
         request.config.engine = DbConfig::Engine::Postgres;
         request.config.host = host;
     }
-
     QString done;
     QString failure;
-    if (type == Client) {
-        // A client installs nothing: it only makes sure the server's database is there and current.
-        Db db(QStringLiteral("wickset_client"));
-        QString error;
-        if (!db.open(request.config, &error))
-            failure = QStringLiteral("无法使用服务器上的数据库 %1：%2").arg(request.config.name, error);
-        else {
-            try {
-                if (schema::installedVersion(db) != schema::currentVersion())
-                    failure = QStringLiteral("服务器上的数据库 %1 的版本与本程序不符，请先在服务器端安装或升级")
-                                  .arg(request.config.name);
-            } catch (const DbError &e) {
-                failure = e.text();
-            }
-        }
-    } else {
+    {
         QTextStream out(&done);
         QTextStream err(&failure);
-        wickset::install(request, out, err);
+        if (wickset::install(request, out, err) == wickset::ExitOk)
+            failure.clear(); // progress lines only
     }
     if (!failure.isEmpty()) {
-        if (failure.startsWith(QStringLiteral("wickset: ")))
-            failure.remove(0, 9);
-        m_message(QStringLiteral("警告"), failure.trimmed());
+        QStringList lines = failure.trimmed().split(u'\n');
+        for (QString &line : lines) {
+            if (line.startsWith(QStringLiteral("wickset: ")))
+                line.remove(0, 9);
+        }
+        m_message(QStringLiteral("警告"), lines.join(u'\n'));
         return;
     }
     accept();

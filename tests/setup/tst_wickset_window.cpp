@@ -1,11 +1,16 @@
 #include "core/Db.h"
+#include "core/InstallSettings.h"
 #include "core/Password.h"
 #include "core/Settings.h"
 #include "data/Schema.h"
+#include "setup/PosDat.h"
 #include "setup/uWrite.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -22,8 +27,10 @@ namespace {
 // The window with its messages caught instead of shown.
 struct Window
 {
-    explicit Window(const DbConfig &serverDefaults = DbConfig()) : form(serverDefaults)
+    explicit Window(const DbConfig &serverDefaults = DbConfig(), const QString &backup = QString()) : form(serverDefaults)
     {
+        if (!backup.isEmpty())
+            form.setBackupFile(backup);
         form.setMessageHandler([this](const QString &caption, const QString &text) {
             captions << caption;
             texts << text;
@@ -75,19 +82,76 @@ bool postgresUnderTest()
 
 } // namespace
 
+// Points a variable elsewhere for one scope.
+struct EnvOverride
+{
+    EnvOverride(const char *name, const QString &value) : m_name(name), m_saved(qgetenv(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~EnvOverride()
+    {
+        if (m_saved.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_saved);
+    }
+    const char *m_name;
+    QByteArray m_saved;
+};
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 class TestWicksetWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void init();
     void opensAsClientWithLocalName();
+    void unresolvableNameStaysShort();
     void singleHidesServerPanel();
     void missingServerNameIsRefused_data();
     void missingServerNameIsRefused();
-    void singleCreatesDatabaseInDefaultPlace();
-    void serverCreatesDatabaseAndClientFindsIt();
+    void clientWritesBothSettingsAndEnds();
+    void settingsFallBackToUserFolder();
+    void singleRestoresDeliveredDatabaseInDefaultPlace();
+    void serverRestoresDeliveredDatabaseAndKeepsItOnRerun();
     void failureIsShownAndWindowStaysOpen_data();
     void failureIsShownAndWindowStaysOpen();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_backup; // the delivered database: base data and one customer of its own
+    std::unique_ptr<EnvOverride> m_sysconf;
+    std::unique_ptr<EnvOverride> m_userconf;
 };
+
+void TestWicksetWindow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    testdb::TestDatabase delivered(QStringLiteral("sqlite"));
+    auto db = delivered.connect(QStringLiteral("delivered"));
+    db->exec(QStringLiteral("INSERT INTO KHB (KHNO, KHNAME) VALUES ('066', '交付数据')"));
+    m_backup = m_dir.filePath(QStringLiteral("Pos.dat"));
+    posdat::write(*db, m_backup);
+}
+
+// Every test starts without install settings, in folders of its own: never /etc or the real home.
+void TestWicksetWindow::init()
+{
+    static int n = 0;
+    ++n;
+    m_sysconf.reset();
+    m_userconf.reset();
+    m_sysconf = std::make_unique<EnvOverride>("TALLYWICK_SYSCONF_DIR", m_dir.filePath(QStringLiteral("etc%1").arg(n)));
+    m_userconf = std::make_unique<EnvOverride>("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config%1").arg(n)));
+    QVERIFY(!installsettings::read());
+}
 
 void TestWicksetWindow::opensAsClientWithLocalName()
 {
@@ -97,7 +161,18 @@ void TestWicksetWindow::opensAsClientWithLocalName()
     QVERIFY(w.type(TfrmWrite::Client)->isChecked());
     QCOMPARE(w.type(TfrmWrite::Client)->text(), QStringLiteral("客 户 端"));
     QVERIFY(w.pnIP()->isVisibleTo(&w.form));
-    QCOMPARE(w.edIP()->text(), QSysInfo::machineHostName());
+    QCOMPARE(w.edIP()->text(), TfrmWrite::canonicalName(QSysInfo::machineHostName()));
+    QVERIFY(!w.edIP()->text().isEmpty());
+    const QString note = w.form.findChild<QLabel *>(QStringLiteral("StaticText2"))->text();
+    QVERIFY2(note.contains(QStringLiteral("PostgreSQL")) && !note.contains(QStringLiteral("SQL SERVER"))
+                 && !note.contains(QStringLiteral("D:/DAT")),
+             qPrintable(note));
+}
+
+void TestWicksetWindow::unresolvableNameStaysShort()
+{
+    QCOMPARE(TfrmWrite::canonicalName(QStringLiteral("no-such-host.invalid")), QStringLiteral("no-such-host.invalid"));
+    QCOMPARE(TfrmWrite::canonicalName(QString()), QString());
 }
 
 void TestWicksetWindow::singleHidesServerPanel()
@@ -106,6 +181,8 @@ void TestWicksetWindow::singleHidesServerPanel()
     w.type(TfrmWrite::Single)->click();
     QVERIFY(!w.pnIP()->isVisibleTo(&w.form));
     w.type(TfrmWrite::Server)->click();
+    QVERIFY(w.pnIP()->isVisibleTo(&w.form));
+    w.type(TfrmWrite::Client)->click();
     QVERIFY(w.pnIP()->isVisibleTo(&w.form));
 }
 
@@ -126,92 +203,148 @@ void TestWicksetWindow::missingServerNameIsRefused()
     QCOMPARE(w.captions, QStringList{QStringLiteral("信息提示")});
     QCOMPARE(w.texts, QStringList{QStringLiteral("请输入服务器的机器名或IP地址！否则将无法安装")});
     QVERIFY(!w.accepted());
+    QVERIFY(!installsettings::read()); // nothing written
 }
 
-void TestWicksetWindow::singleCreatesDatabaseInDefaultPlace()
+void TestWicksetWindow::clientWritesBothSettingsAndEnds()
+{
+    // The server's port is closed: a client installation must not touch any database.
+    DbConfig closed = testdb::postgresServer();
+    closed.port = 1;
+    Window w(closed);
+    w.edIP()->setText(QStringLiteral("192.168.10.10"));
+    w.confirm();
+    QVERIFY2(w.texts.isEmpty(), qPrintable(w.texts.join(u'\n')));
+    QVERIFY(w.accepted());
+    QCOMPARE(fileText(installsettings::systemFile()),
+             QStringLiteral("[ServerKV]\nKorvelServer=192.168.10.10\nVerType=net\n"));
+
+    // Tallywick on this machine now finds its server, unless its own SysSet.ini says otherwise.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("SysSet.ini"));
+    settings::setIniPath(ini);
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[STUDIO]\nNAME=shop\n");
+    f.close();
+    DbConfig c = settings::readDb();
+    QCOMPARE(c.engine, DbConfig::Engine::Postgres);
+    QCOMPARE(c.host, QStringLiteral("192.168.10.10"));
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("[DATABASE]\nEngine=sqlite\nHost=other\n");
+    f.close();
+    c = settings::readDb();
+    QCOMPARE(c.engine, DbConfig::Engine::Sqlite);
+    QCOMPARE(c.host, QStringLiteral("other"));
+    settings::setIniPath(QString());
+}
+
+void TestWicksetWindow::settingsFallBackToUserFolder()
+{
+    // A system folder that cannot be made (a file is in the way), as /etc is for an ordinary user.
+    const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
+    QFile f(blocker);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    EnvOverride sysconf("TALLYWICK_SYSCONF_DIR", blocker + QStringLiteral("/tallywick"));
+    Window w;
+    w.edIP()->setText(QStringLiteral("till-server"));
+    w.confirm();
+    QVERIFY(w.accepted());
+    QVERIFY(fileText(installsettings::userFile()).contains(QStringLiteral("KorvelServer=till-server\n")));
+    QCOMPARE(installsettings::read()->verType, QStringLiteral("net"));
+}
+
+void TestWicksetWindow::singleRestoresDeliveredDatabaseInDefaultPlace()
 {
     QTemporaryDir home;
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    EnvOverride data("XDG_DATA_HOME", home.path());
     const QString path = settings::defaultSqlitePath();
     QVERIFY2(path.startsWith(home.path()), qPrintable(path));
 
-    Window w;
+    Window w(DbConfig(), m_backup);
     w.type(TfrmWrite::Single)->click();
     w.edIP()->clear(); // no server name is needed for a single machine
     w.confirm();
-    if (saved.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", saved);
-
     QVERIFY2(w.texts.isEmpty(), qPrintable(w.texts.join(u'\n')));
     QVERIFY(w.accepted());
-    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(installsettings::read()->verType, QStringLiteral("single"));
+    QCOMPARE(installsettings::read()->korvelServer, QString());
+
     DbConfig config;
     config.path = path;
     Db db(QStringLiteral("single_check"));
     QVERIFY(db.open(config));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT KHNAME FROM KHB WHERE KHNO = '066'")).toString(), QStringLiteral("交付数据"));
     QVERIFY(password::verify(db.scalar(QStringLiteral("SELECT BNPASSWORD FROM BMAN WHERE BNNO = '001'")).toString(),
                              QStringLiteral("582")));
 }
 
-void TestWicksetWindow::serverCreatesDatabaseAndClientFindsIt()
+void TestWicksetWindow::serverRestoresDeliveredDatabaseAndKeepsItOnRerun()
 {
     if (!postgresUnderTest())
         QSKIP("PostgreSQL is not among the engines under test");
     ServerDatabase server;
     {
-        // Before the server is installed, a client finds nothing and says so.
-        Window client(server.config);
-        client.edIP()->setText(server.config.host);
-        client.confirm();
-        QCOMPARE(client.texts.size(), 1);
-        QVERIFY(client.texts.constFirst().contains(server.config.name));
-        QVERIFY(!client.accepted());
-    }
-    {
-        Window w(server.config);
+        Window w(server.config, m_backup);
         w.type(TfrmWrite::Server)->click();
         w.edIP()->setText(server.config.host);
         w.confirm();
         QVERIFY2(w.texts.isEmpty(), qPrintable(w.texts.join(u'\n')));
         QVERIFY(w.accepted());
     }
+    QCOMPARE(installsettings::read()->korvelServer, server.config.host);
+    QCOMPARE(installsettings::read()->verType, QStringLiteral("net"));
     {
         Db db(QStringLiteral("server_check"));
         QVERIFY(db.open(server.config));
         QCOMPARE(schema::installedVersion(db), schema::currentVersion());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT KHNAME FROM KHB WHERE KHNO = '066'")).toString(), QStringLiteral("交付数据"));
+        db.exec(QStringLiteral("INSERT INTO KHB (KHNO, KHNAME) VALUES ('067', '后来的数据')"));
     }
-    Window client(server.config);
-    client.edIP()->setText(server.config.host);
-    client.confirm();
-    QVERIFY2(client.texts.isEmpty(), qPrintable(client.texts.join(u'\n')));
-    QVERIFY(client.accepted());
+    // Installing the server again keeps what the shop has entered since.
+    Window again(server.config, m_backup);
+    again.type(TfrmWrite::Server)->click();
+    again.edIP()->setText(server.config.host);
+    again.confirm();
+    QVERIFY2(again.texts.isEmpty(), qPrintable(again.texts.join(u'\n')));
+    QVERIFY(again.accepted());
+    Db db(QStringLiteral("server_check2"));
+    QVERIFY(db.open(server.config));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM KHB WHERE KHNO IN ('066', '067')")).toInt(), 2);
 }
 
 void TestWicksetWindow::failureIsShownAndWindowStaysOpen_data()
 {
     QTest::addColumn<int>("type");
-    QTest::newRow("server") << int(TfrmWrite::Server);
-    QTest::newRow("client") << int(TfrmWrite::Client);
+    QTest::addColumn<bool>("backupThere");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("serverUnreachable") << int(TfrmWrite::Server) << true << QStringLiteral("127.0.0.1");
+    QTest::newRow("singleWithoutPosDat") << int(TfrmWrite::Single) << false << QStringLiteral("找不到备份文件");
 }
 
 void TestWicksetWindow::failureIsShownAndWindowStaysOpen()
 {
     QFETCH(int, type);
+    QFETCH(bool, backupThere);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    EnvOverride data("XDG_DATA_HOME", home.path());
     DbConfig unreachable = testdb::postgresServer();
     unreachable.port = 1;
     unreachable.name = QStringLiteral("tw_wsw_never_made");
-    Window w(unreachable);
+    Window w(unreachable, backupThere ? m_backup : m_dir.filePath(QStringLiteral("missing/Pos.dat")));
     w.form.show();
     w.type(type)->click();
     w.edIP()->setText(QStringLiteral("127.0.0.1"));
     w.confirm();
     QCOMPARE(w.captions, QStringList{QStringLiteral("警告")});
-    QVERIFY2(w.texts.constFirst().contains(QStringLiteral("127.0.0.1")), qPrintable(w.texts.constFirst()));
+    QVERIFY2(w.texts.constFirst().contains(reason), qPrintable(w.texts.constFirst()));
     QVERIFY(!w.accepted());
     QVERIFY(w.form.isVisible());
+    QVERIFY(!QFileInfo::exists(settings::defaultSqlitePath()));
+    // The choice written before the failure stays written.
+    QVERIFY(installsettings::read().has_value());
 }
 
 QTEST_MAIN(TestWicksetWindow)
