@@ -63,6 +63,14 @@ void TfrmInputSupplyAndProduct::edProductNoExit()
     focusAndSelect(edProductNo);
 }
 
+void TfrmInputSupplyAndProduct::BitAddClick()
+{
+    if (state() != State::Browse)
+        return;
+    TfrmBaseInput::BitAddClick();
+    edProductNo->setFocus(Qt::OtherFocusReason);
+}
+
 bool TfrmInputSupplyAndProduct::beforePost()
 {
     const QString key = fieldValue(QStringLiteral("BSNO")).toString() + u'-' + fieldValue(QStringLiteral("BPSERIALNO")).toString();

@@ -14,6 +14,7 @@ public:
     explicit TfrmInputSupplyAndProduct(QWidget *owner = nullptr);
 
 protected:
+    void BitAddClick() override;
     bool beforePost() override;
 
 private:

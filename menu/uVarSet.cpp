@@ -198,7 +198,7 @@ void TfrmVarSet::bitYesClick()
     sysvars::update(db, QStringLiteral("CheckedDate"), edCheckedDate->text());
     sysvars::update(db, QStringLiteral("BalaBegDate"), edBalaBegDate->text());
     sysvars::update(db, QStringLiteral("BalaEndDate"), edBalaEndDate->text());
-    const auto store = [](QComboBox *list) { return list->currentIndex() < 0 ? QString() : list->currentData().toString(); };
+    const auto store = [](QComboBox *list) { return list->currentIndex() < 0 ? QStringLiteral("") : list->currentData().toString(); };
     sysvars::upsert(db, QStringLiteral("RetailSaleType"), store(lcbRetailStore), QStringLiteral("零售默认销售方式"));
     sysvars::upsert(db, QStringLiteral("BatchSaleType"), store(lcbBatchStore), QStringLiteral("批发默认销售方式"));
     sysvars::upsert(db, QStringLiteral("isPrint"), cbPrint->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"),
