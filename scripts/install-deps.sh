@@ -9,6 +9,7 @@ pkgs=(
   fonts-noto-cjk fonts-arphic-ukai fontconfig
   postgresql postgresql-client
   poppler-utils ccache
+  dpkg-dev fakeroot
 )
 missing=()
 for p in "${pkgs[@]}"; do
