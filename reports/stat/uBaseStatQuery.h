@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/uBase.h"
+#include "reports/query/QueryFilter.h"
+
+class Db;
+class QHBoxLayout;
+class QPushButton;
+class QTableView;
+class ResultGridModel;
+
+// The base of the statistics shown as a grid: the derived window's inputs in a row at the top,
+// the grid dgBase over the statistic's result, and the buttons "确定", "打印" and "退出".
+class TfrmBaseStatQuery : public TfrmBase
+{
+    Q_OBJECT
+public:
+    // db: the connection to read; the program's own when null.
+    TfrmBaseStatQuery(const QList<query::Column> &columns, QWidget *owner = nullptr, Db *db = nullptr);
+    ~TfrmBaseStatQuery() override;
+
+    ResultGridModel *resultModel() const { return m_model; }
+
+protected:
+    Db &m_db;
+    ResultGridModel *m_model = nullptr;
+    QHBoxLayout *inputRow = nullptr;
+    QTableView *dgBase = nullptr;
+    QPushButton *bitYes = nullptr;
+    QPushButton *bitPrint = nullptr;
+    QPushButton *bitExit = nullptr;
+};

@@ -1,0 +1,29 @@
+#include "reports/stat/uStatChecked.h"
+
+#include "core/Settings.h"
+#include "core/Ui.h"
+#include "data/dm/uDM.h"
+#include "reports/stat/StatCommon.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+TfrmStatChecked::TfrmStatChecked(QWidget *owner) : TfrmBaseStat(owner)
+{
+    setObjectName(QStringLiteral("frmStatChecked"));
+    setWindowTitle(QStringLiteral("库存统计"));
+    setStatTypeItems({QStringLiteral("全部"), QStringLiteral("仓库"), QStringLiteral("货架")});
+    ChartTitle = QStringLiteral("滞销产品排行榜");
+    SeriesCount = 1;
+    ChartKind = 0;
+    FormCreate();
+}
+
+bool TfrmStatChecked::runStatistic(TfrmDM &dm)
+{
+    return dm.RankStock(statType());
+}

@@ -1,0 +1,426 @@
+#include "core/Settings.h"
+#include "core/Ui.h"
+#include "data/dm/uDM.h"
+#include "reports/engine/Printing.h"
+#include "reports/stat/ResultGrid.h"
+#include "reports/stat/StatChart.h"
+#include "reports/stat/uQYcsxsfx.h"
+#include "reports/stat/uQyChecked.h"
+#include "reports/stat/uQyDaySell.h"
+#include "reports/stat/uSellsStat.h"
+#include "reports/stat/uStatChecked.h"
+#include "reports/stat/uStatProductSellOfDay.h"
+#include "reports/stat/uStatProductSellOfMonth.h"
+#include "reports/stat/uStatSellOfDay.h"
+#include "reports/stat/uStatSellOfMonth.h"
+#include "reports/stat/ucykccx.h"
+#include "tests/period/Fixture.h"
+#include "tests/support/TestDb.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace fixture;
+
+namespace {
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+void chooseKey(QWidget *w, const char *list, const QString &key)
+{
+    auto *combo = child<QComboBox>(w, list);
+    const int i = combo->findData(key);
+    QVERIFY2(i >= 0, qPrintable(key));
+    combo->setCurrentIndex(i);
+}
+
+void chooseItem(QWidget *w, const char *group, int index)
+{
+    auto *box = child<QGroupBox>(w, group);
+    box->findChild<QButtonGroup *>()->button(index)->setChecked(true);
+}
+
+QString drawn(TfrmBaseStat *w)
+{
+    return w->chartView()->text();
+}
+
+// The small shop of the tests plus P4 果汁 (饮料) and sales spread over days and months.
+struct Shop
+{
+    std::unique_ptr<testdb::TestDatabase> database;
+    std::unique_ptr<Db> db;
+    std::unique_ptr<TfrmDM> dm;
+};
+
+Shop openShop(const QString &engine)
+{
+    Shop s;
+    s.database = std::make_unique<testdb::TestDatabase>(engine);
+    s.db = s.database->connect(QStringLiteral("stat"));
+    s.dm = std::make_unique<TfrmDM>(*s.db, [] { return QStringLiteral("001"); });
+    Db &db = *s.db;
+    masterData(db);
+    db.exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPLB, CBJG, QSGYS, XSFS, BMNO) VALUES ('P4', '果汁', '02', 20000, 'S02', 1, 'D2')"));
+    receipt(db, QStringLiteral("J1"), QStringLiteral("S01"), QStringLiteral("P1"), 500, yuan("8"), at("2026-01-05 09:00:00"));
+    // 2026-11-11, category 饮料: 矿泉水 5, 可乐 3, 果汁 1 (three products, three bars); 食品 方便面 9.
+    sale(db, QStringLiteral("X1"), QString(), QStringLiteral("P2"), 5, yuan("5"), yuan("3"), at("2026-11-11 09:00:00"));
+    sale(db, QStringLiteral("X1"), QString(), QStringLiteral("P3"), 3, yuan("4"), yuan("2"), at("2026-11-11 10:00:00"));
+    sale(db, QStringLiteral("X2"), QString(), QStringLiteral("P4"), 1, yuan("6"), yuan("2"), at("2026-11-11 23:59:59"));
+    sale(db, QStringLiteral("X2"), QStringLiteral("J1"), QStringLiteral("P1"), 9, yuan("12.5"), yuan("8"), at("2026-11-11 12:00:00"));
+    // 方便面 every day from 2026-09-24 to 2026-10-05: n units on day n of the run.
+    for (int i = 0; i < 12; ++i)
+        sale(db, QStringLiteral("D%1").arg(i), QStringLiteral("J1"), QStringLiteral("P1"), i + 1, yuan("12.5"), yuan("8"),
+             QDateTime(QDate(2026, 9, 24).addDays(i), QTime(15, 0)));
+    // 方便面 in months 1 to 12 of 2025: m units in month m (one sale of 98.76 in December).
+    for (int m = 1; m <= 12; ++m)
+        sale(db, QStringLiteral("M%1").arg(m), QStringLiteral("J1"), QStringLiteral("P1"), m, yuan("12.5"), yuan("8"),
+             QDateTime(QDate(2025, m, 10), QTime(11, 0)));
+    sale(db, QStringLiteral("Y1"), QStringLiteral("J1"), QStringLiteral("P3"), 100, yuan("12.345"), yuan("2"),
+         at("2026-11-12 08:00:00"));
+    return s;
+}
+
+struct Messages
+{
+    QStringList texts;
+    Messages()
+    {
+        ui::setMessageHook([this](const ui::MessageRequest &r) {
+            texts << r.caption + u'|' + r.text;
+            return ui::Answer::Ok;
+        });
+    }
+    ~Messages() { ui::setMessageHook({}); }
+};
+
+} // namespace
+
+// The chart points, the chart windows, the performance table and the four analysis windows.
+class TestStat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        qputenv("TW_EXPORT_DIR", QByteArray());
+    }
+
+    void points_data();
+    void points();
+
+    void rankingByDay_data() { testdb::addEngineRows(); }
+    void rankingByDay();
+    void rankingByMonthAndFigures_data() { testdb::addEngineRows(); }
+    void rankingByMonthAndFigures();
+    void productTraces_data() { testdb::addEngineRows(); }
+    void productTraces();
+    void stockRanking_data() { testdb::addEngineRows(); }
+    void stockRanking();
+    void chartPrintedAndSavedAsPng_data() { testdb::addEngineRows(); }
+    void chartPrintedAndSavedAsPng();
+    void sellsStat_data() { testdb::addEngineRows(); }
+    void sellsStat();
+    void analyses_data() { testdb::addEngineRows(); }
+    void analyses();
+};
+
+void TestStat::points_data()
+{
+    QTest::addColumn<int>("found");
+    QTest::addColumn<int>("figure");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("three rows: three points") << 3 << 0 << "a 10|b 9|c 8";
+    QTest::newRow("seven rows: the first five") << 7 << 0 << "a 10|b 9|c 8|d 7|e 6";
+    QTest::newRow("none") << 0 << 0 << "";
+    QTest::newRow("sales amount in yuan") << 2 << 1 << "a 1234.5|b 0.01";
+    QTest::newRow("profit") << 2 << 2 << "a 234.5|b -1";
+}
+
+void TestStat::points()
+{
+    QFETCH(int, found);
+    QFETCH(int, figure);
+    QFETCH(QString, expected);
+    std::array<StatRow, 10> rows{};
+    for (int i = 0; i < 10; ++i)
+        rows[size_t(i)] = StatRow{QString(QChar(u'a' + i)), 10 - i, Money::fromRaw(0), Money::fromRaw(0)};
+    rows[0].Money = *Money::parse(u"1234.50");
+    rows[0].CostMoney = *Money::parse(u"234.50");
+    rows[1].Money = *Money::parse(u"0.01");
+    rows[1].CostMoney = *Money::parse(u"-1");
+    QStringList got;
+    for (const TStatData &p : stat::statPoints(rows, found, stat::Figure(figure)))
+        got << p.Label + u' ' + QString::number(p.Value, 'g', 15);
+    QCOMPARE(got.join(u'|'), expected);
+}
+
+void TestStat::rankingByDay()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    Messages messages;
+    auto *w = new TfrmStatSellOfDay;
+    QCOMPARE(w->chartView()->chart()->title(), QStringLiteral("产品销售排行榜"));
+    QCOMPARE(w->chartView()->kind(), 0);
+    child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 11, 11));
+    chooseKey(w, "lcbType", QStringLiteral("02"));
+    w->bitYesClick();
+    QCOMPARE(drawn(w), QStringLiteral("矿泉水 5 | 可乐 3 | 果汁 1"));
+
+    // A day without sales: the message, and the chart keeps its bars.
+    child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 11, 13));
+    w->bitYesClick();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("信息提示|没有该时间段信息！")});
+    QCOMPARE(drawn(w), QStringLiteral("矿泉水 5 | 可乐 3 | 果汁 1"));
+
+    // A shorter result after a longer one shows only its own bars.
+    child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 11, 12));
+    w->bitYesClick();
+    QCOMPARE(drawn(w), QStringLiteral("可乐 100"));
+    QCOMPARE(shop.dm->StatRows[1].Name, QString());
+    delete w;
+}
+
+void TestStat::rankingByMonthAndFigures()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    auto *w = new TfrmStatSellOfMonth;
+    child<QSpinBox>(w, "seMonth")->setValue(11);
+    chooseKey(w, "lcbType", QStringLiteral("02"));
+    w->bitYesClick();
+    QCOMPARE(drawn(w), QStringLiteral("可乐 103 | 矿泉水 5 | 果汁 1"));
+    chooseItem(w, "rgStatType", 1); // 销售额: 可乐 3 × 4 + 100 × 12.345 = 1246.50
+    w->bitYesClick();
+    QCOMPARE(drawn(w), QStringLiteral("可乐 1246.5 | 矿泉水 25 | 果汁 6"));
+    chooseItem(w, "rgStatType", 2); // 利润
+    w->bitYesClick();
+    QCOMPARE(drawn(w), QStringLiteral("可乐 1040.5 | 矿泉水 10 | 果汁 4"));
+    delete w;
+}
+
+void TestStat::productTraces()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    Messages messages;
+    auto *day = new TfrmStatProductSellOfDay;
+    QCOMPARE(day->chartView()->kind(), 1);
+    auto *no = child<QLineEdit>(day, "edProductNo");
+    // An unknown product: the message, the box's text selected for typing again.
+    no->setText(QStringLiteral("ZZ9"));
+    day->edProductNoExit();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("信息提示|没有该商品信息！")});
+    QCOMPARE(no->selectedText(), QStringLiteral("ZZ9"));
+    no->setText(QStringLiteral("P1"));
+    day->edProductNoExit();
+    QCOMPARE(child<QLineEdit>(day, "edProductName")->text(), QStringLiteral("方便面"));
+    // 5 October: 25 September to 5 October; as text 10-1 .. 10-5 come first.
+    child<QDateEdit>(day, "dtDate")->setDate(QDate(2026, 10, 5));
+    day->bitYesClick();
+    QCOMPARE(drawn(day), QStringLiteral("10-1 8 | 10-2 9 | 10-3 10 | 10-4 11 | 10-5 12"));
+    delete day;
+
+    auto *month = new TfrmStatProductSellOfMonth;
+    child<QLineEdit>(month, "edProductNo")->setText(QStringLiteral("P1"));
+    child<QSpinBox>(month, "seMonth")->setValue(12);
+    month->bitYesClick();
+    // Months 2 to 12 as text, descending: 9, 8, 7, 6, 5 are the first five; month 9 of any year
+    // counts, so September 2026 (1 + ... + 7) joins September 2025.
+    QCOMPARE(drawn(month), QStringLiteral("9 37 | 8 8 | 7 7 | 6 6 | 5 5"));
+    delete month;
+}
+
+void TestStat::stockRanking()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    Messages messages;
+    auto *w = new TfrmStatChecked;
+    QCOMPARE(w->chartView()->chart()->title(), QStringLiteral("滞销产品排行榜"));
+    stock(*shop.db, QStringLiteral("001"), QStringLiteral("P1"), 40);
+    stock(*shop.db, QStringLiteral("002"), QStringLiteral("P1"), 5);
+    stock(*shop.db, QStringLiteral("001"), QStringLiteral("P2"), 12);
+    w->bitYesClick();
+    QVERIFY(messages.texts.isEmpty());
+    QVERIFY2(drawn(w).startsWith(QStringLiteral("方便面 45 | 矿泉水 12")), qPrintable(drawn(w)));
+    // In stores and on display the two parts of the same stock; the figure is always the count.
+    const auto countOf = [&](int kind) {
+        chooseItem(w, "rgStatType", kind);
+        w->bitYesClick();
+        for (const TStatData &p : w->chartData().at(0))
+            if (p.Label == QStringLiteral("方便面"))
+                return p.Value;
+        return 0.0;
+    };
+    QCOMPARE(countOf(1) + countOf(2), 45.0);
+    QVERIFY(messages.texts.isEmpty());
+    delete w;
+}
+
+void TestStat::chartPrintedAndSavedAsPng()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    QTemporaryDir out;
+    printing::setRedirectDir(out.path());
+    auto *w = new TfrmStatSellOfDay;
+    w->resize(800, 560);
+    w->show();
+    child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 11, 11));
+    chooseKey(w, "lcbType", QStringLiteral("02"));
+    w->bitYesClick();
+    w->bitPrintClick();
+    const QString text = printing::lastText();
+    QVERIFY2(text.contains(QStringLiteral("产品销售排行榜")) && text.contains(QStringLiteral("矿泉水")), qPrintable(text));
+    QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.pdf")}).size(), 1);
+
+    w->bitSaveClick();
+    const QStringList pngs = QDir(out.path()).entryList({QStringLiteral("*.png")});
+    QCOMPARE(pngs.size(), 1);
+    const QImage image(QDir(out.path()).filePath(pngs.first()));
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() > 300);
+
+    // A file that cannot be written: the warning says so.
+    Messages messages;
+    stat::setPngPathHook([](QWidget *, const QString &) { return QStringLiteral("/nonexistent/dir/chart.png"); });
+    w->bitSaveClick();
+    stat::setPngPathHook({});
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(messages.texts.first().startsWith(QStringLiteral("警告|保存图片失败：")));
+    delete w;
+    printing::setRedirectDir({});
+}
+
+void TestStat::sellsStat()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    QTemporaryDir out;
+    printing::setRedirectDir(out.path());
+    Messages messages;
+    auto *w = new TfrmSellsStat(nullptr, shop.db.get());
+    QCOMPARE(child<QGroupBox>(w, "rgType")->findChild<QButtonGroup *>()->checkedId(), 1);
+    w->bitPrintClick();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("信息提示|没有数据，请检查后再操作！")});
+
+    child<QDateEdit>(w, "dtBegDate")->setDate(QDate(2026, 11, 11));
+    child<QDateEdit>(w, "dtEndDate")->setDate(QDate(2026, 11, 11));
+    w->bitYesClick();
+    ResultGridModel *m = w->resultModel();
+    QCOMPARE(m->rowCount(), 1); // everything was sold by Z01
+    QCOMPARE(m->text(0, 0), QStringLiteral("Z01"));
+    QCOMPARE(m->text(0, 2), QStringLiteral("18"));
+    QCOMPARE(m->text(0, 3), QStringLiteral("155.50"));
+    QCOMPARE(m->text(0, 5), QStringLiteral("60.50")); // less 15 + 6 + 2 + 72 of cost
+
+    chooseItem(w, "rgType", 0);
+    w->bitYesClick();
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->text(0, 0) + u'|' + m->text(1, 0), QStringLiteral("D1|D2"));
+    w->bitPrintClick();
+    QVERIFY(printing::lastText().contains(QStringLiteral("业绩表")));
+    QVERIFY(printing::lastText().contains(QStringLiteral("食品部")));
+    QCOMPARE(messages.texts.size(), 1);
+    delete w;
+    printing::setRedirectDir({});
+}
+
+void TestStat::analyses()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    stock(*shop.db, QStringLiteral("001"), QStringLiteral("P1"), 40);
+    stock(*shop.db, QStringLiteral("002"), QStringLiteral("P1"), 5);
+    QTemporaryDir out;
+    printing::setRedirectDir(out.path());
+    Messages messages;
+
+    // Store stock: "全部" is "ZZZ"; the print's title follows the list as it shows at print time.
+    auto *store = new Tfrmcykccx(nullptr, shop.db.get());
+    QCOMPARE(child<QComboBox>(store, "lcbStore")->currentData().toString(), QStringLiteral("ZZZ"));
+    store->BitBtn1Click();
+    QCOMPARE(store->resultModel()->rowCount(), 1);
+    QCOMPARE(store->resultModel()->text(0, 3), QStringLiteral("45"));
+    chooseKey(store, "lcbStore", QStringLiteral("002"));
+    store->BitBtn3Click();
+    QVERIFY(printing::lastText().contains(QStringLiteral("二号库库存表")));
+    QVERIFY(printing::lastText().contains(QStringLiteral("45"))); // the rows of the last "确定"
+    delete store;
+
+    // Quick stock: both lists on "所有" pass "zzz" twice.
+    auto *quick = new TfrmQyChecked(nullptr, shop.db.get());
+    QCOMPARE(quick->params(), (QStringList{"zzz", "zzz", "0"}));
+    QCOMPARE(child<QComboBox>(quick, "lcbSupply")->itemData(1).toString(), QStringLiteral("S02"));
+    chooseItem(quick, "rgtype", 1);
+    quick->bitYesClick();
+    // Only P3 (lower limit 5, no stock) needs restocking: the mark, no text.
+    QCOMPARE(quick->resultModel()->rowCount(), 1);
+    QCOMPARE(quick->resultModel()->text(0, 0), QStringLiteral("P3"));
+    const QModelIndex mark = quick->resultModel()->index(0, 5);
+    QCOMPARE(mark.data().toString(), QString());
+    QVERIFY(!mark.data(Qt::DecorationRole).value<QPixmap>().isNull());
+    quick->BitBtn1Click();
+    QVERIFY(printing::lastText().contains(QStringLiteral("库存表")));
+    delete quick;
+
+    // Supplier sales: 包销 passes "0", the report totals every sale of the days.
+    auto *supplier = new TfrmQYcsxsfx(nullptr, shop.db.get());
+    QCOMPARE(supplier->saleMode(), QStringLiteral("2"));
+    chooseItem(supplier, "rgType", 0);
+    QCOMPARE(supplier->saleMode(), QStringLiteral("0"));
+    child<QDateEdit>(supplier, "begdate1")->setDate(QDate(2026, 11, 11));
+    child<QDateEdit>(supplier, "enddate1")->setDate(QDate(2026, 11, 12));
+    supplier->bitYesClick();
+    QCOMPARE(supplier->supplierModel()->rowCount(), 1);
+    QCOMPARE(supplier->supplierModel()->text(0, 0), QStringLiteral("S01"));
+    supplier->DBcsxsDblClick(0);
+    QStringList products;
+    for (int r = 0; r < supplier->productModel()->rowCount(); ++r)
+        products << supplier->productModel()->text(r, 0);
+    QCOMPARE(products, (QStringList{"P1", "P3"}));
+    chooseItem(supplier, "rgType", 1);
+    supplier->bitPrintClick();
+    QVERIFY(printing::lastText().contains(QStringLiteral("康达公司")));
+    delete supplier;
+
+    // Daily sales: 包销 passes "1"; printing before any run is refused.
+    auto *daily = new TfrmQyDaySell(nullptr, shop.db.get());
+    daily->bitPrintClick();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("信息提示|没有数据，请检查后再操作！")});
+    chooseItem(daily, "rgType", 1);
+    QCOMPARE(daily->saleMode(), QStringLiteral("1"));
+    child<QDateEdit>(daily, "dtBegDate")->setDate(QDate(2026, 11, 11));
+    child<QDateEdit>(daily, "dtEndDate")->setDate(QDate(2026, 11, 11));
+    daily->bitYesClick();
+    QCOMPARE(daily->resultModel()->rowCount(), 2); // 食品 (方便面) and 饮料 (可乐), both bought outright
+    daily->bitPrintClick();
+    QVERIFY(printing::lastText().contains(QStringLiteral("日销售分析表")));
+    QCOMPARE(messages.texts.size(), 1);
+    delete daily;
+    printing::setRedirectDir({});
+}
+
+QTEST_MAIN(TestStat)
+#include "tst_stat.moc"
