@@ -5,10 +5,16 @@
 #include "core/uComm.h"
 #include "core/uLogin.h"
 #include "app/script/ScriptRunner.h"
+#include "core/Log.h"
+#include "data/Schema.h"
 #include "data/dm/uDM.h"
 #include "menu/uMenu.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <cstdio>
@@ -77,6 +83,41 @@ bool applyStartOptions(const QCommandLineParser &parser, QString *error)
     return true;
 }
 
+// Start-up refusals go to standard error and the log, and, on a screen, into a box before the
+// program ends: a wrong setting never falls back to another database.
+int refuseStart(const QString &why)
+{
+    applog::error(QStringLiteral("start"), why);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal" && qEnvironmentVariable("TALLYWICK_SCRIPT").isEmpty())
+        QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("程序无法启动：\n%1").arg(why));
+    return 2;
+}
+
+// While a lost connection is re-opened the user sees a small notice instead of a frozen window.
+void showReconnects()
+{
+    static QPointer<QLabel> notice;
+    Db::setReconnectListener([](Db::ReconnectState state, int attempt) {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        if (state == Db::ReconnectState::Trying) {
+            if (!notice) {
+                notice = new QLabel;
+                notice->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
+                notice->setObjectName(QStringLiteral("lbReconnecting"));
+                notice->setMargin(12);
+            }
+            notice->setText(QStringLiteral("正在重新连接数据库…（第%1次）").arg(attempt));
+            notice->adjustSize();
+            notice->show();
+            notice->raise();
+        } else if (notice) {
+            notice->hide();
+        }
+    });
+}
+
 } // namespace
 
 // The program's first window: the login window, which opens the main window after a
@@ -100,6 +141,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tallywick: %s\n", qPrintable(error));
         return 2;
     }
+    // An unknown engine or a port that is not a number stops the program here.
+    const QString settingsProblem = settings::dbSettingsProblem();
+    if (!settingsProblem.isEmpty())
+        return refuseStart(settingsProblem);
+    // A database of another schema version is refused when the connection opens.
+    Db::setExpectedSchemaVersion(schema::currentVersion());
+    showReconnects();
 
     // A scripted user works the program from the first window on (tallywick --script).
     std::unique_ptr<script::ScriptRunner> scriptRunner;

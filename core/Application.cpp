@@ -26,7 +26,7 @@ void showError(const QString &text)
 void reportError(const std::exception &error)
 {
     if (const auto *db = dynamic_cast<const DbError *>(&error))
-        showError(db->text());
+        showError(db->userText()); // a driver's own text goes to the log, never into a box
     else
         showError(QString::fromUtf8(error.what()));
 }

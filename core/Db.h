@@ -4,25 +4,54 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <list>
 #include <stdexcept>
 
-// A statement the database refused. The text is the database's own message.
+// A statement the database refused, or a check of the program's own that failed. text() is the
+// cause for the log (for a driver error the database's own message); userText() is what a message
+// box may show: the program's own texts pass, a driver's text never does.
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    enum class Kind {
+        Statement,      // the statement was refused; the connection is fine
+        ConnectionLost, // the connection broke; the open transaction (if any) is gone
+        CommitUnknown   // the connection broke during COMMIT: the transaction may or may not be stored
+    };
+    explicit DbError(const QString &text, Kind kind = Kind::Statement, bool fromDriver = false)
+        : std::runtime_error(text.toStdString()), m_text(text), m_kind(kind), m_fromDriver(fromDriver)
+    {
+    }
     const QString &text() const { return m_text; }
+    Kind kind() const { return m_kind; }
+    bool fromDriver() const { return m_fromDriver; }
+    bool connectionLost() const { return m_kind != Kind::Statement; }
+    QString userText() const;
 
 private:
     QString m_text;
+    Kind m_kind;
+    bool m_fromDriver;
 };
 
 // The one connection that runs every statement of the program, on SQLite or PostgreSQL.
 // Every value is bound; QDateTime, QDate and Money values are converted to the stored forms
 // (date-times as "yyyy-MM-dd HH:mm:ss", money as raw ten-thousandths) the same way on both engines.
+//
+// Reliability (docs/data.md, "Failures"):
+// - SQLite runs in WAL mode with synchronous=FULL: a commit is on disk before it returns.
+// - A lost connection is re-opened by the next statement, with a short bounded retry; a statement
+//   that fails because the connection broke outside a transaction is run again once when it only
+//   reads (SELECT, BEGIN). Inside a transaction the error is thrown (ConnectionLost); at COMMIT it
+//   is CommitUnknown, which DocumentSave settles by looking the document up.
+// - Statements with bound values are prepared once per connection and kept in a bounded cache
+//   keyed by their text (see setStatementCacheSize).
+// - Every driver error is written to the log (core/Log.h) with the statement.
 class Db final
 {
 public:
@@ -66,12 +95,62 @@ public:
 
     static QVariant bindable(const QVariant &value);
 
+    // ---- Failures and recovery ----
+    // True once a statement found the connection broken; the next statement re-opens it.
+    bool connectionLost() const { return m_lost; }
+    // Re-opens the connection with the same settings, trying a few times over about three seconds.
+    // False when the database stays unreachable.
+    bool reconnect();
+    // Waits (bounded) until the server has finished with the session that was cut (PostgreSQL): a
+    // COMMIT it received is then either visible or never will be. False when it cannot tell.
+    bool waitForLostSession(int timeoutMs = 5000);
+    // PostgreSQL: the server process of this connection (0 on SQLite).
+    qint64 backendPid() const { return m_backendPid; }
+
+    enum class ReconnectState { Trying, Succeeded, Failed };
+    using ReconnectListener = std::function<void(ReconnectState, int attempt)>;
+    // Told while a reconnect runs (the program shows "正在重新连接数据库…").
+    static void setReconnectListener(ReconnectListener listener);
+    // Delays between reconnect attempts in milliseconds (tests shorten them).
+    static void setReconnectDelays(const QList<int> &delaysMs);
+
+    // The schema version the program was built for; open() refuses any other (0: not checked).
+    static void setExpectedSchemaVersion(int version);
+    static int expectedSchemaVersion();
+
+    // Prepared statements kept per connection (0 turns the cache off). Default 64.
+    void setStatementCacheSize(int size);
+    int statementCacheSize() const { return m_cacheSize; }
+    int cachedStatements() const { return int(m_cache.size()); }
+
 private:
-    void check(QSqlQuery &q, bool ok, const QString &sql) const;
+    void check(QSqlQuery &q, bool ok, const QString &sql);
+    QSqlQuery run(const QString &sql, const QVariantList &values, bool finishes);
+    QSqlQuery execStatement(const QString &sql, const QVariantList &values, bool finishes);
+    QSqlQuery preparedQuery(const QString &sql, bool finishes);
+    bool openConnection(QString *error);
+    void ensureConnected();
+    bool isLostError(const class QSqlError &err) const;
+    void markLost();
+    void clearCache();
+
+    struct Cached
+    {
+        QSqlQuery query;
+        std::list<QString>::iterator lru;
+    };
 
     QString m_name;
     DbConfig m_config;
     bool m_inTransaction = false;
+    bool m_everOpened = false;
+    bool m_lost = false;
+    bool m_reconnecting = false;
+    qint64 m_backendPid = 0;
+    qint64 m_lostBackendPid = 0;
+    int m_cacheSize = 64;
+    QHash<QString, Cached> m_cache;
+    std::list<QString> m_lru; // most recently used first
 };
 
 // Rolls back on destruction unless commit() was called: a write cannot be left half done.

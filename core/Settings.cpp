@@ -87,6 +87,26 @@ DbConfig readDb()
     return c;
 }
 
+QString dbSettingsProblem()
+{
+    const IniFile ini = IniFile::load(iniPath());
+    const QString sec = QStringLiteral("DATABASE");
+    const QString engine = ini.value(sec, QStringLiteral("Engine")).trimmed().toLower();
+    if (!engine.isEmpty() && engine != u"sqlite" && engine != u"postgresql" && engine != u"postgres"
+        && engine != u"psql")
+        return QStringLiteral("setting DATABASE/Engine=\"%1\" in %2 is not a known engine: write sqlite or postgresql")
+            .arg(ini.value(sec, QStringLiteral("Engine")), iniPath());
+    const QString portText = ini.value(sec, QStringLiteral("Port")).trimmed();
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        const int port = portText.toInt(&ok);
+        if (!ok || port <= 0 || port > 65535)
+            return QStringLiteral("setting DATABASE/Port=\"%1\" in %2 is not a port number (1-65535)")
+                .arg(ini.value(sec, QStringLiteral("Port")), iniPath());
+    }
+    return {};
+}
+
 void overrideDb(const DbConfig &config)
 {
     g_override = config;

@@ -35,6 +35,10 @@ void setIniPath(const QString &path);
 // Read afresh on every call: an edited file takes effect for the next window.
 StudioSettings readStudio();
 DbConfig readDb();
+// What is wrong with the file's DATABASE section, naming the setting and the file; empty when
+// nothing is. Engine must be empty (SQLite), sqlite, postgresql, postgres or psql; Port empty or a
+// number from 1 to 65535. The program refuses to start on any of these rather than guess.
+QString dbSettingsProblem();
 // Command-line overrides (--engine, --db ...) applied on top of the file's database settings.
 void overrideDb(const DbConfig &config);
 void clearDbOverride();

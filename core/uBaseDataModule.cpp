@@ -1,5 +1,6 @@
 #include "core/uBaseDataModule.h"
 
+#include "core/Log.h"
 #include "core/Password.h"
 #include "core/Settings.h"
 #include "core/uComm.h"
@@ -24,6 +25,9 @@ void writeConnectFailure(const DbConfig &config, const QString &cause)
                                "the password comes from DATABASE/Password, PGPASSWORD or ~/.pgpass\n");
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
+    applog::setEchoToStderr(false);
+    applog::error(QStringLiteral("connect"), text);
+    applog::setEchoToStderr(qEnvironmentVariableIntValue("TALLYWICK_LOG_QUIET") != 1);
 }
 } // namespace
 
@@ -43,10 +47,12 @@ TfrmBaseDataModule::~TfrmBaseDataModule()
 void TfrmBaseDataModule::DataModuleConnect()
 {
     m_isConnected = false;
+    m_connectError.clear();
     m_database.close();
     const DbConfig config = settings::readDb();
-    QString error;
-    if (!m_database.open(config, &error)) {
+    QString error = settings::dbSettingsProblem();
+    if (!error.isEmpty() || !m_database.open(config, &error)) {
+        m_connectError = error;
         writeConnectFailure(config, error);
         return;
     }
@@ -59,11 +65,23 @@ void TfrmBaseDataModule::DataModuleConnect()
             m_database.rollback();
         } catch (const DbError &e) {
             m_database.close();
-            writeConnectFailure(config, QStringLiteral("the database file cannot be written: ") + e.text());
+            m_connectError = QStringLiteral("the database file cannot be written: ") + e.text();
+            writeConnectFailure(config, m_connectError);
             return;
         }
     }
     m_isConnected = true;
+}
+
+QString TfrmBaseDataModule::ConnectFailureMessage() const
+{
+    if (m_connectError.contains(QStringLiteral("run wickset to upgrade")))
+        return QStringLiteral("数据库版本与程序不符，请运行 wickset 升级数据库！");
+    if (m_connectError.contains(QStringLiteral("schema version")))
+        return QStringLiteral("数据库版本比程序新，请安装与数据库相符的程序！");
+    if (m_connectError.startsWith(QStringLiteral("setting DATABASE/")))
+        return QStringLiteral("设置文件有误：%1").arg(m_connectError);
+    return QStringLiteral("数据库未启动，请启动后重新进入！");
 }
 
 bool TfrmBaseDataModule::CheckLogin(const QString &operatorNo, const QString &password)

@@ -19,6 +19,10 @@ public:
     Db &Database() { return m_database; }
     // True when the last DataModuleConnect opened the connection.
     bool IsConnected() const { return m_isConnected; }
+    // Why the last DataModuleConnect failed (for the log and standard error; never the password).
+    const QString &ConnectError() const { return m_connectError; }
+    // The message the login window shows for that failure.
+    QString ConnectFailureMessage() const;
 
     // Closes and reopens the connection with the settings of SysSet.ini (or the command-line
     // overrides). On failure IsConnected() is false and the cause, with the setting to fix,
@@ -35,6 +39,7 @@ public:
 private:
     Db m_database;
     bool m_isConnected = false;
+    QString m_connectError;
 };
 
 // The data module of the running program. Throws std::logic_error when none exists.

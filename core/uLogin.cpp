@@ -97,7 +97,7 @@ void TfrmLogin::bitYesClick()
     TfrmBaseDataModule &dataModule = frmBaseDataModule();
     dataModule.DataModuleConnect();
     if (!dataModule.IsConnected()) {
-        ui::info(this, QStringLiteral("数据库未启动，请启动后重新进入！"));
+        ui::info(this, dataModule.ConnectFailureMessage());
         close();
         app::endApplication();
         return;

@@ -6,6 +6,9 @@
 #include "core/uAgainLogin.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
+#include "core/Log.h"
+
+#include <QFile>
 #include "core/uLogin.h"
 #include "core/uUpdatePassword.h"
 #include "menu/uMenu.h"
@@ -308,7 +311,11 @@ void TestLogin::databaseErrorDuringLoginReachesTheErrorBox()
 
     QCOMPARE(log.messages.size(), 1);
     QCOMPARE(log.messages.at(0).icon, ui::Icon::Critical);
-    QVERIFY2(log.messages.at(0).text.contains(QStringLiteral("bman"), Qt::CaseInsensitive), qPrintable(log.messages.at(0).text));
+    // The driver's own text goes to the log file; the box says only that the cause was logged.
+    QCOMPARE(log.messages.at(0).text, QStringLiteral("数据库操作失败，原因已记入日志！"));
+    QFile logFile(applog::path());
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(logFile.readAll()).contains(QStringLiteral("bman"), Qt::CaseInsensitive));
     QVERIFY(login->isVisible());
     QVERIFY(driver.opened().isEmpty());
     QCOMPARE(ends.count, 0);
