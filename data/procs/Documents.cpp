@@ -69,6 +69,7 @@ void spSaveInStore(Db &db, const InStoreLine &l)
     detail::requireMoney(l.price, "单价");
     const Money amount = l.price.times(l.quantity);
     atomically(db, [&] {
+        lockStock(db, {{l.storeNo, l.productNo}}); // canonical order: stock before the party
         detail::lockParty(db, Ledger::Supplier, l.supplierNo);
         requireProduct(db, l.productNo);
         requireStaff(db, l.handlerNo);
@@ -105,6 +106,7 @@ void spSaveGysRetuStore(Db &db, const SupplierReturnLine &l)
     detail::requireMoney(l.price, "单价");
     const Money amount = l.price.times(l.quantity);
     atomically(db, [&] {
+        lockStock(db, {{l.storeNo, l.productNo}}); // canonical order: stock before the party
         detail::lockParty(db, Ledger::Supplier, l.supplierNo);
         requireProduct(db, l.productNo);
         const QVariant owner = db.scalar(QStringLiteral("SELECT CSNO FROM JHDSJB WHERE JHDNO = ?"), {l.receiptNo});
@@ -143,6 +145,7 @@ void spSaveKHRetuStore(Db &db, const CustomerReturnLine &l)
     detail::requireMoney(l.price, "单价");
     const Money amount = l.price.times(l.quantity);
     atomically(db, [&] {
+        lockStock(db, {{l.storeNo, l.productNo}}); // canonical order: stock before the party
         detail::lockParty(db, Ledger::Customer, l.customerNo);
         requireProduct(db, l.productNo);
         const QVariant buyer = db.scalar(QStringLiteral("SELECT KHNO FROM XSB WHERE XSNO = ?"), {l.saleNo});

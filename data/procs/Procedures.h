@@ -60,9 +60,42 @@ const MovementKind *movementKind(const QString &type);
 // "CASE WLTYPE WHEN '入库' THEN 1 ... END" over the given column, for statements that sum movements.
 QString stockSignSql(const QString &typeColumn = QStringLiteral("WLTYPE"));
 
+// A movement refused because the store does not hold the quantity: names the product and what is left.
+class StockShortage : public DbError
+{
+public:
+    StockShortage(QString storeNo, QString productNo, QString productName, double left, double wanted);
+    QString storeNo;
+    QString productNo;
+    QString productName;
+    double left = 0;
+    double wanted = 0;
+    // "商品P1（铅笔）库存不足，仅剩3！"
+    QString message() const;
+};
+
 // Writes one movement row and books it against YPDSJB (creating the row when missing), exactly once.
-// The only function that writes QTJHDMXB.
+// The only function that writes QTJHDMXB. Throws StockShortage for a kind that refuses going below zero.
 void bookMovement(Db &db, const Movement &m);
+// The same when the caller has already checked in this transaction that product and store exist
+// (a document reads each product once per line).
+void bookMovement(Db &db, const Movement &m, bool keysChecked);
+
+// ---- Lock order ---------------------------------------------------------------------------------
+// Every document save takes its row locks in one order, so concurrent documents wait for each other
+// instead of deadlocking: serial numbers first (taken at the start of the save's transaction), then
+// the stock rows (YPDSJB) of all its lines sorted by store, then product code (lockStock, before
+// anything else of the document is locked), then receipt lines (JHDMXB) by product code, then the
+// party (CSB/KHB) and its ledger. A document of several lines calls lockStock with all of its lines
+// first; the savers below lock their own line's row again, which is a no-op then.
+struct StockKey
+{
+    QString storeNo;
+    QString productNo;
+};
+// Locks the existing stock rows of the keys in canonical order (PostgreSQL; SQLite's write
+// transaction already excludes other writers). Rows that do not exist yet are skipped.
+void lockStock(Db &db, QList<StockKey> keys);
 
 // ---- Document savers, one call per document line -------------------------------------------------
 

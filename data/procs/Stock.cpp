@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace procs {
 
 namespace {
@@ -40,7 +42,46 @@ QString stockSignSql(const QString &typeColumn)
     return sql + QStringLiteral(" ELSE 0 END");
 }
 
+StockShortage::StockShortage(QString store, QString product, QString name, double leftNow, double wantedNow)
+    : DbError(QStringLiteral("库存不足：仓库%1商品%2（%3），仅剩%4，需要%5")
+                  .arg(store, product, name, QString::number(leftNow), QString::number(wantedNow))),
+      storeNo(std::move(store)), productNo(std::move(product)), productName(std::move(name)), left(leftNow),
+      wanted(wantedNow)
+{
+}
+
+QString StockShortage::message() const
+{
+    const QString name = productName.trimmed().isEmpty() ? QString() : QStringLiteral("（%1）").arg(productName.trimmed());
+    return QStringLiteral("商品%1%2库存不足，仅剩%3，请修改数量！").arg(productNo, name, QString::number(std::max(0.0, left)));
+}
+
+void lockStock(Db &db, QList<StockKey> keys)
+{
+    if (!db.isPostgres() || keys.isEmpty())
+        return;
+    std::sort(keys.begin(), keys.end(), [](const StockKey &a, const StockKey &b) {
+        return a.storeNo != b.storeNo ? a.storeNo < b.storeNo : a.productNo < b.productNo;
+    });
+    QStringList tuples;
+    QVariantList values;
+    for (const StockKey &k : std::as_const(keys)) {
+        tuples << QStringLiteral("(?, ?)");
+        values << k.storeNo << k.productNo;
+    }
+    // The lock is taken row by row in the order of the ORDER BY.
+    db.exec(QStringLiteral("SELECT CKNO FROM YPDSJB WHERE (CKNO, SPNO) IN (%1) ORDER BY CKNO, SPNO FOR UPDATE")
+                .arg(tuples.join(u", ")),
+            values)
+        .finish();
+}
+
 void bookMovement(Db &db, const Movement &m)
+{
+    bookMovement(db, m, false);
+}
+
+void bookMovement(Db &db, const Movement &m, bool keysChecked)
 {
     const MovementKind *kind = movementKind(m.type);
     if (!kind)
@@ -52,8 +93,10 @@ void bookMovement(Db &db, const Movement &m)
     requireWidth(m.operatorNo, 3, "操作员");
     requireQuantity(m.quantity);
     atomically(db, [&] {
-        requireProduct(db, m.productNo);
-        requireStore(db, m.storeNo);
+        if (!keysChecked) {
+            requireProduct(db, m.productNo);
+            requireStore(db, m.storeNo);
+        }
         bool booked = false;
         if (kind->refusesBelowZero) {
             // One conditional statement: the stock is checked and taken in the same step, so a till
@@ -62,8 +105,14 @@ void bookMovement(Db &db, const Movement &m)
                                                  "WHERE CKNO = ? AND SPNO = ? AND CKKCSL >= ?"),
                                   {m.quantity, m.storeNo, m.productNo, m.quantity - kQuantityEpsilon})
                      == 1;
-            if (!booked && m.quantity > kQuantityEpsilon)
-                throw DbError(QStringLiteral("库存不足：仓库%1商品%2").arg(m.storeNo, m.productNo));
+            if (!booked && m.quantity > kQuantityEpsilon) {
+                const QVariant left = db.scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = ? AND SPNO = ?"),
+                                                {m.storeNo, m.productNo});
+                QString name = m.productName;
+                if (name.trimmed().isEmpty())
+                    name = db.scalar(QStringLiteral("SELECT SPNAME FROM SPB WHERE SPNO = ?"), {m.productNo}).toString();
+                throw StockShortage(m.storeNo, m.productNo, name, left.isValid() ? left.toDouble() : 0.0, m.quantity);
+            }
         }
         if (!booked) {
             db.exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES (?, ?, ?) "
@@ -91,6 +140,7 @@ void spSaveOutStore(Db &db, const QString &documentNo, const QString &productNo,
     if (!kind || kind->sign >= 0)
         throw DbError(QStringLiteral("出库方式无效：%1").arg(outType));
     atomically(db, [&] {
+        lockStock(db, {{storeNo, productNo}});
         const detail::ProductInfo product = detail::productInfo(db, productNo);
         requireStore(db, storeNo);
         db.exec(QStringLiteral("INSERT INTO CKDB (CKDNO, SPNO, SPNAME, SL, CKFS, CKNO, WLNO, BNNO, CZDATE) "
@@ -107,6 +157,7 @@ void spDPCL(Db &db, const QString &movementNo, const QString &inStore, const QSt
 {
     requireQuantity(quantity);
     atomically(db, [&] {
+        lockStock(db, {{inStore, productNo}, {outStore, productNo}});
         requireStore(db, inStore);
         requireStore(db, outStore);
         // Out first: a store cannot pass on what it does not hold, even to itself.
@@ -126,6 +177,7 @@ void saveShelfReturn(Db &db, const QString &returnNo, const QString &productNo, 
     if (quantity < 0)
         throw DbError(QStringLiteral("数量无效：%1").arg(quantity));
     atomically(db, [&] {
+        lockStock(db, {{storeNo, productNo}});
         const detail::ProductInfo product = detail::productInfo(db, productNo);
         db.exec(QStringLiteral("INSERT INTO HJTHB (THNO, SPNO, SPNAME, SL, BNNO, CZDATE) VALUES (?, ?, ?, ?, ?, %1)")
                     .arg(db.nowExpr()),
@@ -148,6 +200,7 @@ void saveLoss(Db &db, const QString &lossNo, const QString &productNo, const QSt
     detail::requireMoney(price, "单价");
     detail::requireMoney(amount, "金额");
     atomically(db, [&] {
+        lockStock(db, {{storeNo, productNo}});
         requireProduct(db, productNo);
         db.exec(QStringLiteral("INSERT INTO BSB (BSDNO, SPNO, SPNAME, JLDW, SL, DJ, JE, BNNO, CZRQ) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1)")

@@ -71,7 +71,9 @@ ProductInfo productInfo(Db &db, const QString &productNo)
     QSqlQuery q = db.exec(QStringLiteral("SELECT SPNAME, SPDW, CBJG FROM SPB WHERE SPNO = ?"), {productNo});
     if (!q.next())
         throw DbError(QStringLiteral("商品不存在：%1").arg(productNo));
-    return {q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))};
+    ProductInfo info{q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))};
+    q.finish(); // done with it: the statement can be run again from the connection's cache
+    return info;
 }
 
 } // namespace detail
