@@ -178,11 +178,13 @@ void PaymentWindow::bitPrintClick()
     TfrmDM *dm = TfrmDM::instance();
     SaveResult result;
     if (dm)
-        result = saveSale(appDb(), *dm, m_till->saleDocument(lbFalseMoney->text(), edTrueMoney->text()));
+        result = saveSale(appDb(), *dm, m_till->saleDocument(lbFalseMoney->text(), edTrueMoney->text()),
+                          m_till->saleSaver());
     if (!result.saved()) {
         m_saving = false;
         bitPrint->setEnabled(true);
-        ui::info(this, saveMessage(result.status));
+        // An unknown outcome keeps the sale here: the next press looks the number up before saving.
+        ui::info(this, saveMessage(result));
         return;
     }
     m_saved = true;

@@ -1,9 +1,12 @@
 #include "sales/SaleSave.h"
 
 #include "core/Gbk.h"
+#include "core/Log.h"
 #include "data/dm/uDM.h"
+#include "data/procs/Procedures.h"
 #include "sales/TillLogic.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace sales {
@@ -84,12 +87,32 @@ QString saveMessage(SaveStatus status)
         return QStringLiteral("数据保存成功！");
     case SaveStatus::AccountFailed:
         return QStringLiteral("网络忙，请稍后重新操作！");
+    case SaveStatus::Shortage:
+        return QStringLiteral("库存不足，请修改数量！");
+    case SaveStatus::ConnectionLost:
+        return QStringLiteral("数据库连接中断，本单未保存，请稍后重新存盘！");
+    case SaveStatus::Unknown:
+        return QStringLiteral("数据库连接中断，无法确定本单是否已保存！");
     case SaveStatus::NotANumber:
     case SaveStatus::NoSerialNumber:
     case SaveStatus::Failed:
         break;
     }
     return QStringLiteral("数据库忙，请稍后再试！");
+}
+
+QString saveMessage(const SaveResult &result)
+{
+    if (result.status == SaveStatus::Shortage && !result.shortageMessage.isEmpty())
+        return result.shortageMessage;
+    if (result.status == SaveStatus::Unknown)
+        return DocumentSave::unknownMessage(result.saleNo);
+    return saveMessage(result.status);
+}
+
+DocumentSave makeSaleSaver()
+{
+    return DocumentSave(QStringLiteral("销售单"), QStringLiteral("SELECT 1 FROM XSB WHERE XSNO = ?"));
 }
 
 std::optional<QString> sysVariableRow(Db &db, const QString &name)
@@ -110,76 +133,143 @@ QString sysVariable(Db &db, const QString &name)
 
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc)
 {
+    DocumentSave saver = makeSaleSaver();
+    return saveSale(db, dm, doc, saver);
+}
+
+SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &saver)
+{
+    Q_UNUSED(dm);
     SaveResult result;
     const auto due = Money::parse(doc.dueText);
     const auto amounts = Payment(due.value_or(Money())).amounts(doc.handedText);
     if (!due || !amounts) {
         result.status = SaveStatus::NotANumber;
+        applog::warning(QStringLiteral("sale"), QStringLiteral("save refused: the amount handed over \"%1\" or due \"%2\" "
+                                                               "is not a number")
+                                                    .arg(doc.handedText, doc.dueText));
         return result;
     }
 
-    result.saleNo = dm.GetSerialNo(doc.operatorNo, QStringLiteral("X"));
-    if (result.saleNo.isEmpty()) {
-        result.status = SaveStatus::NoSerialNumber;
-        return result;
-    }
-    result.movementNo = dm.GetSerialNo(doc.operatorNo, QStringLiteral("W"));
-    if (result.movementNo.isEmpty()) {
-        result.status = SaveStatus::NoSerialNumber;
-        return result;
-    }
-    const bool checkStore = isStockChecked(sysVariable(db, QStringLiteral("isCheckStore")));
     const bool retail = doc.kind == TillKind::Retail;
     QList<StoredLine> lines;
     for (const SaleLine &line : doc.lines)
         lines << stored(line, retail);
+    // The stock side in canonical lock order: by product code (one store per sale).
+    QList<int> lockOrder;
+    for (int i = 0; i < lines.size(); ++i)
+        lockOrder << i;
+    std::stable_sort(lockOrder.begin(), lockOrder.end(),
+                     [&](int a, int b) { return lines.at(a).code < lines.at(b).code; });
 
     try {
-        Transaction tx(db);
-
-        db.exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)")
-                    .arg(db.nowExpr()),
-                {result.saleNo, amounts->takings().toDb(), doc.operatorNo});
-
-        // Each line's cost rows are written complete with its own price: the same product may stand
-        // on two lines at different prices.
-        if (checkStore) {
-            for (const StoredLine &line : lines) {
-                if (!dm.DayOver(result.saleNo, line.code, line.quantity, line.name, line.unit, line.staffNo, line.price))
-                    throw SaveFailure{SaveStatus::Failed, QStringLiteral("spDayOver ") + line.code};
+        const DocumentSave::Outcome outcome = saver.run(db, [&]() -> QString {
+            // The numbers are taken inside the transaction: a failed save leaves no gap.
+            try {
+                result.saleNo = procs::spGetSerialNo(db, doc.operatorNo, QStringLiteral("X"));
+                result.movementNo = procs::spGetSerialNo(db, doc.operatorNo, QStringLiteral("W"));
+            } catch (const DbError &e) {
+                if (e.connectionLost())
+                    throw;
+                throw SaveFailure{SaveStatus::NoSerialNumber, e.text()};
             }
-        }
+            const bool checkStore = isStockChecked(sysVariable(db, QStringLiteral("isCheckStore")));
 
-        const Money received = retail ? amounts->handed : amounts->received();
-        db.exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX) "
-                               "VALUES (?, ?, ?, ?, %1, ?, ?, ?, ?, ?)")
-                    .arg(db.nowExpr()),
-                {result.saleNo, amounts->due.toDb(), received.toDb(), doc.operatorNo, doc.customerNo,
-                 fit(doc.customerName, 12), fit(doc.address, 30), fit(doc.phone, 20),
-                 retail ? QStringLiteral("L") : QStringLiteral("P")});
+            if (checkStore) {
+                QList<procs::StockKey> keys;
+                for (const StoredLine &line : lines)
+                    keys.append({doc.storeNo, line.code});
+                procs::lockStock(db, keys);
+            }
 
-        for (const StoredLine &line : lines) {
-            db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {result.saleNo, line.code, line.name, line.unit, line.quantity, line.price.toDb(), line.rate,
-                     line.amount.toDb(), keyOrNull(line.staffNo)});
-            if (checkStore
-                && !dm.SaveSaleMovement(result.movementNo, result.saleNo, line.code, line.name, line.unit,
-                                        line.quantity, doc.storeNo))
-                throw SaveFailure{SaveStatus::Failed, QStringLiteral("销售 movement ") + line.code};
-        }
+            db.exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)")
+                        .arg(db.nowExpr()),
+                    {result.saleNo, amounts->takings().toDb(), doc.operatorNo});
 
-        if (!retail && !dm.SaveKHSellWL(result.saleNo, doc.customerNo, amounts->handed, amounts->due))
-            throw SaveFailure{SaveStatus::AccountFailed, QStringLiteral("spSaveKHSellWL")};
+            // Each line's cost rows are written complete with its own price: the same product may stand
+            // on two lines at different prices. Receipt lines are locked in product-code order.
+            if (checkStore) {
+                for (int i : std::as_const(lockOrder)) {
+                    const StoredLine &line = lines.at(i);
+                    procs::spDayOver(db, result.saleNo, doc.operatorNo, line.code, line.quantity,
+                                     procs::SaleLinePrice{line.name, line.unit, line.staffNo, line.price});
+                }
+            }
 
-        tx.commit();
-        result.status = SaveStatus::Saved;
+            const Money received = retail ? amounts->handed : amounts->received();
+            db.exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX) "
+                                   "VALUES (?, ?, ?, ?, %1, ?, ?, ?, ?, ?)")
+                        .arg(db.nowExpr()),
+                    {result.saleNo, amounts->due.toDb(), received.toDb(), doc.operatorNo, doc.customerNo,
+                     fit(doc.customerName, 12), fit(doc.address, 30), fit(doc.phone, 20),
+                     retail ? QStringLiteral("L") : QStringLiteral("P")});
+
+            // The lines in one statement, in the order of the grid.
+            if (!lines.isEmpty()) {
+                QStringList tuples;
+                QVariantList values;
+                for (const StoredLine &line : lines) {
+                    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    values << result.saleNo << line.code << line.name << line.unit << line.quantity
+                           << line.price.toDb() << line.rate << line.amount.toDb() << keyOrNull(line.staffNo);
+                }
+                db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) VALUES ")
+                            + tuples.join(u", "),
+                        values);
+            }
+
+            if (checkStore) {
+                procs::requireStore(db, doc.storeNo);
+                // spDayOver has read each product: the movements do not read them again.
+                QHash<QString, double> booked; // per product, by the earlier lines of this sale
+                for (int i : std::as_const(lockOrder)) {
+                    const StoredLine &line = lines.at(i);
+                    try {
+                        procs::bookMovement(db,
+                                            {result.movementNo, result.saleNo, line.code, line.name, line.unit,
+                                             line.quantity, doc.storeNo, QStringLiteral("销售"), doc.operatorNo},
+                                            true);
+                    } catch (procs::StockShortage &e) {
+                        // What the store held for this sale: before its own earlier lines of the product.
+                        e.left += booked.value(line.code);
+                        throw;
+                    }
+                    booked[line.code] += line.quantity;
+                }
+            }
+
+            if (!retail) {
+                try {
+                    procs::spSaveKHSellWL(db, result.saleNo, doc.customerNo, amounts->handed, amounts->due,
+                                          doc.operatorNo);
+                } catch (const DbError &e) {
+                    if (e.connectionLost())
+                        throw;
+                    throw SaveFailure{SaveStatus::AccountFailed, QStringLiteral("spSaveKHSellWL: ") + e.text()};
+                }
+            }
+            return result.saleNo;
+        });
+        result.saleNo = outcome.documentNo;
+        result.status = outcome.status == DocumentSave::Saved ? SaveStatus::Saved : SaveStatus::Unknown;
+        if (result.status == SaveStatus::Unknown)
+            result.error = QStringLiteral("commit outcome unknown");
     } catch (const SaveFailure &f) {
         result.status = f.status;
         result.error = f.text;
-    } catch (const DbError &e) {
-        result.status = SaveStatus::Failed;
+    } catch (const procs::StockShortage &e) {
+        result.status = SaveStatus::Shortage;
         result.error = e.text();
+        result.shortageMessage = e.message();
+    } catch (const DbError &e) {
+        result.status = e.connectionLost() ? SaveStatus::ConnectionLost : SaveStatus::Failed;
+        result.error = e.text();
+    }
+    if (result.status != SaveStatus::Saved) {
+        applog::write(result.status == SaveStatus::Unknown ? applog::Level::Error : applog::Level::Warning,
+                      QStringLiteral("sale"),
+                      QStringLiteral("sale %1 by operator %2 not saved (%3): %4")
+                          .arg(result.saleNo, doc.operatorNo, saveMessage(result.status), result.error));
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Db.h"
+#include "core/DocumentSave.h"
 #include "sales/SellsGrid.h"
 
 #include <QList>
@@ -48,7 +49,10 @@ enum class SaveStatus {
     NotANumber,     // the amount handed over does not read as a number
     NoSerialNumber, // the database issued no sale or movement number
     Failed,         // a statement or a data-module operation failed; rolled back
-    AccountFailed   // wholesale: the customer account entry failed; rolled back
+    AccountFailed,  // wholesale: the customer account entry failed; rolled back
+    Shortage,       // the store no longer holds a line's quantity (another till took it); rolled back
+    ConnectionLost, // the connection broke before the commit: nothing was stored
+    Unknown         // the connection broke at COMMIT and the database stays unreachable
 };
 
 struct SaveResult
@@ -57,17 +61,28 @@ struct SaveResult
     QString saleNo;
     QString movementNo;
     QString error; // the database's text, for diagnosis (never shown to the cashier)
+    QString shortageMessage; // Shortage: names the product and what is left
     bool saved() const { return status == SaveStatus::Saved; }
 };
 
 // The message the payment window shows for a status.
 QString saveMessage(SaveStatus status);
+// The same with the result's details (the product short of stock, the number to check).
+QString saveMessage(const SaveResult &result);
+
+// The saver of the sale documents: one per till, so that a sale whose commit outcome is unknown is
+// settled (looked up by its number) before the same sale can be saved again.
+DocumentSave makeSaleSaver();
 
 // Stores the sale in one transaction: the takings row (SYYSKB), the sale header (XSB) and its
 // lines (XSMXB); when isCheckStore reads "-1" also the cost rows per line (spDayOver, written
 // complete with the line's own price) and the "销售" movement rows; wholesale also the customer's
 // account entry. Any failure rolls everything back.
+// The sale and movement numbers are taken inside that transaction (no gap when it fails), the
+// stock rows are locked first in canonical order (store, then product code), each product is read
+// once per line, and every refusal is written to the log with its cause.
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc);
+SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &saver);
 
 // A system variable's value read on this connection; empty when missing or unreadable.
 QString sysVariable(Db &db, const QString &name);

@@ -1,5 +1,7 @@
 #include "sales/TillWindow.h"
 
+#include <QCloseEvent>
+
 #include "core/EditHelpers.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
@@ -630,9 +632,28 @@ void TillWindow::bitSerchClick()
     TfrmQueryProductInfo::searchProduct(this, QStringLiteral("View"), &appDb());
 }
 
+bool TillWindow::mayDropUnpaidLines()
+{
+    if (m_grid.lineCount() == 0)
+        return true;
+    return ui::askYesNo(this, QStringLiteral("还有%1行商品未结账，退出将放弃这些商品，确定要退出吗？").arg(m_grid.lineCount()));
+}
+
 void TillWindow::bitCloseClick()
 {
+    if (!mayDropUnpaidLines())
+        return;
     close();
+}
+
+void TillWindow::closeEvent(QCloseEvent *event)
+{
+    // The window's own close button (a spontaneous close); 退出 has asked already.
+    if (event->spontaneous() && !mayDropUnpaidLines()) {
+        event->ignore();
+        return;
+    }
+    TfrmBase::closeEvent(event);
 }
 
 void TillWindow::syncGrid()

@@ -41,11 +41,16 @@ public:
 
     // Clears the sale; the payment window runs it after a save.
     void bitClearClick();
+    // The saver of this till's sales: it remembers a sale whose commit outcome is unknown until
+    // that sale has been looked up, so the same sale is never stored twice.
+    DocumentSave &saleSaver() { return m_saleSaver; }
 
 protected:
     TillWindow(TillKind kind, QWidget *owner);
 
     bool FormKeyDown(QKeyEvent *event) override;
+    // Closing by the window's own close button asks first when lines are still unpaid.
+    void closeEvent(QCloseEvent *event) override;
     // The payment window of this till, owned by it.
     virtual TfrmBase *createPaymentWindow() = 0;
 
@@ -109,6 +114,9 @@ protected:
 private:
     TillKind m_kind;
     SellsGrid m_grid;
+    DocumentSave m_saleSaver = makeSaleSaver();
+    // Asks whether unpaid lines may be dropped; true when there are none or the cashier agrees.
+    bool mayDropUnpaidLines();
     Money m_saleTotal;
     QString m_currentStore;
     QString m_lookedUpProduct; // the code whose name, price and stock the fields show

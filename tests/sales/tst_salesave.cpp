@@ -263,8 +263,9 @@ void TestSaleSave::refusedStockRollsBack()
     SaleDocument d = retailSale(QStringLiteral("100"));
     d.lines.append(line("P2", "钢笔", "21", "5")); // with the other P2 line: 6 of the 5 in stock
     const SaveResult r = saveSale(*shop.db, shop.dm, d);
-    QCOMPARE(int(r.status), int(SaveStatus::Failed));
-    QCOMPARE(saveMessage(r.status), QStringLiteral("数据库忙，请稍后再试！"));
+    // A shortage is no busy database: the message names the product and what is left.
+    QCOMPARE(int(r.status), int(SaveStatus::Shortage));
+    QCOMPARE(saveMessage(r), QStringLiteral("商品P2（钢笔）库存不足，仅剩5，请修改数量！"));
     for (const QString &table : {"SYYSKB", "XSB", "XSMXB", "XSCBB"})
         QCOMPARE(shop.count(table), 0);
     QCOMPARE(shop.count(QStringLiteral("QTJHDMXB")), 4);
@@ -275,7 +276,9 @@ void TestSaleSave::refusedStockRollsBack()
     // Pressed again after the refusal, with the sale corrected, it takes new numbers and saves.
     const SaveResult again = saveSale(*shop.db, shop.dm, retailSale(QStringLiteral("100")));
     QCOMPARE(int(again.status), int(SaveStatus::Saved));
-    QVERIFY(again.saleNo != r.saleNo);
+    // The refused sale's numbers were taken inside its transaction and rolled back with it: no gap.
+    QCOMPARE(again.saleNo, r.saleNo);
+    QVERIFY(again.saleNo.endsWith(QStringLiteral("001")));
     QCOMPARE(shop.count(QStringLiteral("XSB")), 1);
 }
 
