@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace procs::detail {
 
 namespace {
@@ -27,6 +29,11 @@ void sumInto(Db &db, const QString &sql, const QVariantList &values, Apply apply
 }
 
 } // namespace
+
+Money closingValue(double count, Money money)
+{
+    return std::abs(count) < 1e-9 ? Money() : money;
+}
 
 QDateTime dayStart(const QDate &day)
 {
@@ -132,6 +139,8 @@ QHash<QString, Balance> balanceAt(Db &db, const QDateTime &at)
         b.count += it->netCount();
         b.money += it->netMoney();
     }
+    for (Balance &b : balances)
+        b.money = closingValue(b.count, b.money);
     return balances;
 }
 

@@ -44,6 +44,12 @@ QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTim
 // Every product's balance at a moment (products with nothing are left out).
 QHash<QString, Balance> balanceAt(Db &db, const QDateTime &at);
 
+// The valuation rule: receipts come in at their price, sales, losses and returns go out at the
+// cost they record, and a product whose quantity comes to zero is worth zero. What its value
+// still held then (the difference between what it came in at and what it went out at) is part
+// of the cost of what was sold.
+Money closingValue(double count, Money money);
+
 // The start of a day, as the range bounds above take it.
 QDateTime dayStart(const QDate &day);
 

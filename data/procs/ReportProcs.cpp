@@ -189,7 +189,13 @@ ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
         const detail::Balance b = opening.value(spno);
         const detail::Flows f = flows.value(spno);
         const double closeCount = b.count + f.netCount();
-        const Money closeMoney = b.money + f.netMoney();
+        // Sold out: the value left over joins the cost of sales, so the row still adds up and
+        // the month-end balance it closes at is the same zero.
+        Money closeMoney = b.money + f.netMoney();
+        Money saleMoney = f.saleMoney;
+        const Money closed = detail::closingValue(closeCount, closeMoney);
+        saleMoney += closeMoney - closed;
+        closeMoney = closed;
         const bool nothing = std::abs(b.count) < kEpsilon && b.money.isZero() && std::abs(f.inCount) < kEpsilon
                              && f.inMoney.isZero() && std::abs(f.saleCount) < kEpsilon && f.saleMoney.isZero()
                              && std::abs(f.retuCount) < kEpsilon && f.retuMoney.isZero()
@@ -198,7 +204,7 @@ ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
             continue;
         const Money price = std::abs(b.count) < kEpsilon ? Money() : b.money.dividedBy(b.count);
         out.append({spno, names.value(spno), money(price), b.count, money(b.money), f.inCount, money(f.inMoney),
-                    f.saleCount, money(f.saleMoney), f.retuCount, money(f.retuMoney), f.bsCount, money(f.bsMoney),
+                    f.saleCount, money(saleMoney), f.retuCount, money(f.retuMoney), f.bsCount, money(f.bsMoney),
                     closeCount, money(closeMoney)});
     }
     return out;

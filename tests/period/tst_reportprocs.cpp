@@ -29,6 +29,8 @@ private slots:
     void refusesBadCodes();
     void summaryAddsUp_data() { testdb::addEngineRows(); }
     void summaryAddsUp();
+    void soldOutProductClosesAtValueZero_data() { testdb::addEngineRows(); }
+    void soldOutProductClosesAtValueZero();
     void savedDocumentsReachReports_data() { testdb::addEngineRows(); }
     void savedDocumentsReachReports();
 
@@ -225,6 +227,41 @@ void TestReportProcs::summaryAddsUp()
     }
     const auto unclosed = balances(procs::spSelYZJZ(db, iso("2026-12-01"), iso("2026-12-31")), "BalaMoney");
     QCOMPARE(unclosed, balances(nov, "StoreMoney"));
+}
+
+// Received 10 at 1.00 and sold out at a cost of 1.10: the product closes at quantity and value
+// zero in the summary and at month-end, the 1.00 difference is cost of sales, and the next
+// period opens at zero instead of carrying -1.00 for ever.
+void TestReportProcs::soldOutProductClosesAtValueZero()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("soldout"));
+    masterData(*db);
+    receipt(*db, QStringLiteral("J1"), QStringLiteral("S01"), QStringLiteral("P3"), 10, yuan("1"), at("2026-11-02 09:00:00"));
+    sale(*db, QStringLiteral("X1"), QStringLiteral("J1"), QStringLiteral("P3"), 10, yuan("2"), yuan("1.1"), at("2026-11-05 09:00:00"));
+
+    const auto row = [](const procs::ResultRows &r) {
+        for (int i = 0; i < r.rowCount(); ++i) {
+            if (r.value(i, QStringLiteral("BPSERIALNO")).toString() == u"P3")
+                return i;
+        }
+        return -1;
+    };
+    const procs::ResultRows nov = procs::spSelYZJZ(*db, iso("2026-11-01"), iso("2026-11-30"));
+    const int i = row(nov);
+    QVERIFY(i >= 0);
+    const auto m = [&](const char *c) { return Money::fromDb(nov.value(i, QString::fromLatin1(c))).toString(); };
+    QCOMPARE(nov.value(i, QStringLiteral("StoreCount")).toDouble(), 0.0);
+    QCOMPARE(m("StoreMoney"), QStringLiteral("0.00"));
+    QCOMPARE(m("inMoney"), QStringLiteral("10.00"));
+    QCOMPARE(m("SaleMoney"), QStringLiteral("10.00"));
+
+    setPeriod(*db, QStringLiteral("30"), QStringLiteral("2026-11-01"), QStringLiteral("2026-11-30"));
+    procs::spMonthJZ(*db, iso("2026-11-01"), iso("2026-11-30"), QStringLiteral("001"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM YZJZMXB WHERE SPNO = 'P3' AND JZJE <> 0")).toInt(), 0);
+    const procs::ResultRows dec = procs::spSelYZJZ(*db, iso("2026-12-01"), iso("2026-12-31"));
+    QCOMPARE(row(dec), -1);
 }
 
 // Documents saved through the procedures (goods receipt, sale cost allocation) show in the
