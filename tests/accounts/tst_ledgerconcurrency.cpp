@@ -1,0 +1,167 @@
+#include "accounts/AccountEntry.h"
+#include "data/dm/uDM.h"
+#include "tests/support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <cstdio>
+
+// Two tills post payments for the same supplier at the same moment, each through the window's
+// save. The running balance must come out as one unbroken chain. The test binary re-launches
+// itself with --worker to become one of the tills.
+namespace {
+
+constexpr int kWorkers = 2;
+constexpr int kEntriesPerWorker = 200;
+
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+int runWorker(const QStringList &args)
+{
+    DbConfig config;
+    if (args.at(0) == u"sqlite") {
+        config.engine = DbConfig::Engine::Sqlite;
+        config.path = args.at(1);
+    } else {
+        config = testdb::postgresServer();
+        config.name = args.at(1);
+    }
+    const int worker = args.at(2).toInt();
+    const int entries = args.at(3).toInt();
+    Db db(QStringLiteral("worker"));
+    QString error;
+    if (!db.open(config, &error)) {
+        say(QStringLiteral("ERROR %1").arg(error));
+        return 2;
+    }
+    const QString op = QStringLiteral("001");
+    TfrmDM dm(db, [op] { return op; });
+    QRandomGenerator rng(quint32(77 + worker));
+    for (int i = 0; i < entries; ++i) {
+        accounts::EntryDocument doc;
+        doc.ledger = accounts::Ledger::Supplier;
+        doc.operatorNo = op;
+        doc.partyNo = QStringLiteral("S01");
+        doc.amountText = QStringLiteral("%1.%2").arg(1 + rng.bounded(999)).arg(rng.bounded(100), 2, 10, QLatin1Char('0'));
+        doc.sideIndex = rng.bounded(2);
+        // What a window showed from a balance read a moment ago; the save must not trust it.
+        doc.shownBalance = dm.GetSupplierBalance(doc.partyNo).toString();
+        const accounts::EntryResult r = accounts::saveEntry(db, dm, doc);
+        if (!r.saved()) {
+            say(QStringLiteral("FAILED %1 %2").arg(int(r.status)).arg(r.error));
+            continue;
+        }
+        say(QStringLiteral("SAVED %1 %2 %3").arg(r.entryNo, r.balance.toString(4)).arg(worker));
+    }
+    say(QStringLiteral("DONE"));
+    return 0;
+}
+
+} // namespace
+
+class TestLedgerConcurrency : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoTillsPostForOneSupplier_data() { testdb::addEngineRows(); }
+    void twoTillsPostForOneSupplier();
+};
+
+void TestLedgerConcurrency::twoTillsPostForOneSupplier()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("parent"));
+    db->exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '东方文具')"));
+
+    QList<QProcess *> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        auto *p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        const QString where = engine == u"sqlite" ? tdb.config().path : tdb.config().name;
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--worker"), engine, where, QString::number(w), QString::number(kEntriesPerWorker)});
+        workers.append(p);
+    }
+    QStringList saved;
+    for (QProcess *p : workers) {
+        QVERIFY2(p->waitForFinished(300000), "a till did not finish in time");
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err));
+        const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines.last() == u"DONE", qPrintable(lines.join(u'\n') + err));
+        for (const QString &l : lines) {
+            QVERIFY2(!l.startsWith(u"FAILED"), qPrintable(l));
+            if (l.startsWith(u"SAVED "))
+                saved << l;
+        }
+    }
+    QCOMPARE(saved.size(), kWorkers * kEntriesPerWorker);
+
+    // In writing order every balance continues the one before by its own amount.
+    QSqlQuery q = db->exec(QStringLiteral("SELECT JSNO, XH, JF, DF, JD, YE FROM GYSJSWLB WHERE CSNO = 'S01' "
+                                          "ORDER BY XH"));
+    Money previous;
+    Money sum;
+    qint64 expectedXh = 1;
+    QSet<QString> numbers;
+    QHash<QString, QString> stored;
+    QStringList writingOrder;
+    while (q.next()) {
+        const QString no = q.value(0).toString();
+        QCOMPARE(q.value(1).toLongLong(), expectedXh++);
+        const bool debit = q.value(4).toString() == u"借";
+        const Money amount = Money::fromDb(debit ? q.value(2) : q.value(3));
+        QVERIFY(!amount.isZero());
+        QVERIFY(debit ? q.value(3).isNull() : q.value(2).isNull());
+        const Money signedAmount = debit ? amount : -amount;
+        const Money balance = Money::fromDb(q.value(5));
+        QVERIFY2(balance == previous + signedAmount,
+                 qPrintable(QStringLiteral("%1: %2 after %3 with %4").arg(no, balance.toString(4), previous.toString(4),
+                                                                           signedAmount.toString(4))));
+        previous = balance;
+        sum += signedAmount;
+        numbers.insert(no);
+        stored.insert(no, balance.toString(4));
+        writingOrder << no;
+    }
+    QCOMPARE(numbers.size(), kWorkers * kEntriesPerWorker);
+    QCOMPARE(previous, sum);
+    // Each till was told the balance its entry was stored with.
+    QHash<QString, QString> tillOf;
+    for (const QString &l : saved) {
+        const QStringList f = l.split(u' ');
+        QCOMPARE(stored.value(f.at(1)), f.at(2));
+        tillOf.insert(f.at(1), f.at(3));
+    }
+    // The tills really posted in between each other, not one after the other (SQLite's busy wait
+    // lets one writer win several times in a row, so only a few turns are certain there).
+    int switches = 0;
+    for (qsizetype i = 1; i < writingOrder.size(); ++i)
+        switches += tillOf.value(writingOrder.at(i)) != tillOf.value(writingOrder.at(i - 1)) ? 1 : 0;
+    qInfo("%s: the tills took turns %d times", qPrintable(engine), switches);
+    QVERIFY(switches >= 2);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 6 && args.at(1) == u"--worker")
+        return runWorker(args.mid(2));
+    TestLedgerConcurrency test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ledgerconcurrency.moc"
