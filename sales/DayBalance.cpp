@@ -1,5 +1,7 @@
 #include "sales/DayBalance.h"
 
+#include "sales/TillLogic.h"
+
 namespace sales {
 
 QString handInMessage(HandInStatus status)
@@ -19,8 +21,9 @@ QString handInMessage(HandInStatus status)
 HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings &takings,
                     const QDateTime &balanceDate, const QString &cashierName, const QString &handedText)
 {
+    // A hand-in is cash: whole cents and not negative.
     const auto handed = Money::parse(handedText);
-    if (!handed)
+    if (!handed || checkCash(handedText) != CashVerdict::Ok)
         return HandInStatus::NotANumber;
     const QString no = dm.GetSerialNo(operatorNo, QStringLiteral("j"));
     if (no.isEmpty())

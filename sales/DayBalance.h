@@ -10,7 +10,7 @@ namespace sales {
 
 enum class HandInStatus {
     Saved,
-    NotANumber,     // the amount handed in does not read as a number: nothing recorded
+    NotANumber,     // the amount handed in is not a number, negative or finer than a cent: nothing recorded
     NoSerialNumber, // no hand-in number: nothing recorded
     Failed          // the data module refused (a summed row was handed in meanwhile, ...): nothing recorded
 };

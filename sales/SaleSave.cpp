@@ -93,6 +93,8 @@ QString saveMessage(SaveStatus status)
         return QStringLiteral("数据库连接中断，本单未保存，请稍后重新存盘！");
     case SaveStatus::Unknown:
         return QStringLiteral("数据库连接中断，无法确定本单是否已保存！");
+    case SaveStatus::BadAmount:
+        return QStringLiteral("实收金额有误，请重新输入！");
     case SaveStatus::NotANumber:
     case SaveStatus::NoSerialNumber:
     case SaveStatus::Failed:
@@ -105,6 +107,8 @@ QString saveMessage(const SaveResult &result)
 {
     if (result.status == SaveStatus::Shortage && !result.shortageMessage.isEmpty())
         return result.shortageMessage;
+    if (result.status == SaveStatus::BadAmount && !result.amountMessage.isEmpty())
+        return result.amountMessage;
     if (result.status == SaveStatus::Unknown)
         return DocumentSave::unknownMessage(result.saleNo);
     return saveMessage(result.status);
@@ -142,6 +146,26 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
     Q_UNUSED(dm);
     SaveResult result;
     const auto due = Money::parse(doc.dueText);
+    // A pasted negative or sub-cent amount is refused here, whatever the key filter let through.
+    switch (checkCash(doc.handedText)) {
+    case CashVerdict::Negative:
+        result.status = SaveStatus::BadAmount;
+        result.amountMessage = QStringLiteral("实收金额不能为负数，请重新输入！");
+        break;
+    case CashVerdict::BelowCent:
+        result.status = SaveStatus::BadAmount;
+        result.amountMessage = QStringLiteral("实收金额只能精确到分，请重新输入！");
+        break;
+    case CashVerdict::Ok:
+    case CashVerdict::NotANumber:
+        break;
+    }
+    if (result.status == SaveStatus::BadAmount) {
+        applog::warning(QStringLiteral("sale"),
+                        QStringLiteral("save refused: the amount handed over \"%1\" is negative or finer than a cent")
+                            .arg(doc.handedText));
+        return result;
+    }
     const auto amounts = Payment(due.value_or(Money())).amounts(doc.handedText);
     if (!due || !amounts) {
         result.status = SaveStatus::NotANumber;

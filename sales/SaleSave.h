@@ -47,6 +47,7 @@ QList<SaleLine> saleLines(const SellsGrid &grid);
 enum class SaveStatus {
     Saved,
     NotANumber,     // the amount handed over does not read as a number
+    BadAmount,      // the amount handed over is negative or finer than a cent: nothing written
     NoSerialNumber, // the database issued no sale or movement number
     Failed,         // a statement or a data-module operation failed; rolled back
     AccountFailed,  // wholesale: the customer account entry failed; rolled back
@@ -62,6 +63,7 @@ struct SaveResult
     QString movementNo;
     QString error; // the database's text, for diagnosis (never shown to the cashier)
     QString shortageMessage; // Shortage: names the product and what is left
+    QString amountMessage;   // BadAmount: what is wrong with the amount handed over
     bool saved() const { return status == SaveStatus::Saved; }
 };
 

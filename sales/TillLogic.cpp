@@ -64,6 +64,18 @@ bool printCheckFromSysVariable(const std::optional<QString> &isPrint)
     return true;
 }
 
+CashVerdict checkCash(const QString &text)
+{
+    const auto m = Money::parse(text);
+    if (!m)
+        return CashVerdict::NotANumber;
+    if (m->isNegative())
+        return CashVerdict::Negative;
+    if (m->raw() % 100 != 0)
+        return CashVerdict::BelowCent;
+    return CashVerdict::Ok;
+}
+
 Payment::Payment(Money total) : m_total(total) {}
 
 Money Payment::due() const
@@ -83,7 +95,7 @@ QString Payment::changeText(const QString &handedText) const
 std::optional<Payment::Amounts> Payment::amounts(const QString &handedText) const
 {
     const auto handed = Money::parse(handedText);
-    if (!handed)
+    if (!handed || checkCash(handedText) != CashVerdict::Ok)
         return std::nullopt;
     Amounts a;
     a.due = due();

@@ -47,6 +47,11 @@ inline bool isStockChecked(const QString &isCheckStore) { return isCheckStore ==
 // other than 0 or "True" ticks it, "0"/"False" unticks it; anything unreadable keeps it ticked.
 bool printCheckFromSysVariable(const std::optional<QString> &isPrint);
 
+// An amount of cash handed over, received or handed in: it must read as money, be whole cents
+// and not be negative, whether it was typed or pasted.
+enum class CashVerdict { Ok, NotANumber, Negative, BelowCent };
+CashVerdict checkCash(const QString &text);
+
 // The payment window's amounts, all shown as "0.00" text.
 class Payment final
 {
@@ -62,8 +67,8 @@ public:
     // negative or below the amount due.
     QString changeText(const QString &handedText) const;
 
-    // The amounts a save records; nullopt when the amount handed over is not a number
-    // (such a payment cannot be saved).
+    // The amounts a save records; nullopt when the amount handed over is not a number, is
+    // negative or is finer than a cent (such a payment cannot be saved, see checkCash).
     struct Amounts
     {
         Money due;

@@ -149,6 +149,8 @@ private slots:
     void failingAccountEntryRollsBack();
     void dayEndMarksOnlyTheSummedTakings_data() { testdb::addEngineRows(); }
     void dayEndMarksOnlyTheSummedTakings();
+    void pastedCashAmountsRefused_data();
+    void pastedCashAmountsRefused();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
     void dayEndRefusesAmountNotANumber();
 };
@@ -254,6 +256,42 @@ void TestSaleSave::amountNotANumberWritesNothing()
     QCOMPARE(shop.count(QStringLiteral("XSB")), 0);
     // No number was used up either.
     QCOMPARE(shop.count(QStringLiteral("SERIALNO"), QStringLiteral("STYPE = 'X'")), 0);
+}
+
+// Amounts pasted into the payment window past its key filter: a negative or sub-cent amount
+// is refused with a message that says so, at either till, and nothing is written.
+void TestSaleSave::pastedCashAmountsRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("wholesale");
+    QTest::addColumn<QString>("handed");
+    QTest::addColumn<QString>("message");
+    const QString negative = QStringLiteral("实收金额不能为负数，请重新输入！");
+    const QString belowCent = QStringLiteral("实收金额只能精确到分，请重新输入！");
+    for (const QString &e : testdb::engines()) {
+        QTest::newRow(qPrintable(testdb::rowName(e, "retailNegative"))) << e << false << "-50" << negative;
+        QTest::newRow(qPrintable(testdb::rowName(e, "retailBelowCent"))) << e << false << "100.005" << belowCent;
+        QTest::newRow(qPrintable(testdb::rowName(e, "wholesaleNegative"))) << e << true << "-50" << negative;
+        QTest::newRow(qPrintable(testdb::rowName(e, "wholesaleBelowCent"))) << e << true << "4.505" << belowCent;
+    }
+}
+
+void TestSaleSave::pastedCashAmountsRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, wholesale);
+    QFETCH(QString, handed);
+    QFETCH(QString, message);
+    Shop shop(engine);
+    const SaveResult r = saveSale(*shop.db, shop.dm, wholesale ? wholesaleSale(handed) : retailSale(handed));
+    QCOMPARE(int(r.status), int(SaveStatus::BadAmount));
+    QCOMPARE(saveMessage(r), message);
+    for (const QString &table : {"SYYSKB", "XSB", "XSMXB", "XSCBB"})
+        QCOMPARE(shop.count(table), 0);
+    QCOMPARE(shop.count(QStringLiteral("SERIALNO"), QStringLiteral("STYPE = 'X'")), 0);
+    // Whole cents at or above zero still save.
+    QCOMPARE(int(saveSale(*shop.db, shop.dm, wholesale ? wholesaleSale(QStringLiteral("4.50")) : retailSale(QStringLiteral("100.00"))).status),
+             int(SaveStatus::Saved));
 }
 
 void TestSaleSave::refusedStockRollsBack()
@@ -386,7 +424,8 @@ void TestSaleSave::dayEndRefusesAmountNotANumber()
     Shop shop(engine);
     QCOMPARE(int(saveSale(*shop.db, shop.dm, retailSale(QStringLiteral("100"))).status), int(SaveStatus::Saved));
     const CashierTakings shown = shop.dm.ReadCashierTakings(QStringLiteral("001"), QDate::currentDate());
-    for (const QString &handed : {QString(), QStringLiteral("7..2")}) {
+    // Pasted past the key filter: a negative or sub-cent hand-in is refused like a non-number.
+    for (const QString &handed : {QString(), QStringLiteral("7..2"), QStringLiteral("-7.21"), QStringLiteral("7.215")}) {
         const HandInStatus s = handIn(shop.dm, QStringLiteral("001"), shown, QDateTime::currentDateTime(),
                                       QStringLiteral("系统管理员"), handed);
         QCOMPARE(int(s), int(HandInStatus::NotANumber));
