@@ -1,6 +1,6 @@
 #include "accounts/AccountEntry.h"
 
-#include "data/dm/uDM.h"
+#include "core/Log.h"
 
 namespace accounts {
 
@@ -39,13 +39,37 @@ QString entryMessage(Ledger ledger, EntryStatus status)
         return kindOf(ledger).noPartyText;
     case EntryStatus::NoSerialNumber:
         return QStringLiteral("数据库忙，请稍后再试！");
+    case EntryStatus::ConnectionLost:
+        return QStringLiteral("数据库连接中断，本单未保存，请稍后重新存盘！");
+    case EntryStatus::Unknown:
+        return QStringLiteral("数据库连接中断，无法确定本单是否已保存！");
     case EntryStatus::Failed:
         break;
     }
     return QStringLiteral("网络忙，请稍后重新操作！");
 }
 
-EntryResult saveEntry(Db &db, TfrmDM &dm, const EntryDocument &doc)
+QString entryMessage(Ledger ledger, const EntryResult &result)
+{
+    if (result.status == EntryStatus::Unknown)
+        return DocumentSave::unknownMessage(result.entryNo);
+    return entryMessage(ledger, result.status);
+}
+
+DocumentSave makeEntrySaver(Ledger ledger)
+{
+    const LedgerKind &kind = kindOf(ledger);
+    return DocumentSave(ledger == Ledger::Supplier ? QStringLiteral("付款") : QStringLiteral("收款"),
+                        QStringLiteral("SELECT 1 FROM %1 WHERE JSNO = ?").arg(kind.table));
+}
+
+EntryResult saveEntry(Db &db, const EntryDocument &doc)
+{
+    DocumentSave saver = makeEntrySaver(doc.ledger);
+    return saveEntry(db, doc, saver);
+}
+
+EntryResult saveEntry(Db &db, const EntryDocument &doc, DocumentSave &saver)
 {
     const LedgerKind &kind = kindOf(doc.ledger);
     EntryResult result;
@@ -64,34 +88,48 @@ EntryResult saveEntry(Db &db, TfrmDM &dm, const EntryDocument &doc)
         result.status = EntryStatus::NoParty;
         return result;
     }
-    const int side = doc.sideIndex == 1 ? 1 : 0;
-    const Money shown = Money::parse(doc.shownBalance).value_or(Money());
+    const QString side = kind.sides[doc.sideIndex == 1 ? 1 : 0];
 
+    struct NoNumber
+    {
+        QString text;
+    };
     try {
-        Transaction tx(db);
-        result.entryNo = dm.GetSerialNo(doc.operatorNo, kind.serialType);
-        if (result.entryNo.isEmpty()) {
-            result.status = EntryStatus::NoSerialNumber;
+        const DocumentSave::Outcome outcome = saver.run(db, [&]() -> QString {
+            // The number is taken inside the transaction: a refused entry leaves no gap.
+            QString no;
+            try {
+                no = procs::spGetSerialNo(db, doc.operatorNo, kind.serialType);
+            } catch (const DbError &e) {
+                if (e.connectionLost())
+                    throw;
+                throw NoNumber{e.text()};
+            }
+            result.entryNo = no;
+            procs::postAccountEntry(db, doc.ledger, no, doc.partyNo, doc.summary, doc.voucherNo, *amount, side,
+                                    doc.operatorNo);
+            return no;
+        });
+        result.entryNo = outcome.documentNo;
+        if (outcome.status == DocumentSave::Unknown) {
+            result.status = EntryStatus::Unknown;
             return result;
         }
-        const bool ok = doc.ledger == Ledger::Supplier
-            ? dm.SaveSupplierAccount(result.entryNo, doc.partyNo, doc.summary, doc.voucherNo, *amount,
-                                     kind.sides[side], shown)
-            : dm.SaveClientAccount(result.entryNo, doc.partyNo, doc.summary, doc.voucherNo, *amount,
-                                   kind.sides[side], shown);
-        if (!ok) {
-            result.status = EntryStatus::Failed;
-            return result;
-        }
-        // The balance the entry was stored with, computed under the party's lock.
+        // The balance the entry was stored with, computed under the party's lock (also for an
+        // earlier entry whose unknown commit was found stored just now).
         result.balance = Money::fromDb(
             db.scalar(QStringLiteral("SELECT YE FROM %1 WHERE JSNO = ?").arg(kind.table), {result.entryNo}));
-        tx.commit();
         result.status = EntryStatus::Saved;
+    } catch (const NoNumber &e) {
+        result.status = EntryStatus::NoSerialNumber;
+        result.error = e.text;
     } catch (const DbError &e) {
-        result.status = EntryStatus::Failed;
+        result.status = e.connectionLost() ? EntryStatus::ConnectionLost : EntryStatus::Failed;
         result.error = e.text();
     }
+    if (!result.saved())
+        applog::warning(QStringLiteral("accounts"), QStringLiteral("%1 entry for %2 not saved: %3")
+                                                        .arg(kind.table, doc.partyNo, result.error));
     return result;
 }
 

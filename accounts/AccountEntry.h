@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/Db.h"
+#include "core/DocumentSave.h"
 #include "core/Money.h"
 #include "data/procs/Procedures.h"
 
 #include <QString>
 
 #include <optional>
-
-class TfrmDM;
 
 // A payment to a supplier or a collection from a customer: one hand-made entry on the party's
 // settlement ledger, without any widget.
@@ -52,6 +51,8 @@ enum class EntryStatus {
     NoParty,
     NoSerialNumber, // the database issued no entry number; rolled back
     Failed,         // the insert was refused; rolled back
+    ConnectionLost, // the connection broke before the commit; nothing stored
+    Unknown,        // the connection broke at the commit and the entry could not be looked up yet
 };
 
 struct EntryResult
@@ -65,12 +66,18 @@ struct EntryResult
 
 // The message the window shows for a status (the party message differs per window).
 QString entryMessage(Ledger ledger, EntryStatus status);
+QString entryMessage(Ledger ledger, const EntryResult &result);
+
+// The saver a window keeps while it lives, so that an entry whose commit outcome was unknown is
+// looked up before anything is saved again.
+DocumentSave makeEntrySaver(Ledger ledger);
 
 // Checks the cells and stores the entry in one transaction: the entry number is issued inside
 // it, the party's latest entry is read under the party's lock and continued by the amount, so
 // two tills posting for one party at once each continue the other's balance. The balance stored
 // is the one of the party chosen now, whatever the window showed before.
-EntryResult saveEntry(Db &db, TfrmDM &dm, const EntryDocument &doc);
+EntryResult saveEntry(Db &db, const EntryDocument &doc, DocumentSave &saver);
+EntryResult saveEntry(Db &db, const EntryDocument &doc);
 
 // The party's ledger, newest first (the order in which the entries were written); one value, the
 // party's number. CZRQ comes as yyyy-mm-dd hh:mm:ss text on both engines.

@@ -61,7 +61,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TfrmBaseWLBala::TfrmBaseWLBala(const Design &design, QWidget *owner) : TfrmBase(owner), m_design(design)
+TfrmBaseWLBala::TfrmBaseWLBala(const Design &design, QWidget *owner)
+    : TfrmBase(owner), m_design(design), m_saver(accounts::makeEntrySaver(design.ledger))
 {
     setObjectName(QStringLiteral("frmBaseWLBala"));
     setWindowTitle(QStringLiteral("往来结算基类"));
@@ -227,8 +228,7 @@ void TfrmBaseWLBala::rgInOrOutClick()
 
 void TfrmBaseWLBala::bitSaveClick()
 {
-    TfrmDM *dm = TfrmDM::instance();
-    if (m_saving || !dm)
+    if (m_saving)
         return;
     accounts::EntryDocument doc;
     doc.ledger = m_design.ledger;
@@ -242,7 +242,7 @@ void TfrmBaseWLBala::bitSaveClick()
 
     m_saving = true;
     bitSave->setEnabled(false);
-    const accounts::EntryResult result = accounts::saveEntry(appDb(), *dm, doc);
+    const accounts::EntryResult result = accounts::saveEntry(appDb(), doc, m_saver);
     m_saving = false;
     bitSave->setEnabled(true);
 
@@ -260,7 +260,11 @@ void TfrmBaseWLBala::bitSaveClick()
         return;
     case accounts::EntryStatus::NoSerialNumber:
     case accounts::EntryStatus::Failed:
-        ui::info(this, accounts::entryMessage(m_design.ledger, result.status));
+    case accounts::EntryStatus::ConnectionLost:
+    case accounts::EntryStatus::Unknown:
+        // The typed values stay for another try; after an unknown outcome that try first looks
+        // the entry up, so it is never stored twice.
+        ui::info(this, accounts::entryMessage(m_design.ledger, result));
         return;
     }
 

@@ -70,6 +70,7 @@ private:
     int sideIndex() const;
 
     Design m_design;
+    DocumentSave m_saver;
     QString m_ledgerParty; // the party whose ledger qy shows
     bool m_saving = false;
 };

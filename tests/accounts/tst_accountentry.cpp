@@ -146,7 +146,7 @@ void TestAccountEntry::savedEntry()
     EntryDocument d = b.doc(l, party, amount.toUtf8().constData(), side);
     d.voucherNo = QStringLiteral("PZ1");
     d.summary = QStringLiteral("货款");
-    const EntryResult r = saveEntry(*b.db, b.dm, d);
+    const EntryResult r = saveEntry(*b.db, d);
     QCOMPARE(r.status, EntryStatus::Saved);
     QCOMPARE(r.entryNo.size(), 15);
     QVERIFY(r.entryNo.startsWith(kindOf(l).serialType));
@@ -185,7 +185,7 @@ void TestAccountEntry::refusedInput()
     QFETCH(QString, amount);
     QFETCH(int, status);
     Books b(engine);
-    const EntryResult r = saveEntry(*b.db, b.dm, b.doc(Ledger::Supplier, party, amount.toUtf8().constData(), 0));
+    const EntryResult r = saveEntry(*b.db, b.doc(Ledger::Supplier, party, amount.toUtf8().constData(), 0));
     QCOMPARE(int(r.status), status);
     QCOMPARE(b.count(QStringLiteral("GYSJSWLB")), 1);
     QCOMPARE(b.count(QStringLiteral("SERIALNO")), 0);
@@ -200,9 +200,9 @@ void TestAccountEntry::staleShownBalanceIsNotStored()
     Books b(engine);
     EntryDocument mine = b.doc(Ledger::Supplier, QStringLiteral("S01"), "300", 0);
     mine.shownBalance = QStringLiteral("700.00");
-    const EntryResult other = saveEntry(*b.db, b.dm, b.doc(Ledger::Supplier, QStringLiteral("S01"), "100", 0));
+    const EntryResult other = saveEntry(*b.db, b.doc(Ledger::Supplier, QStringLiteral("S01"), "100", 0));
     QCOMPARE(other.balance.toString(), QStringLiteral("900.00"));
-    const EntryResult r = saveEntry(*b.db, b.dm, mine);
+    const EntryResult r = saveEntry(*b.db, mine);
     QCOMPARE(r.status, EntryStatus::Saved);
     QCOMPARE(r.balance.toString(), QStringLiteral("600.00"));
     QCOMPARE(b.entry(Ledger::Supplier, r.entryNo), QStringLiteral("|300.00|贷|600.00"));
@@ -217,7 +217,7 @@ void TestAccountEntry::refusedInsertLeavesNothing()
     Books b(engine);
     EntryDocument d = b.doc(Ledger::Customer, QStringLiteral("K01"), "10", 0);
     d.summary = QString(26, QChar(0x6458)); // 52 GBK bytes
-    const EntryResult r = saveEntry(*b.db, b.dm, d);
+    const EntryResult r = saveEntry(*b.db, d);
     QCOMPARE(r.status, EntryStatus::Failed);
     QCOMPARE(entryMessage(Ledger::Customer, r.status), QStringLiteral("网络忙，请稍后重新操作！"));
     QCOMPARE(b.count(QStringLiteral("KHJSWLB")), 1);
@@ -225,7 +225,7 @@ void TestAccountEntry::refusedInsertLeavesNothing()
     QVERIFY(!b.db->inTransaction());
     // The connection is usable for the next try.
     d.summary = QStringLiteral("收款");
-    QCOMPARE(saveEntry(*b.db, b.dm, d).status, EntryStatus::Saved);
+    QCOMPARE(saveEntry(*b.db, d).status, EntryStatus::Saved);
 }
 
 // An entry numbered earlier but written later (another operator's number sorts lower) is still

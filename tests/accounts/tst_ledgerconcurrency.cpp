@@ -46,6 +46,7 @@ int runWorker(const QStringList &args)
     const QString op = QStringLiteral("001");
     TfrmDM dm(db, [op] { return op; });
     QRandomGenerator rng(quint32(77 + worker));
+    DocumentSave saver = accounts::makeEntrySaver(accounts::Ledger::Supplier);
     for (int i = 0; i < entries; ++i) {
         accounts::EntryDocument doc;
         doc.ledger = accounts::Ledger::Supplier;
@@ -55,7 +56,7 @@ int runWorker(const QStringList &args)
         doc.sideIndex = rng.bounded(2);
         // What a window showed from a balance read a moment ago; the save must not trust it.
         doc.shownBalance = dm.GetSupplierBalance(doc.partyNo).toString();
-        const accounts::EntryResult r = accounts::saveEntry(db, dm, doc);
+        const accounts::EntryResult r = accounts::saveEntry(db, doc, saver);
         if (!r.saved()) {
             say(QStringLiteral("FAILED %1 %2").arg(int(r.status)).arg(r.error));
             continue;
