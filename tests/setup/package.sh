@@ -11,7 +11,13 @@ for f in tallywick wickset Pos.dat; do
 done
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
+# cpack runs the build tool (target preinstall) in the build folder: take the build folder's lock when
+# there is one, so that it never runs beside a build of the same folder.
+lock=()
+if command -v flock >/dev/null && [ -n "${TW_BUILD_LOCK:-/tmp/tw-build.lock}" ]; then
+  lock=(flock "${TW_BUILD_LOCK:-/tmp/tw-build.lock}")
+fi
+(cd "$build" && "${lock[@]}" cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
 deb="$(ls "$out"/*.deb)"
 contents="$(dpkg-deb -c "$deb")"
 echo "$contents"
