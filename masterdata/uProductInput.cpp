@@ -26,7 +26,9 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
     setupTable(QStringLiteral("商品目录维护"), QStringLiteral("商品目录表"), QStringLiteral("SPB"), QString(),
                QStringLiteral("SPLB, SPNO"),
                {
-                   {QStringLiteral("SPNO"), QStringLiteral("商品编码"), QString(), K::Text, 18, C::Edit, {}, {}, 2,
+                   // The catalogue holds codes of 18 bytes, every document line only 15: a longer code could
+                   // be entered but never sold, so entry stops at what the lines hold.
+                   {QStringLiteral("SPNO"), QStringLiteral("商品编码"), QString(), K::Text, 15, C::Edit, {}, {}, 2,
                     QStringLiteral("edProductSerialNo")},
                    {QStringLiteral("SPNAME"), QStringLiteral("名称"), QStringLiteral("商品名称"), K::Text, 40, C::Edit, {}, {}, 2, QString()},
                    {QStringLiteral("SPLB"), QString(), QStringLiteral("商品类别"), K::Text, 0, C::Lookup, {}, {}, 2, QStringLiteral("lcbKind")},

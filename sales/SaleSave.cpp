@@ -2,6 +2,7 @@
 
 #include "core/Gbk.h"
 #include "core/Log.h"
+#include "data/ColumnWidths.h"
 #include "data/dm/uDM.h"
 #include "data/procs/Procedures.h"
 #include "sales/TillLogic.h"
@@ -95,6 +96,8 @@ QString saveMessage(SaveStatus status)
         return QStringLiteral("数据库连接中断，无法确定本单是否已保存！");
     case SaveStatus::BadAmount:
         return QStringLiteral("实收金额有误，请重新输入！");
+    case SaveStatus::TooWide:
+        return QStringLiteral("数据超长，无法保存，请修改后重新存盘！");
     case SaveStatus::NotANumber:
     case SaveStatus::NoSerialNumber:
     case SaveStatus::Failed:
@@ -107,7 +110,7 @@ QString saveMessage(const SaveResult &result)
 {
     if (result.status == SaveStatus::Shortage && !result.shortageMessage.isEmpty())
         return result.shortageMessage;
-    if (result.status == SaveStatus::BadAmount && !result.amountMessage.isEmpty())
+    if ((result.status == SaveStatus::BadAmount || result.status == SaveStatus::TooWide) && !result.amountMessage.isEmpty())
         return result.amountMessage;
     if (result.status == SaveStatus::Unknown)
         return DocumentSave::unknownMessage(result.saleNo);
@@ -179,6 +182,31 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
     QList<StoredLine> lines;
     for (const SaleLine &line : doc.lines)
         lines << stored(line, retail);
+
+    // Text wider than its column (in GBK bytes) is refused before anything is written, the same
+    // on both engines: PostgreSQL would count characters and SQLite would store it anyway.
+    const auto tooWide = [&](const QString &table, const QList<std::pair<QString, QString>> &values) {
+        const schema::TooWide w = schema::firstTooWide(table, values);
+        if (!w.found())
+            return false;
+        result.status = SaveStatus::TooWide;
+        result.amountMessage = QStringLiteral("“%1”超过%2个字节，无法保存，请修改后重新存盘！").arg(w.value).arg(w.width);
+        applog::warning(QStringLiteral("sale"), QStringLiteral("save refused: %1.%2 \"%3\" is wider than %4 bytes")
+                                                    .arg(table, w.column, w.value).arg(w.width));
+        return true;
+    };
+    if (tooWide(QStringLiteral("XSB"), {{QStringLiteral("KHNO"), doc.customerNo},
+                                        {QStringLiteral("KHNAME"), doc.customerName},
+                                        {QStringLiteral("KHDZ"), doc.address},
+                                        {QStringLiteral("LXDH"), doc.phone}}))
+        return result;
+    for (const StoredLine &line : lines) {
+        if (tooWide(QStringLiteral("XSMXB"), {{QStringLiteral("SPNO"), line.code},
+                                              {QStringLiteral("SPNAME"), line.name},
+                                              {QStringLiteral("JLDW"), line.unit},
+                                              {QStringLiteral("ZYNO"), line.staffNo}}))
+            return result;
+    }
     // The stock side in canonical lock order: by product code (one store per sale).
     QList<int> lockOrder;
     for (int i = 0; i < lines.size(); ++i)

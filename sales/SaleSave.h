@@ -48,6 +48,7 @@ enum class SaveStatus {
     Saved,
     NotANumber,     // the amount handed over does not read as a number
     BadAmount,      // the amount handed over is negative or finer than a cent: nothing written
+    TooWide,        // a text is wider than its column in GBK bytes: nothing written
     NoSerialNumber, // the database issued no sale or movement number
     Failed,         // a statement or a data-module operation failed; rolled back
     AccountFailed,  // wholesale: the customer account entry failed; rolled back
@@ -63,7 +64,7 @@ struct SaveResult
     QString movementNo;
     QString error; // the database's text, for diagnosis (never shown to the cashier)
     QString shortageMessage; // Shortage: names the product and what is left
-    QString amountMessage;   // BadAmount: what is wrong with the amount handed over
+    QString amountMessage;   // BadAmount, TooWide: what is wrong, for the cashier
     bool saved() const { return status == SaveStatus::Saved; }
 };
 

@@ -1,3 +1,4 @@
+#include "data/ColumnWidths.h"
 #include "data/dm/uDM.h"
 #include "sales/DayBalance.h"
 #include "sales/SaleSave.h"
@@ -149,6 +150,8 @@ private slots:
     void failingAccountEntryRollsBack();
     void dayEndMarksOnlyTheSummedTakings_data() { testdb::addEngineRows(); }
     void dayEndMarksOnlyTheSummedTakings();
+    void tooWideTextRefusedOnBothEngines_data();
+    void tooWideTextRefusedOnBothEngines();
     void pastedCashAmountsRefused_data();
     void pastedCashAmountsRefused();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
@@ -292,6 +295,43 @@ void TestSaleSave::pastedCashAmountsRefused()
     // Whole cents at or above zero still save.
     QCOMPARE(int(saveSale(*shop.db, shop.dm, wholesale ? wholesaleSale(QStringLiteral("4.50")) : retailSale(QStringLiteral("100.00"))).status),
              int(SaveStatus::Saved));
+}
+
+// Text wider than its column in GBK bytes is refused before anything is written, the same on
+// both engines (PostgreSQL used to roll back with a busy message, SQLite stored it).
+void TestSaleSave::tooWideTextRefusedOnBothEngines_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("message");
+    for (const QString &e : testdb::engines()) {
+        QTest::newRow(qPrintable(testdb::rowName(e, "codeOf16"))) << e << "P12345678901234X" << QString()
+            << QStringLiteral("“P12345678901234X”超过15个字节，无法保存，请修改后重新存盘！");
+        QTest::newRow(qPrintable(testdb::rowName(e, "customerNameOf14Bytes"))) << e << "P1" << QStringLiteral("一二三四五六七")
+            << QStringLiteral("“一二三四五六七”超过12个字节，无法保存，请修改后重新存盘！");
+    }
+}
+
+void TestSaleSave::tooWideTextRefusedOnBothEngines()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, code);
+    QFETCH(QString, customer);
+    QFETCH(QString, message);
+    QCOMPARE(schema::columnWidth(QStringLiteral("SPB"), QStringLiteral("SPNO")), 18);
+    QCOMPARE(schema::columnWidth(QStringLiteral("xsmxb"), QStringLiteral("spno")), 15);
+    QCOMPARE(schema::columnWidth(QStringLiteral("XSMXB"), QStringLiteral("SPSL")), 0);
+    Shop shop(engine);
+    SaleDocument d = wholesaleSale(QStringLiteral("10"));
+    d.lines.first().code = code;
+    if (!customer.isEmpty())
+        d.customerName = customer;
+    const SaveResult r = saveSale(*shop.db, shop.dm, d);
+    QCOMPARE(int(r.status), int(SaveStatus::TooWide));
+    QCOMPARE(saveMessage(r), message);
+    for (const QString &table : {"SYYSKB", "XSB", "XSMXB", "XSCBB", "KHJSWLB"})
+        QCOMPARE(shop.count(table), 0);
 }
 
 void TestSaleSave::refusedStockRollsBack()
