@@ -22,6 +22,20 @@ QMessageBox::Icon boxIcon(Icon icon)
     }
     return QMessageBox::Information;
 }
+// Some window managers activate nothing when a modal window closes: the window below takes
+// the keys again itself, with the focus on the control that had it.
+void reactivate(QWidget *below)
+{
+    if (!below)
+        return;
+    QWidget *window = below->window();
+    if (!window->isVisible())
+        return;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (QWidget *focus = window->focusWidget())
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+}
 } // namespace
 
 Answer message(const MessageRequest &request)
@@ -49,7 +63,9 @@ Answer message(const MessageRequest &request)
     }
     if (QAbstractButton *ok = box.button(QMessageBox::Ok))
         ok->setText(QStringLiteral("确定"));
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    reactivate(parent);
+    switch (pressed) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;
@@ -106,7 +122,11 @@ int openModal(QDialog *window)
     } release{guard, window};
     if (g_modalObserver)
         g_modalObserver(window, true);
-    return window->exec();
+    QPointer<QWidget> below = window->parentWidget();
+    const int result = window->exec();
+    if (below)
+        reactivate(below);
+    return result;
 }
 
 void setModalObserver(ModalObserver observer)

@@ -1,6 +1,7 @@
 #include "sales/TillWindow.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 
 #include "core/EditHelpers.h"
 #include "core/Ui.h"
@@ -8,6 +9,7 @@
 #include "core/uComm.h"
 #include "data/dm/uDM.h"
 #include "reports/query/uQueryProductInfo.h"
+#include "sales/ScanEntry.h"
 #include "sales/TillLogic.h"
 
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScreen>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -60,10 +63,23 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     return b;
 }
 
-void makeYellow(QLineEdit *e, const QString &textColor = QString())
+// Yellow fields through the palette, so read-only ones keep their text colour legible.
+void makeYellow(QLineEdit *e, const QColor &textColor = Qt::black)
 {
-    e->setStyleSheet(textColor.isEmpty() ? QStringLiteral("QLineEdit { background: yellow; }")
-                                         : QStringLiteral("QLineEdit { background: yellow; color: %1; }").arg(textColor));
+    QPalette p = e->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, QColor(Qt::yellow));
+        p.setColor(group, QPalette::Text, textColor);
+    }
+    e->setPalette(p);
+}
+
+// Shown values the cashier reads but never types: read-only, out of the Enter walk, and
+// drawn with the ordinary text colour (a disabled box greys its text out).
+void makeReadOnly(QLineEdit *e)
+{
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
 }
 
 void resetSmallGrid(QTableWidget *grid, const QStringList &headings)
@@ -88,7 +104,8 @@ void resetSmallGrid(QTableWidget *grid, const QStringList &headings)
 
 TillWindow::TillWindow(TillKind kind, QWidget *owner) : TfrmBase(owner), m_kind(kind), m_grid(kind)
 {
-    resize(900, 600);
+    // Fits an 800×600 screen; the grid takes whatever the window grows by.
+    resize(790, 560);
     buildControls();
     FormCreate();
 }
@@ -143,7 +160,7 @@ void TillWindow::buildControls()
     edOffNO = makeEdit(pnBaseHint, "edOffNO");
     edits::limitWidth(edOffNO, 3);
     edOffName = makeEdit(pnBaseHint, "edOffName");
-    edOffName->setEnabled(false);
+    makeReadOnly(edOffName);
     lbOff = new QLabel(retail ? QStringLiteral("促销员") : QStringLiteral("销售人员"), pnBaseHint);
     lbOff->setObjectName(QStringLiteral("lbOff"));
     form->addWidget(lbOff, row, 0);
@@ -152,7 +169,7 @@ void TillWindow::buildControls()
     ++row;
 
     edSellCount = makeEdit(pnBaseHint, "edSellCount");
-    edSellCount->setEnabled(false);
+    makeReadOnly(edSellCount);
     makeYellow(edSellCount);
     addRow(QStringLiteral("可售数量"), edSellCount);
 
@@ -161,13 +178,13 @@ void TillWindow::buildControls()
     makeYellow(edProductNo);
     addRow(QStringLiteral("商品编码："), edProductNo);
     edProductName = makeEdit(pnBaseHint, "edProductName");
-    edProductName->setEnabled(false);
+    makeReadOnly(edProductName);
     addRow(QStringLiteral("商品名称："), edProductName);
     edDw = makeEdit(pnBaseHint, "edDw");
-    edDw->setEnabled(false);
+    makeReadOnly(edDw);
     addRow(QStringLiteral("单位"), edDw);
     edPrice = makeEdit(pnBaseHint, "edPrice");
-    makeYellow(edPrice, QStringLiteral("magenta"));
+    makeYellow(edPrice, QColor(0x8b, 0x00, 0x8b)); // dark magenta: legible on yellow
     addRow(QStringLiteral("商 品 价："), edPrice, QStringLiteral("元"));
     edCount = makeEdit(pnBaseHint, "edCount");
     makeYellow(edCount);
@@ -183,6 +200,15 @@ void TillWindow::buildControls()
     pnSellsName->setFrameShape(QFrame::Panel);
     pnSellsName->setFrameShadow(QFrame::Sunken);
     addRow(QStringLiteral("收银员："), pnSellsName);
+    pnSaleTotal = new QLabel(pnBaseHint);
+    pnSaleTotal->setObjectName(QStringLiteral("pnSaleTotal"));
+    pnSaleTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont totalFont = pnSaleTotal->font();
+    totalFont.setPointSize(20);
+    totalFont.setBold(true);
+    pnSaleTotal->setFont(totalFont);
+    form->addWidget(pnSaleTotal, row, 0, 1, 3);
+    ++row;
 
     edMemPrice = makeEdit(pnBaseHint, "edMemPrice");
     edMemPrice->hide();
@@ -222,6 +248,8 @@ void TillWindow::buildControls()
         sgSellsData->setColumnWidth(c, widths.at(c));
         sgSellsData->setColumnHidden(c, widths.at(c) == 0);
     }
+    sgSellsData->horizontalHeader()->setStretchLastSection(true);
+    sgSellsData->setMinimumHeight(140);
     left->addWidget(sgSellsData, 1);
 
     auto *right = new QVBoxLayout;
@@ -296,6 +324,25 @@ void TillWindow::FormCreate()
     if (defaultStore)
         selectStore(*defaultStore);
     m_currentStore = storeKey();
+    m_quickScan = isQuickScanOn(GetSysVariable(kQuickScanVariable));
+    showTotals();
+}
+
+void TillWindow::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen *screen = this->screen()) {
+        // Never larger than the screen's free area, whatever was asked for.
+        const QSize free = screen->availableGeometry().size();
+        if (width() > free.width() || height() > free.height())
+            resize(std::min(width(), free.width()), std::min(height(), free.height()));
+    }
+    if (m_quickScan)
+        edProductNo->setFocus(Qt::OtherFocusReason);
+    else
+        edOffNO->setFocus(Qt::OtherFocusReason);
 }
 
 void TillWindow::loadStores()
@@ -315,8 +362,8 @@ void TillWindow::loadPromoters()
         qyOff->setQuery(std::move(q));
     qyOff->setHeaderData(0, Qt::Horizontal, QStringLiteral("代号"));
     qyOff->setHeaderData(1, Qt::Horizontal, QStringLiteral("姓名"));
-    DBGrid1->setColumnWidth(0, 62);
-    DBGrid1->setColumnWidth(1, 99);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TillWindow::loadClients()
@@ -404,7 +451,11 @@ SaleDocument TillWindow::saleDocument(const QString &dueText, const QString &han
 
 bool TillWindow::FormKeyDown(QKeyEvent *event)
 {
-    TfrmBase::FormKeyDown(event);
+    // In quick scan Enter in the code box adds the line and the focus stays there for the
+    // next scan; everywhere else Enter moves on.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!(enter && m_quickScan && focusWidget() == edProductNo))
+        TfrmBase::FormKeyDown(event);
     switch (event->key()) {
     case Qt::Key_F1:
         bitSellsClick();
@@ -466,6 +517,10 @@ QString TillWindow::lastPriceOfClient(const QString &productNo)
 
 void TillWindow::edProductNoKeyDown()
 {
+    if (m_quickScan) {
+        quickScan();
+        return;
+    }
     const QString code = edProductNo->text();
     QSqlQuery q = appDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {code});
     if (!q.next()) {
@@ -479,6 +534,7 @@ void TillWindow::edProductNoKeyDown()
     edMemPrice->setText(q.value(2).isNull() ? edPrice->text() : moneyText(Money::fromDb(q.value(2))));
     edCount->setText(QStringLiteral("1"));
     edDw->setText(q.value(3).toString());
+    m_catalogPrice = edPrice->text();
     q.finish();
     if (m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0) {
         const QString past = lastPriceOfClient(code);
@@ -493,9 +549,21 @@ void TillWindow::edProductNoKeyDown()
     focusAndSelect(edPrice);
 }
 
+bool TillWindow::refusePriceOutOfSense()
+{
+    const PriceSanity sanity = checkPriceSanity(edPrice->text(), m_catalogPrice);
+    if (sanity == PriceSanity::Ok)
+        return false;
+    ui::warning(this, priceSanityMessage(sanity));
+    focusAndSelect(edPrice);
+    return true;
+}
+
 void TillWindow::edPriceExit()
 {
     if (edPrice->text().isEmpty())
+        return;
+    if (refusePriceOutOfSense())
         return;
     switch (checkPrice(edPrice->text(), edMemPrice->text())) {
     case PriceVerdict::Ok:
@@ -512,9 +580,68 @@ void TillWindow::edPriceExit()
 
 void TillWindow::edCountKeyDown()
 {
+    if (!confirmEntry())
+        return;
+    edProductNo->clear();
+    if (m_kind == TillKind::Retail)
+        edOffNO->setFocus();
+    else
+        focusAndSelect(edOffNO);
+}
+
+void TillWindow::quickScan()
+{
+    const auto input = parseScanInput(edProductNo->text());
+    if (!input) {
+        ui::info(this, entryMessage(EntryVerdict::BadQuantity));
+        focusAndSelect(edProductNo);
+        return;
+    }
+    QSqlQuery q = appDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {input->code});
+    if (!q.next()) {
+        m_lookedUpProduct.clear();
+        ui::info(this, QStringLiteral("该商品编号不存在，请重新输入或与管理员联系！"));
+        focusAndSelect(edProductNo);
+        return;
+    }
+    edProductNo->setText(input->code);
+    edProductName->setText(q.value(0).toString());
+    edPrice->setText(moneyText(Money::fromDb(q.value(1))));
+    edMemPrice->setText(q.value(2).isNull() ? edPrice->text() : moneyText(Money::fromDb(q.value(2))));
+    edCount->setText(input->count);
+    edDw->setText(q.value(3).toString());
+    m_catalogPrice = edPrice->text();
+    q.finish();
+    if (m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0) {
+        const QString past = lastPriceOfClient(input->code);
+        if (!past.isEmpty())
+            edPrice->setText(past);
+    }
+    TfrmDM *dm = TfrmDM::instance();
+    const double stock = dm ? dm->GetStoreCount(input->code, m_currentStore) : 0;
+    edSellCount->setText(formatQuantity(stock - m_grid.soldQuantity(input->code)));
+    m_lookedUpProduct = input->code;
+    // The lowest price holds here too: a past wholesale price may be below it.
+    if (checkPrice(edPrice->text(), edMemPrice->text()) == PriceVerdict::BelowLowest) {
+        ui::warning(this, QStringLiteral("对不起，销售价不能低于最低销售价格，请重新输入！！！"));
+        focusAndSelect(edProductNo);
+        return;
+    }
+    if (!confirmEntry())
+        return;
+    edProductNo->clear();
+    edProductNo->setFocus();
+}
+
+bool TillWindow::confirmEntry()
+{
+    // In quick scan the cashier never reaches the quantity box: a refusal sends him back to
+    // the code box with its text selected, so the next scan replaces it.
+    QWidget *retry = m_quickScan ? static_cast<QWidget *>(edProductNo) : edCount;
     EntryCheck check;
     check.kind = m_kind;
-    check.hasPromoter = !edOffNO->text().isEmpty();
+    // Quick scan adds lines without a promoter; one typed in stays for every line.
+    check.hasPromoter = m_quickScan || !edOffNO->text().isEmpty();
     check.hasCustomer = m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0;
     check.productReady = !edProductNo->text().isEmpty() && edProductNo->text() == m_lookedUpProduct;
     check.count = edCount->text();
@@ -524,35 +651,41 @@ void TillWindow::edCountKeyDown()
     const EntryVerdict verdict = checkEntry(check);
     switch (verdict) {
     case EntryVerdict::Ignore:
-        return;
+        return false;
     case EntryVerdict::NoCustomer:
         ui::info(this, entryMessage(verdict));
         edNameList->setFocus();
-        return;
+        return false;
     case EntryVerdict::NoProduct:
         edProductNo->setFocus();
-        return;
+        return false;
     case EntryVerdict::BadQuantity:
     case EntryVerdict::NegativeQuantity:
         ui::info(this, entryMessage(verdict));
-        focusAndSelect(edCount);
-        return;
+        focusAndSelect(retry);
+        return false;
     case EntryVerdict::AboveSellable:
         ui::info(this, entryMessage(verdict));
-        edCount->setFocus();
-        return;
+        if (m_quickScan)
+            focusAndSelect(retry);
+        else
+            edCount->setFocus();
+        return false;
     case EntryVerdict::Accept:
         break;
     }
-    AddSellsLine();
-    edProductNo->clear();
-    if (m_kind == TillKind::Retail)
-        edOffNO->setFocus();
-    else
-        focusAndSelect(edOffNO);
+    // A price that is a scanned code never reaches a line, however the focus left the box.
+    if (!m_quickScan && refusePriceOutOfSense())
+        return false;
+    if (!AddSellsLine()) {
+        ui::warning(this, lineOverflowMessage());
+        focusAndSelect(retry);
+        return false;
+    }
+    return true;
 }
 
-void TillWindow::AddSellsLine()
+bool TillWindow::AddSellsLine()
 {
     SellsGrid::Entry e;
     e.productNo = edProductNo->text();
@@ -567,9 +700,12 @@ void TillWindow::AddSellsLine()
     e.unit = edDw->text();
     e.offName = edOffName->text();
     e.offNo = edOffNO->text();
+    if (!lineFits(m_grid, e))
+        return false;
     m_grid.addLine(e);
     syncGrid();
     pnSellsCount->setText(QString::number(m_grid.lineCount()));
+    return true;
 }
 
 void TillWindow::bitDeleteClick()
@@ -611,8 +747,20 @@ void TillWindow::bitSellsClick()
         ui::warning(this, QStringLiteral("无销售纪录,不可存盘！！！"));
         return;
     }
-    m_saleTotal = m_grid.total();
+    try {
+        m_saleTotal = m_grid.total();
+    } catch (const MoneyOverflow &) {
+        ui::warning(this, totalOverflowMessage());
+        return;
+    }
     ui::openModal(createPaymentWindow());
+    // Whatever the window manager does when the payment window goes, the till takes the
+    // keys again: a cleared sale has put its focus in the code box.
+    activateWindow();
+    if (QWidget *f = focusWidget())
+        f->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        edProductNo->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TillWindow::bitMemberCardClick()
@@ -681,6 +829,27 @@ void TillWindow::syncGrid()
         sgSellsData->setCurrentCell(current, 1);
     else
         sgSellsData->setCurrentCell(1, 1);
+    // Every shown column as wide as its widest text (13-digit codes, headings, amounts), never
+    // narrower than designed; the last one takes the rest.
+    const QList<int> widths = SellsGrid::widths(m_kind);
+    for (int c = 0; c < widths.size(); ++c) {
+        if (widths.at(c) <= 0)
+            continue;
+        sgSellsData->resizeColumnToContents(c);
+        sgSellsData->setColumnWidth(c, std::max(widths.at(c), sgSellsData->columnWidth(c)));
+    }
+    showTotals();
+}
+
+void TillWindow::showTotals()
+{
+    QString total;
+    try {
+        total = m_grid.total().toString();
+    } catch (const MoneyOverflow &) {
+        total = QStringLiteral("—");
+    }
+    pnSaleTotal->setText(QStringLiteral("%1 行   合计 %2 元").arg(m_grid.lineCount()).arg(total));
 }
 
 } // namespace sales

@@ -49,6 +49,8 @@ protected:
     TillWindow(TillKind kind, QWidget *owner);
 
     bool FormKeyDown(QKeyEvent *event) override;
+    // The focus starts in the entry row: the promoter box, or the code box in quick scan.
+    void showEvent(QShowEvent *event) override;
     // Closing by the window's own close button asks first when lines are still unpaid.
     void closeEvent(QCloseEvent *event) override;
     // The payment window of this till, owned by it.
@@ -67,7 +69,14 @@ private:
     void edProductNoKeyDown();
     void edPriceExit();
     void edCountKeyDown();
-    void AddSellsLine();
+    bool AddSellsLine();
+    // Runs the checks of a confirmed quantity and adds the line; false when it was refused
+    // (the refusal has been shown and the focus placed).
+    bool confirmEntry();
+    void quickScan();
+    // A price that reads as a code or far above the catalogue price; true when refused.
+    bool refusePriceOutOfSense();
+    void showTotals();
     void bitDeleteClick();
     void lcbRetailStoreCloseUp(int index);
     void bitSellsClick();
@@ -97,6 +106,7 @@ protected:
     QLineEdit *edCount = nullptr;
     QLabel *pnSellsCount = nullptr;
     QLabel *pnSellsName = nullptr;
+    QLabel *pnSaleTotal = nullptr; // the running total, large
     QLineEdit *edMemPrice = nullptr;
     QLineEdit *edRebate = nullptr;
     QTableWidget *sgSellsData = nullptr;
@@ -120,6 +130,8 @@ private:
     Money m_saleTotal;
     QString m_currentStore;
     QString m_lookedUpProduct; // the code whose name, price and stock the fields show
+    QString m_catalogPrice;    // its catalogue price, the bound of a sensible price
+    bool m_quickScan = false;  // a found code adds one unit at once (system variable isQuickScan)
 };
 
 } // namespace sales
