@@ -1,0 +1,7 @@
+# The roll printer: ESC/POS receipts, the cash drawer and their transports.
+find_package(Qt6 REQUIRED COMPONENTS Network)
+target_sources(tw_sales PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/EscPosReceipt.cpp ${CMAKE_CURRENT_LIST_DIR}/EscPosReceipt.h
+    ${CMAKE_CURRENT_LIST_DIR}/RollPrinter.cpp ${CMAKE_CURRENT_LIST_DIR}/RollPrinter.h
+)
+target_link_libraries(tw_sales PUBLIC Qt6::Network)

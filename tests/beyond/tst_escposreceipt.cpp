@@ -1,0 +1,253 @@
+#include "core/Gbk.h"
+#include "sales/EscPosReceipt.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTest>
+
+using namespace sales;
+
+namespace {
+
+// Reads ESC/POS bytes back as text: every command the receipt may hold by name, every text run
+// decoded from GBK. Anything else (an unknown command, a stray control byte, invalid GBK) fails.
+QString decodeEscPos(const QByteArray &b, QString *error)
+{
+    QString out;
+    qsizetype i = 0;
+    auto need = [&](qsizetype n) {
+        if (i + n > b.size()) {
+            *error = QStringLiteral("truncated command at %1").arg(i);
+            return false;
+        }
+        return true;
+    };
+    auto u = [&](qsizetype k) { return int(quint8(b.at(k))); };
+    while (i < b.size()) {
+        const int c = u(i);
+        if (c == 0x0A) {
+            out += u'\n';
+            ++i;
+        } else if (c == 0x1B) {
+            if (!need(2))
+                return {};
+            const int op = u(i + 1);
+            if (op == 0x40) {
+                out += QStringLiteral("<ESC @>");
+                i += 2;
+            } else if ((op == 0x61 || op == 0x64) && need(3)) {
+                out += QStringLiteral("<ESC %1 %2>").arg(QChar(op)).arg(u(i + 2));
+                i += 3;
+            } else if (op == 0x70 && need(5)) {
+                out += QStringLiteral("<ESC p %1 %2 %3>").arg(u(i + 2)).arg(u(i + 3)).arg(u(i + 4));
+                i += 5;
+            } else {
+                *error = QStringLiteral("unknown ESC command 0x%1 at %2").arg(op, 2, 16, QChar(u'0')).arg(i);
+                return {};
+            }
+        } else if (c == 0x1C) {
+            if (!need(2) || u(i + 1) != 0x26) {
+                *error = QStringLiteral("unknown FS command at %1").arg(i);
+                return {};
+            }
+            out += QStringLiteral("<FS &>");
+            i += 2;
+        } else if (c == 0x1D) {
+            if (!need(3))
+                return {};
+            const int op = u(i + 1);
+            if (op == 0x21) {
+                out += QStringLiteral("<GS ! 0x%1>").arg(u(i + 2), 2, 16, QChar(u'0'));
+                i += 3;
+            } else if (op == 0x56 && u(i + 2) == 66 && need(4)) {
+                out += QStringLiteral("<GS V 66 %1>").arg(u(i + 3));
+                i += 4;
+            } else {
+                *error = QStringLiteral("unknown GS command 0x%1 at %2").arg(op, 2, 16, QChar(u'0')).arg(i);
+                return {};
+            }
+        } else if (c < 0x20 || c == 0x7F) {
+            *error = QStringLiteral("stray control byte 0x%1 at %2").arg(c, 2, 16, QChar(u'0')).arg(i);
+            return {};
+        } else {
+            qsizetype j = i;
+            while (j < b.size() && (u(j) >= 0x80 || (u(j) >= 0x20 && u(j) != 0x7F)))
+                ++j;
+            const QByteArray run = b.mid(i, j - i);
+            QStringDecoder gbkDecoder("GBK", QStringDecoder::Flag::Stateless);
+            const QString text = gbkDecoder.decode(run);
+            if (gbkDecoder.hasError() || gbk::encode(text) != run) {
+                *error = QStringLiteral("text at %1 is not GBK").arg(i);
+                return {};
+            }
+            out += text;
+            i = j;
+        }
+    }
+    return out;
+}
+
+RollReceipt sampleReceipt()
+{
+    RollReceipt r;
+    r.shopName = QStringLiteral("小镇超市");
+    r.shopTel = QStringLiteral("0571-88880000");
+    r.saleNo = QStringLiteral("001X2026121500");
+    r.dateText = QStringLiteral("2026-12-15");
+    r.operatorName = QStringLiteral("系统管理员");
+    r.lines = {
+        {QStringLiteral("6921004000015"), QStringLiteral("中性笔"), QStringLiteral("3"), QStringLiteral("2"),
+         Money::fromYuan(6)},
+        {QStringLiteral("6901234567892"), QStringLiteral("康乐牌纯净矿泉水特大家庭装五升桶装饮用水"),
+         QStringLiteral("1.5"), QStringLiteral("12.50"), Money::fromRaw(187500)},
+    };
+    r.due = Money::fromRaw(247500);
+    r.handed = Money::fromYuan(30);
+    r.change = Money::fromRaw(52500);
+    return r;
+}
+
+} // namespace
+
+class TestEscPosReceipt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void goldenReceipt_data();
+    void goldenReceipt();
+    void everyPrintedLineFitsThePaper_data();
+    void everyPrintedLineFitsThePaper();
+    void wrapNeverSplitsACharacter_data();
+    void wrapNeverSplitsACharacter();
+    void receiptLinesFromTheGrid();
+};
+
+void TestEscPosReceipt::goldenReceipt_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<bool>("reprint");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("58mm") << int(RollPaper::Mm58) << false << QStringLiteral("receipt-58.txt");
+    QTest::newRow("80mm") << int(RollPaper::Mm80) << false << QStringLiteral("receipt-80.txt");
+    QTest::newRow("58mm reprint") << int(RollPaper::Mm58) << true << QStringLiteral("receipt-58-reprint.txt");
+}
+
+void TestEscPosReceipt::goldenReceipt()
+{
+    QFETCH(int, paper);
+    QFETCH(bool, reprint);
+    QFETCH(QString, golden);
+    RollReceipt r = sampleReceipt();
+    r.reprint = reprint;
+    const QByteArray bytes = rollReceiptBytes(r, RollPaper(paper));
+    QString error;
+    const QString decoded = decodeEscPos(bytes, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const QString path = QStringLiteral(TW_BEYOND_DATA "/") + golden;
+    if (qEnvironmentVariableIsSet("TW_WRITE_GOLDEN")) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(decoded.toUtf8());
+    }
+    QFile in(path);
+    QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(decoded, QString::fromUtf8(in.readAll()));
+    // The receipt starts from a reset printer and ends with the cut; it never opens the drawer.
+    QVERIFY(bytes.startsWith(escpos::initialise()));
+    QVERIFY(bytes.endsWith(escpos::cut()));
+    QVERIFY(!bytes.contains(escpos::drawerPulse()));
+}
+
+void TestEscPosReceipt::everyPrintedLineFitsThePaper_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("58mm") << int(RollPaper::Mm58) << 32;
+    QTest::newRow("80mm") << int(RollPaper::Mm80) << 48;
+}
+
+void TestEscPosReceipt::everyPrintedLineFitsThePaper()
+{
+    QFETCH(int, paper);
+    QFETCH(int, columns);
+    RollReceipt r = sampleReceipt();
+    r.shopName = QStringLiteral("城东新区康乐牌连锁超市第一百零八号分店");
+    r.lines[0].code = QStringLiteral("ABCDEFGHIJKLMNOPQR");
+    r.lines[0].quantityText = QStringLiteral("123456.789");
+    r.lines[0].amount = Money::fromYuan(123456789);
+    const QByteArray bytes = rollReceiptBytes(r, RollPaper(paper));
+    QString error;
+    const QString decoded = decodeEscPos(bytes, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    bool big = false;
+    for (QString line : decoded.split(u'\n')) {
+        // Printed width: commands take no room, but the double size set by GS ! 0x11 doubles it.
+        if (line.contains(QStringLiteral("<GS ! 0x11>")))
+            big = true;
+        if (line.contains(QStringLiteral("<GS ! 0x00>")))
+            big = false;
+        line.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        const int width = gbk::width(line) * (big ? 2 : 1);
+        QVERIFY2(width <= columns, qPrintable(QStringLiteral("%1 wider than %2: %3").arg(width).arg(columns).arg(line)));
+    }
+    // Nothing of the long texts is lost on the way.
+    QString flat = decoded;
+    flat.remove(QRegularExpression(QStringLiteral("<[^>]*>|\\n")));
+    QVERIFY(flat.contains(QStringLiteral("康乐牌纯净矿泉水特大家庭装五升桶装饮用水")));
+    QVERIFY(flat.contains(r.shopName));
+    QVERIFY(decoded.contains(QStringLiteral("123456789.00")));
+}
+
+void TestEscPosReceipt::wrapNeverSplitsACharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("fits exactly") << QStringLiteral("中性笔ab") << 8 << QStringList{QStringLiteral("中性笔ab")};
+    QTest::newRow("chinese across the edge")
+        << QStringLiteral("a中性笔") << 4 << QStringList{QStringLiteral("a中"), QStringLiteral("性笔")};
+    QTest::newRow("odd width") << QStringLiteral("康乐牌") << 3 << QStringList{QStringLiteral("康"), QStringLiteral("乐"), QStringLiteral("牌")};
+    QTest::newRow("ascii") << QStringLiteral("abcdefg") << 3 << QStringList{QStringLiteral("abc"), QStringLiteral("def"), QStringLiteral("g")};
+    QTest::newRow("empty") << QString() << 5 << QStringList{QString()};
+    QTest::newRow("wider than the line") << QStringLiteral("康a") << 1 << QStringList{QStringLiteral("康"), QStringLiteral("a")};
+}
+
+void TestEscPosReceipt::wrapNeverSplitsACharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(int, columns);
+    QFETCH(QStringList, expected);
+    QCOMPARE(wrapByWidth(text, columns), expected);
+}
+
+void TestEscPosReceipt::receiptLinesFromTheGrid()
+{
+    SellsGrid grid;
+    SellsGrid::Entry e;
+    e.productNo = QStringLiteral("6921004000015");
+    e.productName = QStringLiteral("中性笔");
+    e.price = QStringLiteral("2");
+    e.count = QStringLiteral("3");
+    e.store = QStringLiteral("总仓库");
+    grid.addLine(e);
+    e.productNo = QStringLiteral("6921004000022");
+    e.productName = QStringLiteral("铅笔");
+    e.price = QStringLiteral("0.5");
+    e.count = QStringLiteral("4");
+    grid.addLine(e);
+    const QList<RollReceiptLine> lines = rollReceiptLines(grid);
+    QCOMPARE(lines.size(), 2);
+    // New lines go on top, as the grid shows them.
+    QCOMPARE(lines[0].name, QStringLiteral("铅笔"));
+    QCOMPARE(lines[0].quantityText, QStringLiteral("4"));
+    QCOMPARE(lines[0].amount, Money::fromYuan(2));
+    QCOMPARE(lines[1].code, QStringLiteral("6921004000015"));
+    QCOMPARE(lines[1].amount, Money::fromYuan(6));
+}
+
+QTEST_GUILESS_MAIN(TestEscPosReceipt)
+#include "tst_escposreceipt.moc"

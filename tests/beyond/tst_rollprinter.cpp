@@ -1,0 +1,244 @@
+#include "sales/RollPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sales;
+
+namespace {
+
+RollReceipt smallReceipt()
+{
+    RollReceipt r;
+    r.shopName = QStringLiteral("小镇超市");
+    r.saleNo = QStringLiteral("001X1");
+    r.lines = {{QStringLiteral("1"), QStringLiteral("中性笔"), QStringLiteral("1"), QStringLiteral("2"), Money::fromYuan(2)}};
+    r.due = Money::fromYuan(2);
+    r.handed = Money::fromYuan(5);
+    r.change = Money::fromYuan(3);
+    return r;
+}
+
+RollPrinterSettings settingsFor(const QString &value, bool drawer = true)
+{
+    RollPrinterSettings s;
+    s.target = parseRollPrinterTarget(value);
+    s.paper = RollPaper::Mm58;
+    s.cashDrawer = drawer;
+    return s;
+}
+
+// A network printer on port 9100 stand-in: accepts one connection and reads until it closes.
+QByteArray receiveOneJob(QTcpServer &server)
+{
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(5000))
+        return "<no connection>";
+    QTcpSocket *peer = server.nextPendingConnection();
+    QByteArray got;
+    for (int i = 0; i < 100 && peer->state() == QAbstractSocket::ConnectedState; ++i) {
+        peer->waitForReadyRead(50);
+        got += peer->readAll();
+    }
+    got += peer->readAll();
+    delete peer;
+    return got;
+}
+
+} // namespace
+
+class TestRollPrinter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parsesTheTarget_data();
+    void parsesTheTarget();
+    void drawerPulseOnlyForCash_data();
+    void drawerPulseOnlyForCash();
+    void networkPrinterGetsTheJob_data();
+    void networkPrinterGetsTheJob();
+    void offlinePrinterIsReported_data();
+    void offlinePrinterIsReported();
+    void devicePathIsWrittenDirectly();
+    void cupsQueueGetsRawBytesWithoutAShell();
+    void cupsRefusalIsReported();
+};
+
+void TestRollPrinter::parsesTheTarget_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("port");
+    using K = RollPrinterTarget::Kind;
+    QTest::newRow("empty") << QString() << int(K::None) << QString() << 9100;
+    QTest::newRow("blank") << QStringLiteral("  ") << int(K::None) << QString() << 9100;
+    QTest::newRow("cups") << QStringLiteral("cups:POS58") << int(K::Cups) << QStringLiteral("POS58") << 9100;
+    QTest::newRow("cups without queue") << QStringLiteral("cups:") << int(K::Invalid) << QStringLiteral("cups:") << 9100;
+    QTest::newRow("device") << QStringLiteral("/dev/usb/lp0") << int(K::Device) << QStringLiteral("/dev/usb/lp0") << 9100;
+    QTest::newRow("tcp default port") << QStringLiteral("tcp:192.168.1.50") << int(K::Network) << QStringLiteral("192.168.1.50") << 9100;
+    QTest::newRow("tcp with port") << QStringLiteral("tcp:printer.local:9101") << int(K::Network) << QStringLiteral("printer.local") << 9101;
+    QTest::newRow("tcp ipv6 with port") << QStringLiteral("tcp:[::1]:9100") << int(K::Network) << QStringLiteral("::1") << 9100;
+    QTest::newRow("tcp bare ipv6") << QStringLiteral("tcp:fe80::1") << int(K::Network) << QStringLiteral("fe80::1") << 9100;
+    QTest::newRow("tcp port zero") << QStringLiteral("tcp:host:0") << int(K::Invalid) << QStringLiteral("tcp:host:0") << 9100;
+    QTest::newRow("tcp port too big") << QStringLiteral("tcp:host:70000") << int(K::Invalid) << QStringLiteral("tcp:host:70000") << 9100;
+    QTest::newRow("relative path") << QStringLiteral("lp0") << int(K::Invalid) << QStringLiteral("lp0") << 9100;
+}
+
+void TestRollPrinter::parsesTheTarget()
+{
+    QFETCH(QString, value);
+    QFETCH(int, kind);
+    QFETCH(QString, target);
+    QFETCH(int, port);
+    const RollPrinterTarget t = parseRollPrinterTarget(value);
+    QCOMPARE(int(t.kind), kind);
+    QCOMPARE(t.target, target);
+    QCOMPARE(int(t.port), port);
+}
+
+void TestRollPrinter::drawerPulseOnlyForCash_data()
+{
+    QTest::addColumn<bool>("cash");
+    QTest::addColumn<bool>("drawerOn");
+    QTest::addColumn<bool>("withReceipt");
+    QTest::addColumn<bool>("pulse");
+    QTest::newRow("cash") << true << true << true << true;
+    QTest::newRow("cash, receipt not ticked") << true << true << false << true;
+    QTest::newRow("on account") << false << true << true << false;
+    QTest::newRow("cash, drawer off") << true << false << true << false;
+}
+
+void TestRollPrinter::drawerPulseOnlyForCash()
+{
+    QFETCH(bool, cash);
+    QFETCH(bool, drawerOn);
+    QFETCH(bool, withReceipt);
+    QFETCH(bool, pulse);
+    const RollReceipt r = smallReceipt();
+    const QByteArray job = rollPrinterJob(settingsFor(QStringLiteral("tcp:127.0.0.1"), drawerOn), withReceipt ? &r : nullptr, cash);
+    QCOMPARE(job.contains(escpos::drawerPulse()), pulse);
+    QCOMPARE(job.contains(escpos::cut()), withReceipt);
+    if (pulse) // the drawer opens before the paper moves
+        QVERIFY(job.indexOf(escpos::drawerPulse()) < job.indexOf(char(0x0A)) || !withReceipt);
+}
+
+void TestRollPrinter::networkPrinterGetsTheJob_data()
+{
+    QTest::addColumn<bool>("cash");
+    QTest::newRow("cash opens the drawer") << true;
+    QTest::newRow("on account does not") << false;
+}
+
+void TestRollPrinter::networkPrinterGetsTheJob()
+{
+    QFETCH(bool, cash);
+    QTcpServer printer;
+    QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
+    const RollPrinterSettings s = settingsFor(QStringLiteral("tcp:127.0.0.1:%1").arg(printer.serverPort()));
+    const RollReceipt r = smallReceipt();
+    QCOMPARE(printOnRollPrinter(s, &r, cash), QString());
+    const QByteArray got = receiveOneJob(printer);
+    QCOMPARE(got, rollPrinterJob(s, &r, cash));
+    QCOMPARE(got.contains(escpos::drawerPulse()), cash);
+    QVERIFY(got.endsWith(escpos::cut()));
+}
+
+void TestRollPrinter::offlinePrinterIsReported_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reasonPart");
+    // A port nobody listens on: take one from the system, then close it.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    QTest::newRow("network printer off") << QStringLiteral("tcp:127.0.0.1:%1").arg(closedPort) << QStringLiteral("无法连接打印机");
+    QTest::newRow("device unplugged") << QStringLiteral("/nonexistent/usb/lp0") << QStringLiteral("无法打开打印机");
+    QTest::newRow("bad setting") << QStringLiteral("printer-1") << QStringLiteral("票据打印机设置无效");
+}
+
+void TestRollPrinter::offlinePrinterIsReported()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, reasonPart);
+    const RollReceipt r = smallReceipt();
+    const QString reason = printOnRollPrinter(settingsFor(value), &r, true);
+    QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
+    QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/usb/lp0")));
+}
+
+void TestRollPrinter::devicePathIsWrittenDirectly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lp0"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly)); // the device node stand-in exists
+    }
+    const RollReceipt r = smallReceipt();
+    const RollPrinterSettings s = settingsFor(path);
+    QCOMPARE(printOnRollPrinter(s, &r, false), QString());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), rollPrinterJob(s, &r, false));
+    // A path that does not exist is reported and not created.
+    const QString missing = dir.filePath(QStringLiteral("lp1"));
+    QVERIFY(!printOnRollPrinter(settingsFor(missing), &r, false).isEmpty());
+    QVERIFY(!QFile::exists(missing));
+}
+
+void TestRollPrinter::cupsQueueGetsRawBytesWithoutAShell()
+{
+    // A stand-in lp on PATH records its arguments one per line and the bytes it was given.
+    QTemporaryDir dir;
+    const QString lp = dir.filePath(QStringLiteral("lp"));
+    QFile script(lp);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+                 "cat > \"$(dirname \"$0\")/job\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+
+    // A queue name holding shell syntax reaches lp as one plain argument.
+    const QString queue = QStringLiteral("POS58;touch pwned $(id)");
+    const RollReceipt r = smallReceipt();
+    const RollPrinterSettings s = settingsFor(QStringLiteral("cups:") + queue);
+    const QString reason = printOnRollPrinter(s, &r, true);
+    qputenv("PATH", oldPath);
+    QCOMPARE(reason, QString());
+
+    QFile args(dir.filePath(QStringLiteral("args")));
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(args.readAll()), QStringLiteral("-d\n%1\n-o\nraw\n").arg(queue));
+    QFile job(dir.filePath(QStringLiteral("job")));
+    QVERIFY(job.open(QIODevice::ReadOnly));
+    QCOMPARE(job.readAll(), rollPrinterJob(s, &r, true));
+    QVERIFY(!QFile::exists(QStringLiteral("pwned")));
+}
+
+void TestRollPrinter::cupsRefusalIsReported()
+{
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("lp")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ncat >/dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + oldPath);
+    const RollReceipt r = smallReceipt();
+    const QString reason = printOnRollPrinter(settingsFor(QStringLiteral("cups:NOPE")), &r, false);
+    qputenv("PATH", oldPath);
+    QVERIFY2(reason.contains(QStringLiteral("does not exist")), qPrintable(reason));
+    QVERIFY(reason.contains(QStringLiteral("NOPE")));
+}
+
+QTEST_GUILESS_MAIN(TestRollPrinter)
+#include "tst_rollprinter.moc"
