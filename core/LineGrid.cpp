@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 LineGrid::LineGrid(QStringList headings, int keyColumn, bool numbered)
     : m_columns(int(headings.size())), m_keyColumn(keyColumn), m_numbered(numbered)
 {
@@ -36,7 +38,7 @@ void LineGrid::setHeadings(const QStringList &headings)
 int LineGrid::lineRows() const
 {
     int n = 0;
-    for (int r = 1; r < m_rows.size() && !m_rows.at(r).at(m_keyColumn).trimmed().isEmpty(); ++r)
+    for (int r = 1; r < m_rows.size() && !cell(r, m_keyColumn).trimmed().isEmpty(); ++r)
         ++n;
     return n;
 }
@@ -131,4 +133,22 @@ QString shortMoneyText(Money amount)
             s.chop(1);
     }
     return s;
+}
+
+std::optional<double> readQuantity(const QString &text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> readWholeQuantity(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The lines of a document as its string grid holds them, without a screen: row 0 is the heading
 // row, the lines occupy rows 1.. and the grid always ends with one free row. A row whose key cell
@@ -57,5 +58,9 @@ private:
 
 // Quantities are doubles shown in the shortest general form ("3" for three, "0.3" for 0.1 + 0.2).
 QString formatQuantity(double quantity);
+// A quantity as typed: trimmed text in the C locale; nullopt when it is not a finite number.
+std::optional<double> readQuantity(const QString &text);
+// A whole quantity as typed ("3", not "2.5" or "3.0"); nullopt otherwise.
+std::optional<int> readWholeQuantity(const QString &text);
 // Money in its shortest form: "31", "37.2", "12.5", "0.3333".
 QString shortMoneyText(Money amount);

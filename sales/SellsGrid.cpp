@@ -6,20 +6,6 @@
 
 namespace sales {
 
-QString formatQuantity(double quantity)
-{
-    return ::formatQuantity(quantity);
-}
-
-std::optional<double> readQuantity(const QString &text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 std::optional<Money> readAsMoney(const QString &text)
 {
     if (auto m = Money::parse(text))

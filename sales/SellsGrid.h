@@ -88,11 +88,10 @@ private:
     int m_lineCount = 0;
 };
 
-// Quantities are doubles shown in the shortest general form ("3" for three, "0.3" for 0.1 + 0.2).
-QString formatQuantity(double quantity);
-// Reads a quantity as the till does: trimmed text in the C locale; nullopt when it is not a
-// finite number.
-std::optional<double> readQuantity(const QString &text);
+// Quantities are doubles shown in the shortest general form ("3" for three, "0.3" for 0.1 + 0.2),
+// read from trimmed text in the C locale (core/LineGrid.h).
+using ::formatQuantity;
+using ::readQuantity;
 // A quantity or rate text read as exact money (a quantity that does not fit four decimals is rounded).
 std::optional<Money> readAsMoney(const QString &text);
 // quantity × price × rate ÷ 100, rounded to four decimals.
