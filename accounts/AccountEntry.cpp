@@ -89,6 +89,10 @@ EntryResult saveEntry(Db &db, const EntryDocument &doc, DocumentSave &saver)
         return result;
     }
     const QString side = kind.sides[doc.sideIndex == 1 ? 1 : 0];
+    // Nothing typed is stored as an empty text, not as NULL (a null QString binds as NULL).
+    const auto typed = [](const QString &text) { return text.isNull() ? QStringLiteral("") : text; };
+    const QString summary = typed(doc.summary);
+    const QString voucherNo = typed(doc.voucherNo);
 
     struct NoNumber
     {
@@ -106,7 +110,7 @@ EntryResult saveEntry(Db &db, const EntryDocument &doc, DocumentSave &saver)
                 throw NoNumber{e.text()};
             }
             result.entryNo = no;
-            procs::postAccountEntry(db, doc.ledger, no, doc.partyNo, doc.summary, doc.voucherNo, *amount, side,
+            procs::postAccountEntry(db, doc.ledger, no, doc.partyNo, summary, voucherNo, *amount, side,
                                     doc.operatorNo);
             return no;
         });

@@ -207,6 +207,8 @@ void TestAccountEntry::staleShownBalanceIsNotStored()
     QCOMPARE(r.balance.toString(), QStringLiteral("600.00"));
     QCOMPARE(b.entry(Ledger::Supplier, r.entryNo), QStringLiteral("|300.00|贷|600.00"));
     QCOMPARE(b.dm.GetSupplierBalance(QStringLiteral("S01")).toString(), QStringLiteral("600.00"));
+    // No voucher number and no summary typed: both stored as empty texts, not NULL.
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM GYSJSWLB WHERE PZHM = '' AND ZY = ''")).toInt(), 2);
 }
 
 // A summary wider than its column is refused by the database side: nothing remains, not even
