@@ -23,6 +23,7 @@ namespace {
 
 QString g_redirectDir;
 QString g_lastText;
+bool g_keepText = false;
 
 // The printable area in the painter's coordinates: QPrinter puts the origin at the top-left
 // corner of the area inside the margins.
@@ -63,7 +64,7 @@ void checkJob(const Job &job)
         throw std::runtime_error("打印任务没有内容。");
 }
 
-QString textAt(const Job &job, int dpi)
+QString renderText(const Job &job, int dpi)
 {
     const QPageLayout layout = effectiveLayout(job);
     const QRect rect = printableRect(layout, dpi);
@@ -75,6 +76,12 @@ QString textAt(const Job &job, int dpi)
     job.render(target);
     painter.end();
     return device.text();
+}
+
+// The last job's text, made only when somebody will read it.
+void keepTextOf(const Job &job, int dpi)
+{
+    g_lastText = g_keepText || !g_redirectDir.isEmpty() ? renderText(job, dpi) : QString();
 }
 
 // Renders the job onto a printer that has been set up; throws when the device refuses.
@@ -113,7 +120,7 @@ void writePdf(const Job &job, const QString &path)
     printer.setOutputFileName(path);
     setUpPrinter(printer, job);
     renderOnPrinter(printer, job, QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    g_lastText = textAt(job, printer.resolution());
+    keepTextOf(job, printer.resolution());
 }
 
 QString safeName(const QString &name)
@@ -168,7 +175,7 @@ void preview(QWidget *parent, const Job &job)
     dialog->exec();
     delete dialog;
 #endif
-    g_lastText = textAt(job, printer.resolution());
+    keepTextOf(job, printer.resolution());
 }
 
 void printDirect(QWidget *parent, const Job &job)
@@ -191,7 +198,7 @@ void printDirect(QWidget *parent, const Job &job)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     progress.close();
-    g_lastText = textAt(job, printer.resolution());
+    keepTextOf(job, printer.resolution());
 }
 
 } // namespace
@@ -225,6 +232,16 @@ QString redirectDir()
     return g_redirectDir;
 }
 
+void setKeepText(bool keep)
+{
+    g_keepText = keep;
+}
+
+bool keepsText()
+{
+    return g_keepText;
+}
+
 QString lastText()
 {
     return g_lastText;
@@ -234,7 +251,7 @@ QString renderToText(const Job &job)
 {
     checkJob(job);
     // The resolution of the PDF writer, so tests see the same layout as the files.
-    return textAt(job, 1200);
+    return renderText(job, 1200);
 }
 
 } // namespace printing

@@ -45,7 +45,14 @@ void run(QWidget *parent, Mode mode, const Job &job);
 // Harness: every job (preview or print) goes to NNNN-<name>.pdf and NNNN-<name>.txt in dir.
 void setRedirectDir(const QString &dir);
 QString redirectDir();
-// Plain-text rendition of the last job run (text items in reading order, one line per printed line).
+
+// The text rendition is a second rendering of the whole job, as long as the printing itself:
+// it is made only while redirected (the harness writes it beside the PDF) or after a test has
+// asked for it here. A real preview, print or PDF does without it.
+void setKeepText(bool keep);
+bool keepsText();
+// Plain-text rendition of the last job run (text items in reading order, one line per printed
+// line); empty when the last job was run without one.
 QString lastText();
 
 // The text rendition of a render function, without printing anything (tests).

@@ -17,7 +17,12 @@ class TestPrinting : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void cleanup() { printing::setRedirectDir({}); }
+    void init() { printing::setKeepText(true); }
+    void cleanup()
+    {
+        printing::setRedirectDir({});
+        printing::setKeepText(false);
+    }
 
     void textRenditionReadsLinesInOrder();
     void textRenditionGroupsByBaseline_data();
@@ -26,6 +31,8 @@ private slots:
     void redirectWritesNumberedFilesInsteadOfShowing_data();
     void redirectWritesNumberedFilesInsteadOfShowing();
     void previewShowsTheDialogAndKeepsTheText();
+    void textIsRenderedOnlyWhenAskedFor_data();
+    void textIsRenderedOnlyWhenAskedFor();
     void unwritablePdfThrowsReadableError();
     void jobWithoutRendererThrows();
     void printWithoutPrinterThrows();
@@ -146,6 +153,55 @@ void TestPrinting::previewShowsTheDialogAndKeepsTheText()
     printing::run(nullptr, printing::Mode::Preview, twoPageJob());
     QVERIFY(sawDialog);
     QCOMPARE(printing::lastText(), printing::renderToText(twoPageJob()));
+}
+
+void TestPrinting::textIsRenderedOnlyWhenAskedFor_data()
+{
+    QTest::addColumn<bool>("keepText");
+    QTest::addColumn<bool>("redirected");
+    QTest::addColumn<int>("renderings");
+    // A real PDF is one rendering; the text rendition would be a second one of the whole job.
+    QTest::newRow("pdf, nobody asks") << false << false << 1;
+    QTest::newRow("pdf, a test asks") << true << false << 2;
+    QTest::newRow("harness redirect") << false << true << 2;
+}
+
+void TestPrinting::textIsRenderedOnlyWhenAskedFor()
+{
+    QFETCH(bool, keepText);
+    QFETCH(bool, redirected);
+    QFETCH(int, renderings);
+    QTemporaryDir dir;
+    // Text kept from an earlier job must not pass for this one's.
+    printing::Job earlier = twoPageJob();
+    earlier.pdfPath = dir.filePath(QStringLiteral("earlier.pdf"));
+    printing::run(nullptr, printing::Mode::Pdf, earlier);
+    QVERIFY(!printing::lastText().isEmpty());
+    printing::setKeepText(keepText);
+    if (redirected)
+        printing::setRedirectDir(dir.filePath(QStringLiteral("print")));
+
+    int calls = 0;
+    printing::Job job = twoPageJob();
+    const printing::RenderFn draw = job.render;
+    job.render = [&calls, draw](printing::PrintTarget &target) {
+        ++calls;
+        target.painter().drawText(QPointF(0, target.resolution()), QStringLiteral("第二份"));
+        draw(target);
+    };
+    job.pdfPath = dir.filePath(QStringLiteral("out.pdf"));
+    printing::run(nullptr, redirected ? printing::Mode::Print : printing::Mode::Pdf, job);
+
+    QCOMPARE(calls, renderings);
+    const bool made = renderings == 2;
+    QCOMPARE(printing::lastText().contains(QStringLiteral("第二份")), made);
+    if (!made)
+        QCOMPARE(printing::lastText(), QString());
+    if (redirected) {
+        QFile text(dir.filePath(QStringLiteral("print/0001-two_pages.txt")));
+        QVERIFY2(text.open(QIODevice::ReadOnly), qPrintable(text.fileName()));
+        QCOMPARE(QString::fromUtf8(text.readAll()), printing::lastText());
+    }
 }
 
 void TestPrinting::unwritablePdfThrowsReadableError()

@@ -19,7 +19,12 @@ class TestReportEngine : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        // The tests read what was printed.
+        printing::setKeepText(true);
+    }
 
     void formatValue_data();
     void formatValue();

@@ -22,7 +22,12 @@ class TestReports : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        // The tests read what was printed.
+        printing::setKeepText(true);
+    }
     void cleanup() { printing::setRedirectDir({}); }
 
     void familyIsComplete();
