@@ -24,44 +24,85 @@ LazyQueryModel::LazyQueryModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 LazyQueryModel::~LazyQueryModel()
 {
-    releaseReader();
+    releaseReader(m_front);
+    releaseReader(m_back);
 }
 
 void LazyQueryModel::setColumns(QList<Column> columns)
 {
     beginResetModel();
-    releaseReader();
-    m_rows.clear();
-    m_open = false;
-    m_atEnd = true;
+    clearRows();
+    m_statement = {};
     m_columns = std::move(columns);
     endResetModel();
 }
 
-void LazyQueryModel::releaseReader()
+void LazyQueryModel::clearRows()
 {
-    if (m_readerName.isEmpty())
+    releaseReader(m_front);
+    releaseReader(m_back);
+    m_pages.clear();
+    m_rowCount = 0;
+    m_open = false;
+    m_atEnd = true;
+}
+
+void LazyQueryModel::releaseReader(Reader &reader)
+{
+    if (reader.name.isEmpty())
         return;
     // Closing the connection first ends an unfinished result at once; reading it to its end
     // could take seconds on a large one.
-    if (QSqlDatabase::contains(m_readerName)) {
-        QSqlDatabase reader = QSqlDatabase::database(m_readerName, false);
-        reader.close();
+    if (QSqlDatabase::contains(reader.name)) {
+        QSqlDatabase connection = QSqlDatabase::database(reader.name, false);
+        connection.close();
     }
-    m_query = QSqlQuery();
-    QSqlDatabase::removeDatabase(m_readerName);
-    m_readerName.clear();
+    reader.query = QSqlQuery();
+    QSqlDatabase::removeDatabase(reader.name);
+    reader.name.clear();
+    reader.next = 0;
 }
 
 void LazyQueryModel::close()
 {
     beginResetModel();
-    releaseReader();
-    m_rows.clear();
-    m_open = false;
-    m_atEnd = true;
+    clearRows();
     m_statement = {};
+    m_source.clear();
     endResetModel();
+}
+
+QString LazyQueryModel::openReader(const QString &source, Reader &reader) const
+{
+    reader.name = newReaderName();
+    reader.next = 0;
+    QSqlDatabase connection = QSqlDatabase::cloneDatabase(source, reader.name);
+    QSqlQuery q(connection);
+    q.setForwardOnly(true);
+    const auto failed = [&q]() {
+        const QSqlError e = q.lastError();
+        return e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
+    };
+    if (!connection.open())
+        return connection.lastError().text();
+    if (connection.driverName() == QLatin1String("QPSQL")) {
+        // The grid wants its first rows, never the whole result at once: a plan started by
+        // parallel workers or compiled just in time costs a few hundred milliseconds before the
+        // first row, where the index plan starts in a few. A single process also reads the
+        // rows in the same order every time, which reading a page again relies on.
+        for (const char *setting : {"SET jit = off", "SET max_parallel_workers_per_gather = 0"}) {
+            if (!q.exec(QLatin1String(setting)))
+                return failed();
+        }
+    }
+    if (!q.prepare(m_statement.sql))
+        return failed();
+    for (qsizetype i = 0; i < m_statement.values.size(); ++i)
+        q.bindValue(int(i), Db::bindable(m_statement.values.at(i)));
+    if (!q.exec())
+        return failed();
+    reader.query = std::move(q);
+    return {};
 }
 
 void LazyQueryModel::open(Db &db, const Statement &statement)
@@ -70,80 +111,134 @@ void LazyQueryModel::open(Db &db, const Statement &statement)
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
 
-    QString error;
+    m_statement = statement;
+    m_source = db.handle().connectionName();
+    QString error = openReader(m_source, m_front);
     QList<int> fields;
     std::vector<QVariantList> first;
     bool more = false;
-    m_readerName = newReaderName();
-    {
-        QSqlDatabase reader = QSqlDatabase::cloneDatabase(db.handle(), m_readerName);
-        QSqlQuery q(reader);
-        q.setForwardOnly(true);
-        const auto failed = [&q]() {
-            const QSqlError e = q.lastError();
-            return e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
-        };
-        if (!reader.open()) {
-            error = reader.lastError().text();
-        } else if (!q.prepare(statement.sql)) {
-            error = failed();
-        } else {
-            for (qsizetype i = 0; i < statement.values.size(); ++i)
-                q.bindValue(int(i), Db::bindable(statement.values.at(i)));
-            if (!q.exec())
-                error = failed();
-        }
-        if (error.isEmpty()) {
-            const QSqlRecord record = q.record();
-            for (const Column &c : std::as_const(m_columns)) {
-                const int f = record.indexOf(c.name);
-                if (f < 0) {
-                    error = QStringLiteral("Field '%1' not found").arg(c.name);
-                    break;
-                }
-                fields.append(f);
+    if (error.isEmpty()) {
+        const QSqlRecord record = m_front.query.record();
+        for (const Column &c : std::as_const(m_columns)) {
+            const int f = record.indexOf(c.name);
+            if (f < 0) {
+                error = QStringLiteral("Field '%1' not found").arg(c.name);
+                break;
             }
-        }
-        if (error.isEmpty()) {
-            m_query = std::move(q);
-            m_fieldOfColumn = fields;
-            more = readRows(BatchSize, first);
-            if (m_query.lastError().isValid())
-                error = m_query.lastError().text();
+            fields.append(f);
         }
     }
+    if (error.isEmpty()) {
+        m_fieldOfColumn = fields;
+        more = readRows(m_front, BatchSize, first);
+        if (m_front.query.lastError().isValid())
+            error = m_front.query.lastError().text();
+    }
     if (!error.isEmpty()) {
-        releaseReader();
+        releaseReader(m_front);
+        m_statement = {};
+        m_source.clear();
         throw DbError(error);
     }
 
     beginResetModel();
-    m_rows = std::move(first);
-    m_statement = statement;
+    m_rowCount = int(first.size());
+    if (!first.empty())
+        keepPage(0, std::move(first));
     m_open = true;
     m_atEnd = !more;
     if (m_atEnd)
-        releaseReader();
+        releaseReader(m_front);
     endResetModel();
 }
 
-bool LazyQueryModel::readRows(int n, std::vector<QVariantList> &into)
+bool LazyQueryModel::readRows(Reader &reader, int n, std::vector<QVariantList> &into) const
 {
     for (int i = 0; i < n; ++i) {
-        if (!m_query.next())
+        if (!reader.query.next())
             return false;
+        ++reader.next;
         QVariantList row;
         row.reserve(m_fieldOfColumn.size());
         for (int f : std::as_const(m_fieldOfColumn))
-            row.append(m_query.value(f));
+            row.append(reader.query.value(f));
         into.push_back(std::move(row));
     }
     return true;
 }
 
+void LazyQueryModel::keepPage(int page, std::vector<QVariantList> rows) const
+{
+    m_pages[page] = Page{std::move(rows), ++m_clock};
+    while (m_pages.size() > size_t(m_keptPages)) {
+        auto oldest = m_pages.begin();
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        }
+        m_pages.erase(oldest);
+    }
+}
+
+// Reads again the pages around one that was let go, most of them before it: a grid scrolled
+// back upwards asks for them next. A reader that has passed them starts the statement again.
+void LazyQueryModel::reloadAround(int page) const
+{
+    const int pagesRead = (m_rowCount + BatchSize - 1) / BatchSize;
+    const int span = std::max(1, m_keptPages / 2);
+    const int first = std::max(0, std::min(page - span * 3 / 4, pagesRead - span));
+    const int last = std::min(pagesRead - 1, first + span - 1);
+    const qint64 firstRow = qint64(first) * BatchSize;
+    if (m_back.name.isEmpty() || m_back.next > firstRow) {
+        releaseReader(m_back);
+        if (!openReader(m_source, m_back).isEmpty()) {
+            releaseReader(m_back);
+            return;
+        }
+    }
+    while (m_back.next < firstRow && m_back.query.next())
+        ++m_back.next;
+    for (int p = first; p <= last; ++p) {
+        std::vector<QVariantList> rows;
+        readRows(m_back, BatchSize, rows);
+        if (rows.empty())
+            break;
+        // Pages still held are left as they are.
+        if (p == page || m_pages.count(p) == 0)
+            keepPage(p, std::move(rows));
+    }
+    if (auto it = m_pages.find(page); it != m_pages.end())
+        it->second.lastUse = ++m_clock;
+}
+
+const QVariantList *LazyQueryModel::row(int r) const
+{
+    if (r < 0 || r >= m_rowCount)
+        return nullptr;
+    const int page = r / BatchSize;
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
+        reloadAround(page);
+        it = m_pages.find(page);
+        if (it == m_pages.end())
+            return nullptr;
+    }
+    it->second.lastUse = ++m_clock;
+    const size_t at = size_t(r % BatchSize);
+    return at < it->second.rows.size() ? &it->second.rows[at] : nullptr;
+}
+
+int LazyQueryModel::rowsInMemory() const
+{
+    size_t rows = 0;
+    for (const auto &[page, kept] : m_pages)
+        rows += kept.rows.size();
+    return int(rows);
+}
+
 int LazyQueryModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_rowCount;
 }
 
 int LazyQueryModel::columnCount(const QModelIndex &parent) const
@@ -151,11 +246,12 @@ int LazyQueryModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QVariant LazyQueryModel::rawValue(int row, int column) const
+QVariant LazyQueryModel::rawValue(int r, int column) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= int(m_columns.size()))
+    if (column < 0 || column >= int(m_columns.size()))
         return {};
-    return m_rows[size_t(row)].at(column);
+    const QVariantList *values = row(r);
+    return values ? values->at(column) : QVariant();
 }
 
 QString LazyQueryModel::defaultText(FieldKind kind, const QVariant &value)
@@ -186,12 +282,13 @@ QString LazyQueryModel::displayText(int column, const QVariant &value) const
 
 QVariant LazyQueryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()) || index.column() >= int(m_columns.size()))
+    if (!index.isValid() || index.row() >= m_rowCount || index.column() >= int(m_columns.size()))
         return {};
-    const QVariant &value = m_rows[size_t(index.row())].at(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(index.column(), value);
+    case Qt::DisplayRole: {
+        const QVariantList *values = row(index.row());
+        return values ? displayText(index.column(), values->at(index.column())) : QVariant();
+    }
     case Qt::TextAlignmentRole: {
         const FieldKind kind = m_columns.at(index.column()).kind;
         if (kind == FieldKind::Money || kind == FieldKind::Float || kind == FieldKind::Integer)
@@ -222,17 +319,17 @@ void LazyQueryModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     std::vector<QVariantList> batch;
-    const bool more = readRows(BatchSize, batch);
+    const bool more = readRows(m_front, BatchSize, batch);
     if (!batch.empty()) {
-        const int first = int(m_rows.size());
+        const int first = m_rowCount;
         beginInsertRows({}, first, first + int(batch.size()) - 1);
-        for (auto &row : batch)
-            m_rows.push_back(std::move(row));
+        m_rowCount += int(batch.size());
+        keepPage(first / BatchSize, std::move(batch));
         endInsertRows();
     }
     if (!more) {
         m_atEnd = true;
-        releaseReader();
+        releaseReader(m_front);
     }
 }
 

@@ -24,14 +24,32 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 using query::Outcome;
+
+// A count made on a pool thread; the window reads it once `done` is set.
+struct TfrmBaseQuery::PendingCount
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool shown = false; // window's thread only
+    qint64 rows = -1;
+    QString error;
+};
 
 namespace {
 
@@ -63,6 +81,42 @@ QString headlessExportDir()
 {
     const QString dir = qEnvironmentVariable("TW_EXPORT_DIR");
     return dir.isEmpty() ? printing::redirectDir() : dir;
+}
+
+// Counts on a clone of the connection named `source`: a connection belongs to the thread that
+// opened it, and the program's own stays free for the user meanwhile.
+void countRows(TfrmBaseQuery::PendingCount &job, const QString &source, const QString &sql, const QVariantList &values)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("tw_query_count_%1").arg(++counter);
+    qint64 rows = -1;
+    QString error;
+    {
+        QSqlDatabase connection = QSqlDatabase::cloneDatabase(source, name);
+        if (!connection.open()) {
+            error = connection.lastError().text();
+        } else {
+            QSqlQuery q(connection);
+            q.setForwardOnly(true);
+            bool ok = q.prepare(sql);
+            for (qsizetype i = 0; ok && i < values.size(); ++i)
+                q.bindValue(int(i), Db::bindable(values.at(i)));
+            ok = ok && q.exec() && q.next();
+            if (ok)
+                rows = q.value(0).toLongLong();
+            else
+                error = q.lastError().text();
+        }
+        connection.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    {
+        const std::lock_guard lock(job.mutex);
+        job.rows = rows;
+        job.error = error;
+        job.done = true;
+    }
+    job.finished.notify_all();
 }
 
 // Shows `text` in the list: its item when it is one, else as typed.
@@ -160,9 +214,21 @@ TfrmBaseQuery::TfrmBaseQuery(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db 
     connect(bitPrint, &QPushButton::clicked, this, &TfrmBaseQuery::bitPrintClick);
     connect(bitExcel, &QPushButton::clicked, this, &TfrmBaseQuery::bitExcelClick);
     connect(bitClose, &QPushButton::clicked, this, &TfrmBaseQuery::bitCloseClick);
+
+    // One count at a time; a count still running when the window closes is waited for by the
+    // pool, so that no connection outlives the window.
+    m_countPool = new QThreadPool(this);
+    m_countPool->setMaxThreadCount(1);
+    m_countPoll = new QTimer(this);
+    m_countPoll->setInterval(10);
+    connect(m_countPoll, &QTimer::timeout, this, &TfrmBaseQuery::showCount);
 }
 
-TfrmBaseQuery::~TfrmBaseQuery() = default;
+TfrmBaseQuery::~TfrmBaseQuery()
+{
+    m_countPool->clear();
+    m_countPool->waitForDone();
+}
 
 void TfrmBaseQuery::FormCreate()
 {
@@ -271,22 +337,70 @@ void TfrmBaseQuery::cbSelectLogicChange(int index)
 
 void TfrmBaseQuery::openDisplay(const query::Statement &statement)
 {
+    m_count.reset();
+    m_countPoll->stop();
+    lbCount->clear();
     try {
         m_model->open(m_db, statement);
-        // Counting needs no order: the window's own order tail is left out (the user's values
-        // are all bound, so the only "Order by" in the text is the window's).
-        QString counted = statement.sql;
-        const qsizetype order = counted.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive);
-        if (order > 0)
-            counted.truncate(order);
-        const QVariant count =
-            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + counted + QStringLiteral(") q"), statement.values);
-        lbCount->setText(QString::number(count.toLongLong()));
     } catch (...) {
         m_model->close();
-        lbCount->clear();
         throw;
     }
+    startCount(statement);
+}
+
+void TfrmBaseQuery::startCount(const query::Statement &statement)
+{
+    // Counting needs no order: the window's own order tail is left out (the user's values
+    // are all bound, so the only "Order by" in the text is the window's).
+    QString counted = statement.sql;
+    const qsizetype order = counted.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive);
+    if (order > 0)
+        counted.truncate(order);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM (") + counted + QStringLiteral(") q");
+
+    auto job = std::make_shared<PendingCount>();
+    m_count = job;
+    // A count of an earlier run that has not started yet is no longer wanted.
+    m_countPool->clear();
+    const QString source = m_db.handle().connectionName();
+    const QVariantList values = statement.values;
+    m_countPool->start([job, source, sql, values] { countRows(*job, source, sql, values); });
+    m_countPoll->start();
+    if (!printing::redirectDir().isEmpty())
+        QTimer::singleShot(0, this, [this] { settleCount(); });
+}
+
+void TfrmBaseQuery::showCount()
+{
+    const std::shared_ptr<PendingCount> job = m_count;
+    if (!job) {
+        m_countPoll->stop();
+        return;
+    }
+    {
+        const std::lock_guard lock(job->mutex);
+        if (!job->done || job->shown)
+            return;
+        job->shown = true;
+    }
+    m_countPoll->stop();
+    if (job->rows >= 0)
+        lbCount->setText(QString::number(job->rows));
+    else
+        qWarning("query window %s: the count failed: %s", qPrintable(objectName()), qPrintable(job->error));
+}
+
+void TfrmBaseQuery::settleCount()
+{
+    const std::shared_ptr<PendingCount> job = m_count;
+    if (!job)
+        return;
+    {
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&job] { return job->done; });
+    }
+    showCount();
 }
 
 void TfrmBaseQuery::bitSelectClick()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Db;
 class QComboBox;
@@ -16,10 +17,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QThreadPool;
+class QTimer;
 
 // The shape of every list query: a condition built from four lists (column, comparison,
 // value, connective), its readable description, the rows of one view in a grid with their
-// count, F8 to run, a print preview of the last statement through the window's report, and an
+// count (counted after the rows are shown, without holding up the window), F8 to run, a print preview of the last statement through the window's report, and an
 // export of the rows to a spreadsheet file.
 //
 // A derived window builds on it in its constructor: FormCreate() first, then its columns
@@ -42,6 +45,12 @@ public:
     void bitPrintClick();
     void bitExcelClick();
     void bitCloseClick();
+
+    // Waits for the count of the last run and shows it in lbCount. The count is made on a
+    // connection of its own after the rows are shown; under the scripted-user harness
+    // (printing redirected) the window settles it before the next step.
+    void settleCount();
+    struct PendingCount;
 
     // LastSql with its values: the statement of the last run, handed to the report.
     query::Statement lastStatement() const { return m_filter.lastStatement(); }
@@ -102,5 +111,11 @@ private:
     void pushLists();
     void showOutcome(query::Outcome outcome);
     void openDisplay(const query::Statement &statement);
+    void startCount(const query::Statement &statement);
+    void showCount();
     QString exportPath();
+
+    QThreadPool *m_countPool = nullptr;
+    QTimer *m_countPoll = nullptr;
+    std::shared_ptr<PendingCount> m_count;
 };

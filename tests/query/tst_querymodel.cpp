@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +53,8 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void readsAsTheGridScrolls_data() { testdb::addEngineRows(); }
     void readsAsTheGridScrolls();
+    void keepsABoundedWindowAndReadsLetGoRowsAgain_data() { testdb::addEngineRows(); }
+    void keepsABoundedWindowAndReadsLetGoRowsAgain();
     void refusesStatementOrMissingColumn_data() { testdb::addEngineRows(); }
     void refusesStatementOrMissingColumn();
     void displayTexts_data();
@@ -96,6 +99,54 @@ void TestQueryModel::readsAsTheGridScrolls()
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.canFetchMore());
     QVERIFY(model.isOpen());
+}
+
+void TestQueryModel::keepsABoundedWindowAndReadsLetGoRowsAgain()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("main"));
+    db->exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME) VALUES ('001', 'p')"));
+    db->exec(QStringLiteral("INSERT INTO XSB (XSNO) VALUES ('X')"));
+    {
+        Transaction t(*db);
+        for (int i = 1; i <= 700; ++i) {
+            db->exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPSL, ZKL) VALUES ('X', '001', ?, ?)"),
+                     {double(i % 3), i});
+        }
+        t.commit();
+    }
+    // Ordered by a quantity with many ties: a page read again must hold the same lines as the
+    // first reading did, line number for line number.
+    LazyQueryModel model;
+    model.setColumns({{QStringLiteral("ZKL"), QStringLiteral("行号"), FieldKind::Integer, {}},
+                      {QStringLiteral("SPSL"), QStringLiteral("数量"), FieldKind::Float, {}}});
+    model.setKeptPages(2);
+    model.open(*db, {QStringLiteral("Select * from XSMXB Where ZKL > ? Order by SPSL"), {0}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<int> firstReading;
+    for (int r = 0; r < model.rowCount(); ++r)
+        firstReading << model.rawValue(r, 0).toInt();
+    while (model.canFetchMore()) {
+        const int from = model.rowCount();
+        model.fetchMore();
+        for (int r = from; r < model.rowCount(); ++r)
+            firstReading << model.rawValue(r, 0).toInt();
+        QVERIFY(model.rowsInMemory() <= 2 * LazyQueryModel::BatchSize);
+    }
+    QCOMPARE(model.rowCount(), 700);
+    QCOMPARE(firstReading.size(), 700);
+    QCOMPARE(QSet<int>(firstReading.begin(), firstReading.end()).size(), 700);
+
+    // Back to the top, then down again: every row as first read, memory still bounded.
+    for (int r : {0, 300, 699, 1, 257, 512}) {
+        QCOMPARE(model.rawValue(r, 0).toInt(), firstReading.at(r));
+        QCOMPARE(model.index(r, 1).data().toString(), QString::number(firstReading.at(r) % 3));
+        QVERIFY(model.rowsInMemory() <= 2 * LazyQueryModel::BatchSize);
+    }
+    for (int r = 699; r >= 0; --r)
+        QCOMPARE(model.rawValue(r, 0).toInt(), firstReading.at(r));
+    QVERIFY(model.rowsInMemory() <= 2 * LazyQueryModel::BatchSize);
 }
 
 void TestQueryModel::refusesStatementOrMissingColumn()

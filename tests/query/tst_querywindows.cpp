@@ -121,6 +121,8 @@ private slots:
     void everyWindowRunsPrintsAndExports_data();
     void everyWindowRunsPrintsAndExports();
     void conditionThroughTheLists_data() { testdb::addEngineRows(); }
+    void countComesAfterTheRowsAndBelongsToTheLastRun_data() { testdb::addEngineRows(); }
+    void countComesAfterTheRowsAndBelongsToTheLastRun();
     void conditionThroughTheLists();
     void productInfoHidesCostFromTills_data() { testdb::addEngineRows(); }
     void productInfoHidesCostFromTills();
@@ -213,7 +215,7 @@ void TestQueryWindows::everyWindowRunsPrintsAndExports()
     w->bitSelectClick();
     QCOMPARE(messages.last(), QString());
     const int expected = db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + view).toInt();
-    QCOMPARE(child<QLabel>(w.get(), "lbCount")->text(), QString::number(expected));
+    QTRY_COMPARE(child<QLabel>(w.get(), "lbCount")->text(), QString::number(expected));
     QCOMPARE(gridRows(w.get()), std::min(expected, int(query::LazyQueryModel::BatchSize)));
     QCOMPARE(child<QLineEdit>(w.get(), "edRemark")->text(), u'(' + items->itemText(0) + QStringLiteral(" 不等于 ~none~)"));
     QCOMPARE(child<QComboBox>(w.get(), "cbSelectItem")->currentText(), QString());
@@ -239,6 +241,35 @@ void TestQueryWindows::everyWindowRunsPrintsAndExports()
     const QString lastRow = QStringLiteral("A%1").arg(3 + expected);
     QVERIFY(expected == 0 || cells.contains(lastRow));
     QVERIFY(!cells.contains(QStringLiteral("A%1").arg(4 + expected)));
+}
+
+void TestQueryWindows::countComesAfterTheRowsAndBelongsToTheLastRun()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("main"));
+    addProducts(*db);
+    Messages messages;
+    auto w = std::make_unique<TfrmQueryProductInfo>(nullptr, db.get());
+    auto *count = child<QLabel>(w.get(), "lbCount");
+
+    // The rows are in the grid when F8's handler returns; the count is made afterwards.
+    enterCondition(w.get(), QStringLiteral("商品编码"), QStringLiteral("不等于"), QStringLiteral("~"));
+    w->bitSelectClick();
+    QCOMPARE(messages.last(), QString());
+    QCOMPARE(gridRows(w.get()), 2);
+    QCOMPARE(count->text(), QString());
+
+    // A second run before the first count was shown: only the second run's count is shown,
+    // however late the first one finishes.
+    enterCondition(w.get(), QStringLiteral("商品编码"), QStringLiteral("等于"), QStringLiteral("P1"));
+    w->bitSelectClick();
+    QCOMPARE(gridRows(w.get()), 1);
+    QCOMPARE(count->text(), QString());
+    w->settleCount();
+    QCOMPARE(count->text(), QStringLiteral("1"));
+    QTest::qWait(100);
+    QCOMPARE(count->text(), QStringLiteral("1"));
 }
 
 void TestQueryWindows::conditionThroughTheLists()
@@ -278,7 +309,7 @@ void TestQueryWindows::conditionThroughTheLists()
     pressF8(w);
     QCOMPARE(int(messages.shown.size()), shown);
     QCOMPARE(child<QLineEdit>(w, "edRemark")->text(), QStringLiteral("(标准价格 小于 12.5) 并且(商品名称规格 包含 O'N)"));
-    QCOMPARE(child<QLabel>(w, "lbCount")->text(), QStringLiteral("1"));
+    QTRY_COMPARE(child<QLabel>(w, "lbCount")->text(), QStringLiteral("1"));
     QCOMPARE(cell(w, 0, 0), QStringLiteral("P2"));
     QCOMPARE(cell(w, 0, 4), QStringLiteral("3.00"));
     QCOMPARE(cell(w, 0, 11), QStringLiteral("包销"));
@@ -395,7 +426,7 @@ void TestQueryWindows::stockTotalsAcrossMatchingStores()
     QCOMPARE(cell(w.get(), 0, 1), QStringLiteral("合计"));
     QCOMPARE(cell(w.get(), 0, 2), QStringLiteral("P1"));
     QCOMPARE(cell(w.get(), 0, 4), QStringLiteral("12"));
-    QCOMPARE(child<QLabel>(w.get(), "lbCount")->text(), QStringLiteral("1"));
+    QTRY_COMPARE(child<QLabel>(w.get(), "lbCount")->text(), QStringLiteral("1"));
 
     child<QRadioButton>(w.get(), "rgStoreType_0")->click();
     enterCondition(w.get(), QStringLiteral("仓库库存数量"), QStringLiteral("大于"), QStringLiteral("1"));
@@ -448,7 +479,7 @@ void TestQueryWindows::exportOfEmptyResultAsksFirst()
 
     enterCondition(w.get(), QStringLiteral("厂商编号"), QStringLiteral("等于"), QStringLiteral("999"));
     w->bitSelectClick();
-    QCOMPARE(child<QLabel>(w.get(), "lbCount")->text(), QStringLiteral("0"));
+    QTRY_COMPARE(child<QLabel>(w.get(), "lbCount")->text(), QStringLiteral("0"));
 
     const QString path = m_dir.filePath(engine + QStringLiteral("-empty.xlsx"));
     QString saidPath;
