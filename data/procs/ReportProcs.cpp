@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace procs {
 
@@ -50,15 +52,84 @@ QVariant money(Money m)
 
 // The supplier a cost-of-sales row X of product P is credited to (see spSelSellsMoney).
 const QString kSupplierOfSale = QStringLiteral("COALESCE(J.CSNO, P.QSGYS, '')");
-const QString kSalesFrom = QStringLiteral(
-    " FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO LEFT JOIN JHDSJB J ON J.JHDNO = X.JHDNO"
-    " LEFT JOIN CSB C ON C.CSNO = COALESCE(J.CSNO, P.QSGYS)"
-    " WHERE X.CZDATE >= ? AND X.CZDATE < ?");
-
 QVariantList dayRange(const QDate &begin, const QDate &end)
 {
     return {dayStart(begin), dayStart(end.addDays(1))};
 }
+
+// Customer returns as rows shaped like the cost-of-sales rows X they undo: the returned quantity
+// and its refund, at the cost at which that sale's units left stock (the cost row of the same
+// sale, product and receipt, else of the same sale and product, else the product's cost price,
+// as the stock summary values them), the sale's shop assistant, on the day of the return.
+const QString kReturnsAsSales = QStringLiteral(
+    "(SELECT M.SPNO, M.JHDNO, H.CZDATE, M.SL AS XSSL, M.JE AS XSJE,"
+    " (SELECT MAX(C.ZYNO) FROM XSCBB C WHERE C.XSNO = M.XSNO AND C.SPNO = M.SPNO) AS ZYNO,"
+    " COALESCE((SELECT MAX(C.DJ) FROM XSCBB C WHERE C.XSNO = M.XSNO AND C.SPNO = M.SPNO"
+    "   AND COALESCE(C.JHDNO, '') = COALESCE(M.JHDNO, '')),"
+    " (SELECT MAX(C.DJ) FROM XSCBB C WHERE C.XSNO = M.XSNO AND C.SPNO = M.SPNO),"
+    " (SELECT S.CBJG FROM SPB S WHERE S.SPNO = M.SPNO), 0) AS UNITCOST"
+    " FROM KHTHMXB M JOIN KHTHSJB H ON H.THDNO = M.THDNO)");
+
+struct NetSales
+{
+    QStringList keys;
+    QString name;
+    double count = 0;
+    Money sales;
+    Money cost;
+};
+
+// Sales less customer returns, grouped by the key expressions, in the order of the keys. The
+// expressions see the row as X (the cost row or the return shaped like one), its product as P
+// and whatever `joins` adds; `condition` and its values narrow both.
+std::vector<NetSales> salesNetOfReturns(Db &db, const QStringList &keys, const QString &name, const QString &joins,
+                                        const QString &condition, const QVariantList &values)
+{
+    const QString keyList = keys.join(QStringLiteral(", "));
+    const QString where = QStringLiteral(" WHERE X.CZDATE >= ? AND X.CZDATE < ?") + condition;
+    std::map<QStringList, NetSales> groups;
+    const auto group = [&](const QSqlQuery &q) -> NetSales & {
+        QStringList key;
+        for (int i = 0; i < keys.size(); ++i)
+            key << q.value(i).toString();
+        NetSales &g = groups[key];
+        g.keys = key;
+        if (g.name.isEmpty())
+            g.name = q.value(int(keys.size())).toString();
+        return g;
+    };
+    QSqlQuery sold = db.exec(QStringLiteral("SELECT %1, COALESCE(%2, ''), SUM(X.XSSL), CAST(SUM(X.XSJE) AS BIGINT),"
+                                            " CAST(SUM(X.ZJE) AS BIGINT) FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO%3%4"
+                                            " GROUP BY %1, %2")
+                                 .arg(keyList, name, joins, where),
+                             values);
+    const int n = int(keys.size()) + 1;
+    while (sold.next()) {
+        NetSales &g = group(sold);
+        g.count += sold.value(n).toDouble();
+        g.sales += Money::fromDb(sold.value(n + 1));
+        g.cost += Money::fromDb(sold.value(n + 2));
+    }
+    QSqlQuery returned = db.exec(QStringLiteral("SELECT %1, COALESCE(%2, ''), X.XSSL, X.XSJE, X.UNITCOST"
+                                                " FROM %3 X JOIN SPB P ON P.SPNO = X.SPNO%4%5")
+                                     .arg(keyList, name, kReturnsAsSales, joins, where),
+                                 values);
+    while (returned.next()) {
+        NetSales &g = group(returned);
+        const double count = returned.value(n).toDouble();
+        g.count -= count;
+        g.sales -= Money::fromDb(returned.value(n + 1));
+        g.cost -= Money::fromDb(returned.value(n + 2)).times(count);
+    }
+    std::vector<NetSales> out;
+    out.reserve(groups.size());
+    for (auto &[key, g] : groups)
+        out.push_back(std::move(g));
+    return out;
+}
+
+const QString kSupplierJoins = QStringLiteral(
+    " LEFT JOIN JHDSJB J ON J.JHDNO = X.JHDNO LEFT JOIN CSB C ON C.CSNO = COALESCE(J.CSNO, P.QSGYS)");
 
 } // namespace
 
@@ -252,12 +323,9 @@ ResultRows spSelSellsMoney(Db &db, const QDate &begin, const QDate &end, const Q
     checkRange(begin, end);
     const QString mode = saleModeCondition(type, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"));
     ResultRows out({QStringLiteral("csname"), QStringLiteral("xsje"), QStringLiteral("CSNO")});
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, COALESCE(C.CSNAME, ''), CAST(SUM(X.XSJE) AS BIGINT)%2%3"
-                                         " GROUP BY %1, C.CSNAME ORDER BY 1")
-                              .arg(kSupplierOfSale, kSalesFrom, mode),
-                          dayRange(begin, end));
-    while (q.next())
-        out.append({q.value(1).toString(), money(Money::fromDb(q.value(2))), q.value(0).toString()});
+    for (const NetSales &g : salesNetOfReturns(db, {kSupplierOfSale}, QStringLiteral("C.CSNAME"), kSupplierJoins, mode,
+                                               dayRange(begin, end)))
+        out.append({g.name, money(g.sales), g.keys.at(0)});
     return out;
 }
 
@@ -269,12 +337,9 @@ ResultRows spSelSPSellsMoney(Db &db, const QDate &begin, const QDate &end, const
     ResultRows out({QStringLiteral("SPNO"), QStringLiteral("SPname"), QStringLiteral("xsje")});
     QVariantList values = dayRange(begin, end);
     values << supplierNo;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT X.SPNO, P.SPNAME, CAST(SUM(X.XSJE) AS BIGINT)%1%2 AND %3 = ?"
-                                         " GROUP BY X.SPNO, P.SPNAME ORDER BY X.SPNO")
-                              .arg(kSalesFrom, mode, kSupplierOfSale),
-                          values);
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString(), money(Money::fromDb(q.value(2)))});
+    for (const NetSales &g : salesNetOfReturns(db, {QStringLiteral("X.SPNO")}, QStringLiteral("P.SPNAME"), kSupplierJoins,
+                                               mode + QStringLiteral(" AND %1 = ?").arg(kSupplierOfSale), values))
+        out.append({g.keys.at(0), g.name, money(g.sales)});
     return out;
 }
 
@@ -285,18 +350,10 @@ ResultRows spSelDaySell(Db &db, const QDate &begin, const QDate &end, const QStr
     ResultRows out({QStringLiteral("CZDATE"), QStringLiteral("FLNAME"), QStringLiteral("ZJE"), QStringLiteral("XSJE"),
                     QStringLiteral("MLJE")});
     const QString day = db.dateTextExpr(QStringLiteral("X.CZDATE"));
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT %1, COALESCE(F.FLNAME, ''), CAST(SUM(X.ZJE) AS BIGINT), CAST(SUM(X.XSJE) AS BIGINT)"
-                       " FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO LEFT JOIN SPFLB F ON F.FLNO = P.SPLB"
-                       " WHERE X.CZDATE >= ? AND X.CZDATE < ?%2"
-                       " GROUP BY %1, P.SPLB, F.FLNAME ORDER BY 1, P.SPLB")
-            .arg(day, mode),
-        dayRange(begin, end));
-    while (q.next()) {
-        const Money cost = Money::fromDb(q.value(2));
-        const Money sales = Money::fromDb(q.value(3));
-        out.append({q.value(0).toString(), q.value(1).toString(), money(cost), money(sales), money(sales - cost)});
-    }
+    for (const NetSales &g : salesNetOfReturns(db, {day, QStringLiteral("COALESCE(P.SPLB, '')")}, QStringLiteral("F.FLNAME"),
+                                               QStringLiteral(" LEFT JOIN SPFLB F ON F.FLNO = P.SPLB"), mode,
+                                               dayRange(begin, end)))
+        out.append({g.keys.at(0), g.name, money(g.cost), money(g.sales), money(g.sales - g.cost)});
     return out;
 }
 
@@ -319,19 +376,9 @@ ResultRows spSelSellsStat(Db &db, const QDate &begin, const QDate &end, const QS
     }
     ResultRows out({QStringLiteral("offno"), QStringLiteral("NAME"), QStringLiteral("XSSL"), QStringLiteral("XSJE"),
                     QStringLiteral("ZJE"), QStringLiteral("lr")});
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT %1, COALESCE(%2, ''), SUM(X.XSSL), CAST(SUM(X.XSJE) AS BIGINT), CAST(SUM(X.ZJE) AS BIGINT)"
-                       " FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO%3"
-                       " WHERE X.CZDATE >= ? AND X.CZDATE < ?"
-                       " GROUP BY %1, %2 ORDER BY 1")
-            .arg(key, name, join),
-        dayRange(begin, end));
-    while (q.next()) {
-        const Money sales = Money::fromDb(q.value(3));
-        const Money cost = Money::fromDb(q.value(4));
-        out.append({q.value(0).toString(), q.value(1).toString(), int(std::llround(q.value(2).toDouble())),
-                    money(sales), money(cost), money(sales - cost)});
-    }
+    for (const NetSales &g : salesNetOfReturns(db, {key}, name, join, QString(), dayRange(begin, end)))
+        out.append({g.keys.at(0), g.name, int(std::llround(g.count)), money(g.sales), money(g.cost),
+                    money(g.sales - g.cost)});
     return out;
 }
 

@@ -29,6 +29,8 @@ private slots:
     void refusesBadCodes();
     void summaryAddsUp_data() { testdb::addEngineRows(); }
     void summaryAddsUp();
+    void statisticsAreNetOfReturns_data() { testdb::addEngineRows(); }
+    void statisticsAreNetOfReturns();
     void soldOutProductClosesAtValueZero_data() { testdb::addEngineRows(); }
     void soldOutProductClosesAtValueZero();
     void savedDocumentsReachReports_data() { testdb::addEngineRows(); }
@@ -141,7 +143,8 @@ void TestReportProcs::resultRows_data()
         {"quickStockOnlyRestock", 4, "BPSERIALNO JHBZ", {"P1|补货", "P3|补货"}},
         {"quickStockSupplierAndCategory", 5, "BPSERIALNO", {"P3"}},
         // S01: X1 37.5 + X4 12.5; S02: X2 18 (P1 from S02's receipt) + X3 25 (P2, one line without receipt)
-        {"supplierSalesAll", 6, "CSNO csname xsje", {"S01|华联公司|50.0000", "S02|康达公司|43.0000"}},
+        // The month's sales less the customer return c1 (12.50 of S01's P1).
+        {"supplierSalesAll", 6, "CSNO csname xsje", {"S01|华联公司|37.5000", "S02|康达公司|43.0000"}},
         {"supplierSalesConsignment", 7, "CSNO xsje", {"S02|25.0000"}},
         {"supplierSalesOneDayBothEnds", 8, "CSNO xsje", {"S01|37.5000", "S02|18.0000"}},
         {"supplierProducts", 9, "SPNO SPname xsje", {"P1|方便面|18.0000", "P2|矿泉水|25.0000"}},
@@ -227,6 +230,45 @@ void TestReportProcs::summaryAddsUp()
     }
     const auto unclosed = balances(procs::spSelYZJZ(db, iso("2026-12-01"), iso("2026-12-31")), "BalaMoney");
     QCOMPARE(unclosed, balances(nov, "StoreMoney"));
+}
+
+// Every sales statistic counts a customer return against the sales, as the stock summary does:
+// over November their sales and costs add up to the same totals, and the day of the return
+// shows it as negative sales.
+void TestReportProcs::statisticsAreNetOfReturns()
+{
+    QFETCH(QString, engine);
+    Db &db = shop(engine);
+    const QDate from = iso("2026-11-01");
+    const QDate to = iso("2026-11-30");
+    const auto total = [](const procs::ResultRows &r, const char *column) {
+        Money sum;
+        for (int i = 0; i < r.rowCount(); ++i)
+            sum += Money::fromDb(r.value(i, QString::fromLatin1(column)));
+        return sum.toString();
+    };
+    const procs::ResultRows summary = procs::spSelYZJZ(db, from, to);
+    const procs::ResultRows byDay = procs::spSelDaySell(db, from, to, QStringLiteral("0"));
+    const procs::ResultRows byPerson = procs::spSelSellsStat(db, from, to, QStringLiteral("1"));
+    const procs::ResultRows byDepartment = procs::spSelSellsStat(db, from, to, QStringLiteral("0"));
+    const procs::ResultRows bySupplier = procs::spSelSellsMoney(db, from, to, QStringLiteral("2"));
+    QCOMPARE(total(byDay, "ZJE"), total(summary, "SaleMoney"));
+    QCOMPARE(total(byPerson, "ZJE"), total(summary, "SaleMoney"));
+    QCOMPARE(total(byDepartment, "ZJE"), total(summary, "SaleMoney"));
+    QCOMPARE(total(byPerson, "XSJE"), total(byDay, "XSJE"));
+    QCOMPARE(total(bySupplier, "xsje"), total(byDay, "XSJE"));
+    QCOMPARE(total(byDay, "XSJE"), QStringLiteral("80.50")); // 93.00 sold, 12.50 taken back
+
+    // The return's own day: one unit of P1 back at its sale's cost of 8.
+    const procs::ResultRows returnDay = procs::spSelDaySell(db, iso("2026-11-15"), iso("2026-11-15"), QStringLiteral("0"));
+    QCOMPARE(returnDay.rowCount(), 1);
+    QCOMPARE(Money::fromDb(returnDay.value(0, QStringLiteral("XSJE"))).toString(), QStringLiteral("-12.50"));
+    QCOMPARE(Money::fromDb(returnDay.value(0, QStringLiteral("ZJE"))).toString(), QStringLiteral("-8.00"));
+    // The assistant who made sale X1 (Z01) loses the returned unit.
+    const procs::ResultRows returnPerson = procs::spSelSellsStat(db, iso("2026-11-15"), iso("2026-11-15"), QStringLiteral("1"));
+    QCOMPARE(returnPerson.rowCount(), 1);
+    QCOMPARE(returnPerson.value(0, QStringLiteral("offno")).toString(), QStringLiteral("Z01"));
+    QCOMPARE(returnPerson.value(0, QStringLiteral("XSSL")).toInt(), -1);
 }
 
 // Received 10 at 1.00 and sold out at a cost of 1.10: the product closes at quantity and value
