@@ -17,13 +17,13 @@ QVariant dayAfter(const QDate &day)
     return QDateTime(day.addDays(1), QTime(0, 0));
 }
 
-// The latest entry of every party: no entry of the same party was written after it.
+// The latest entry of every party: one step down the index (party, XH, JSNO) per party, instead of
+// a test of every ledger row against the later ones.
 QString latestEntries(const LedgerKind &k, const QString &masterTable)
 {
-    return QStringLiteral("%1 L JOIN %2 P ON P.%3 = L.%3 "
-                          "WHERE NOT EXISTS (SELECT 1 FROM %1 N WHERE N.%3 = L.%3 "
-                          "AND (N.XH > L.XH OR (N.XH = L.XH AND N.JSNO > L.JSNO))) "
-                          "AND L.CZRQ >= ? AND L.CZRQ < ?")
+    return QStringLiteral("%2 P JOIN %1 L ON L.JSNO = (SELECT N.JSNO FROM %1 N WHERE N.%3 = P.%3 "
+                          "ORDER BY N.XH DESC, N.JSNO DESC LIMIT 1) "
+                          "WHERE L.CZRQ >= ? AND L.CZRQ < ?")
         .arg(k.table, masterTable, k.partyColumn);
 }
 
