@@ -2,10 +2,12 @@
 
 #include "core/WindowRegistry.h"
 #include "stock/uDPCL.h"
+#include "stock/uLose.h"
 #include "stock/uReceiveProduct.h"
 
 void registerMovementWindows()
 {
     windows::add("miDPCL", [](QWidget *owner) { return new TfrmDPCL(owner); });
+    windows::add("miLose", [](QWidget *owner) { return new TfrmLose(owner); });
     windows::add("miReceive", [](QWidget *owner) { return new TfrmReceiveProduct(owner); });
 }

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -217,4 +219,39 @@ bool TfrmBaseOtherInput::loadLookup(QComboBox *list, const QString &sql)
 QString TfrmBaseOtherInput::keyOf(const QComboBox *list)
 {
     return list->currentIndex() < 0 ? QString() : list->currentData().toString();
+}
+
+QTableView *TfrmBaseOtherInput::addSourceList(const char *name, const QStringList &headings)
+{
+    auto *view = new QTableView(pnBaseHint);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    auto *model = new QStandardItemModel(0, int(headings.size()), view);
+    model->setHorizontalHeaderLabels(headings);
+    view->setModel(model);
+    m_gridArea->addWidget(view, 1);
+    return view;
+}
+
+void TfrmBaseOtherInput::fillSourceList(QTableView *list, const QList<QStringList> &rows)
+{
+    auto *model = static_cast<QStandardItemModel *>(list->model());
+    model->removeRows(0, model->rowCount());
+    for (const QStringList &row : rows) {
+        QList<QStandardItem *> items;
+        for (const QString &text : row)
+            items << new QStandardItem(text);
+        model->appendRow(items);
+    }
+}
+
+QString TfrmBaseOtherInput::sourceCell(const QTableView *list, int column)
+{
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return QString();
+    return list->model()->index(current.row(), column).data().toString();
 }

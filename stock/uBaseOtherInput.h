@@ -12,6 +12,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class TfrmBaseReport;
 
@@ -60,6 +61,11 @@ protected:
     // Fills a lookup list with (key, shown text) rows of the statement; false when it cannot be read.
     static bool loadLookup(QComboBox *list, const QString &sql);
     static QString keyOf(const QComboBox *list);
+    // A list of earlier lines beside the grid (read-only, whole-row selection), and its filling:
+    // the rows of the statement, each cell already as text.
+    QTableView *addSourceList(const char *name, const QStringList &headings);
+    static void fillSourceList(QTableView *list, const QList<QStringList> &rows);
+    static QString sourceCell(const QTableView *list, int column);
     QGridLayout *headerLayout() const { return m_header; }
     QHBoxLayout *gridArea() const { return m_gridArea; }
 
