@@ -38,6 +38,7 @@ const std::vector<CommandSpec> &commands()
         {"login", 2, 2, {}},
         {"menu", 1, 1, {}},
         {"type", 2, 2, {}},
+        {"scan", 1, 1, {}},
         {"set", 2, 2, {}},
         {"key", 2, 2,
          [](const QStringList &a) {

@@ -494,6 +494,25 @@ QString ScriptRunner::execute(const Step &step)
         return QString();
     }
 
+    if (cmd == u"scan") {
+        // A barcode scanner is a keyboard: its keys go to whatever has the focus, all at once,
+        // and nothing clicks a window first. With no active window the keys are lost.
+        const QStringList lines = a[0].split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            for (const QChar c : lines[i]) {
+                if (!QApplication::focusWidget())
+                    return QStringLiteral("no window has the keyboard focus: the scanned %1 went nowhere").arg(quoted(QString(c)));
+                typeText(window, QString(c));
+            }
+            if (i + 1 < lines.size()) {
+                if (!QApplication::focusWidget())
+                    return QStringLiteral("no window has the keyboard focus: the scanner's Enter went nowhere");
+                pressKey(window, Qt::Key_Return, QStringLiteral("\r"));
+            }
+        }
+        return QString();
+    }
+
     // Steps on one named control (or a main-window command).
     const Name name = splitName(a[0]);
     if (cmd == u"key" && a[0] == u"-") {

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <cmath>
+
 namespace {
 
 // The program's start-up for one test: a fresh database with a small shop, the connection, the
@@ -111,6 +113,25 @@ void showActive(QWidget *w)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
+void setSysVariable(const QString &name, const QString &value)
+{
+    appDb().exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME = ?"), {name});
+    appDb().exec(QStringLiteral("INSERT INTO SYSVARIABLE (VRNAME, VRVALUE, VRSCRIPT) VALUES (?, ?, '')"), {name, value});
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
 
 class TestTillWindows : public QObject
@@ -134,6 +155,15 @@ private slots:
     void stockCheckingOffNeitherChecksNorBooks();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
     void dayEndRefusesAmountNotANumber();
+    void quickScanBurstGivesOneLinePerCode_data() { testdb::addEngineRows(); }
+    void quickScanBurstGivesOneLinePerCode();
+    void scannedCodeInPriceBoxRefused_data() { testdb::addEngineRows(); }
+    void scannedCodeInPriceBoxRefused();
+    void lineOutOfMoneyRangeRefused_data() { testdb::addEngineRows(); }
+    void lineOutOfMoneyRangeRefused();
+    void focusInEntryRowAtOpeningAndAfterPayment_data() { testdb::addEngineRows(); }
+    void focusInEntryRowAtOpeningAndAfterPayment();
+    void readOnlyFieldsLegible();
 };
 
 void TestTillWindows::scannerAtFullSpeed()
@@ -415,6 +445,175 @@ void TestTillWindows::dayEndRefusesAmountNotANumber()
     emit cashier->activated(cashier->currentIndex());
     QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("0.00"));
     QVERIFY(!child<QPushButton>(w, "bitYes")->isEnabled());
+}
+
+void TestTillWindows::quickScanBurstGivesOneLinePerCode()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    setSysVariable(QStringLiteral("isQuickScan"), QStringLiteral("-1"));
+    setSysVariable(QStringLiteral("isCheckStore"), QStringLiteral("0"));
+    QStringList codes;
+    for (int i = 1; i <= 20; ++i) {
+        codes << QStringLiteral("69210020000%1").arg(i, 2, 10, QLatin1Char('0'));
+        appDb().exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, ZDJG, CBJG) VALUES (?, ?, '个', ?, ?, ?)"),
+                     {codes.last(), QStringLiteral("商品%1").arg(i), Money::parse(u"2.5")->toDb(),
+                      Money::parse(u"2.5")->toDb(), Money::fromYuan(1).toDb()});
+    }
+    MessageLog messages;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    auto *code = child<QLineEdit>(pos.get(), "edProductNo");
+    // Quick scan opens with the code box ready: no click before the first scan.
+    QCOMPARE(QApplication::focusWidget(), code);
+    // Twenty codes, each with the one Enter a scanner sends, all queued before the first is
+    // handled; then six of the first product, the quantity typed before the scan.
+    queueKeys(codes.join(u'\r') + u'\r' + QStringLiteral("6*") + codes.first() + u'\r');
+    settle();
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("20"));
+    auto *grid = child<QTableWidget>(pos.get(), "sgSellsData");
+    QCOMPARE(grid->rowCount(), 22);
+    QCOMPARE(grid->item(1, 1)->text(), codes.last());
+    QCOMPARE(grid->item(20, 1)->text(), codes.first());
+    QCOMPARE(grid->item(20, 3)->text(), QStringLiteral("2.5"));
+    QCOMPARE(grid->item(20, 5)->text(), QStringLiteral("7"));
+    QCOMPARE(grid->item(20, 6)->text(), QStringLiteral("17.50"));
+    QCOMPARE(grid->item(1, 5)->text(), QStringLiteral("1"));
+    QCOMPARE(code->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), code);
+    // 26 units at 2.50.
+    QCOMPARE(child<QLabel>(pos.get(), "pnSaleTotal")->text(), QStringLiteral("20 行   合计 65.00 元"));
+    // A code column wide enough for thirteen digits.
+    QVERIFY(grid->columnWidth(1) >= grid->fontMetrics().horizontalAdvance(codes.first()));
+}
+
+void TestTillWindows::scannedCodeInPriceBoxRefused()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    // Catalogue price 12.50, so the bound is 1250.
+    const struct
+    {
+        const char *typed;
+        const char *message; // empty: accepted
+    } cases[] = {
+        {"6921002000017", "商品价格像是商品条码，不能作为价格，请重新输入！"},
+        {"69210020", "商品价格像是商品条码，不能作为价格，请重新输入！"},
+        {"1250.01", "商品价格超过标价的100倍，请重新输入！"},
+        {"1250", ""},
+    };
+    for (const auto &c : cases) {
+        MessageLog messages;
+        auto pos = std::make_unique<TfrmPOS>();
+        showActive(pos.get());
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edOffNO"));
+        // Promoter, a scan, then a second scan while the price box has the focus.
+        // Refused: the one Enter after the price brings one message. Accepted: Enter on the
+        // price, then on the quantity.
+        queueKeys(QStringLiteral("Z01\rP1\r") + QString::fromLatin1(c.typed) + QString::fromLatin1(*c.message ? "\r" : "\r\r"));
+        settle();
+        auto *price = child<QLineEdit>(pos.get(), "edPrice");
+        if (*c.message) {
+            QCOMPARE(messages.texts(), QStringList({QString::fromUtf8(c.message)}));
+            QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("0"));
+            QCOMPARE(QApplication::focusWidget(), price);
+            QCOMPARE(price->selectedText(), QString::fromLatin1(c.typed));
+        } else {
+            QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+            QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+            QCOMPARE(child<QTableWidget>(pos.get(), "sgSellsData")->item(1, 3)->text(), QStringLiteral("1250"));
+        }
+    }
+}
+
+void TestTillWindows::lineOutOfMoneyRangeRefused()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    setSysVariable(QStringLiteral("isCheckStore"), QStringLiteral("0"));
+    MessageLog messages;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    // 7e13 at 12.50 is 8.75e14 yuan, just inside the range.
+    queueKeys(QStringLiteral("Z01\rP1\r\r70000000000000\r"));
+    settle();
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+    auto *grid = child<QTableWidget>(pos.get(), "sgSellsData");
+    QCOMPARE(grid->item(1, 6)->text(), QStringLiteral("875000000000000.00"));
+    const QString refused = QStringLiteral("金额超出范围，该商品未加入，请检查单价和数量！");
+    // The same again would merge into 1.75e15: refused, the line as it was.
+    queueKeys(QStringLiteral("\rP1\r\r70000000000000\r"));
+    settle();
+    QCOMPARE(messages.texts(), QStringList({refused}));
+    QCOMPARE(grid->item(1, 5)->text(), QStringLiteral("70000000000000"));
+    QCOMPARE(grid->item(1, 6)->text(), QStringLiteral("875000000000000.00"));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edCount"));
+    // A second product line whose own amount fits but whose total would not.
+    child<QLineEdit>(pos.get(), "edProductNo")->setFocus();
+    child<QLineEdit>(pos.get(), "edProductNo")->selectAll();
+    queueKeys(QStringLiteral("P1\r13\r50000000000000\r"));
+    settle();
+    QVERIFY2(messages.texts().size() == 2, qPrintable(messages.texts().join(u';')));
+    QCOMPARE(messages.texts().last(), refused);
+    // A quantity too large for any amount.
+    queueKeys(QStringLiteral("1e300\r"));
+    settle();
+    QCOMPARE(messages.texts().size(), 3);
+    QCOMPARE(messages.texts().last(), refused);
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(program.count(QStringLiteral("XSB")), 0);
+}
+
+void TestTillWindows::focusInEntryRowAtOpeningAndAfterPayment()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edOffNO"));
+    queueKeys(QStringLiteral("Z01\rP1\r\r\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    modals.then([&](QDialog *) {
+        queueKeys(QStringLiteral("\r\r"));
+        settle();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据保存成功！")}));
+    settle();
+    // The till has the keys again, in the code box, without a click.
+    QCOMPARE(QApplication::activeWindow(), pos.get());
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edProductNo"));
+}
+
+void TestTillWindows::readOnlyFieldsLegible()
+{
+    testdb::TestDatabase tdb(QStringLiteral("sqlite"));
+    QTemporaryDir dir;
+    settings::setIniPath(tdb.writeIni(dir.path(), QString()));
+    TfrmBaseDataModule connection;
+    connection.DataModuleConnect();
+    QVERIFY(connection.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
+    for (auto *till : {static_cast<QWidget *>(new TfrmPOS), static_cast<QWidget *>(new TfrmJobPOS)}) {
+        std::unique_ptr<QWidget> owner(till);
+        showActive(till);
+        for (const char *name : {"edOffName", "edSellCount", "edProductName", "edDw", "edPrice", "edProductNo"}) {
+            auto *e = child<QLineEdit>(till, name);
+            QVERIFY2(e->isEnabled(), name);
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                const double ratio = contrast(e->palette().color(group, QPalette::Text),
+                                              e->palette().color(group, QPalette::Base));
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(name)).arg(ratio)));
+            }
+        }
+        for (const char *name : {"edOffName", "edSellCount", "edProductName", "edDw"})
+            QVERIFY2(child<QLineEdit>(till, name)->isReadOnly(), name);
+    }
+    ClearLoginState();
 }
 
 TW_UI_TEST_MAIN(TestTillWindows)
