@@ -4,10 +4,12 @@
 #include "stock/uDPCL.h"
 #include "stock/uLose.h"
 #include "stock/uReceiveProduct.h"
+#include "stock/uWithdrawSupply.h"
 
 void registerMovementWindows()
 {
     windows::add("miDPCL", [](QWidget *owner) { return new TfrmDPCL(owner); });
     windows::add("miLose", [](QWidget *owner) { return new TfrmLose(owner); });
+    windows::add("miSuppRetu", [](QWidget *owner) { return new TfrmWithdrawSupply(owner); });
     windows::add("miReceive", [](QWidget *owner) { return new TfrmReceiveProduct(owner); });
 }
