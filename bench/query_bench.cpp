@@ -86,11 +86,12 @@ void runCondition(TfrmBaseQuery &w, const QString &item, const QString &compare,
 
 struct Figures
 {
-    std::vector<double> allMs, oneMs;
+    std::vector<double> allMs, oneMs, countMs;
     double rssBefore = 0, rssShown = 0, rssScrolled = 0, rssWhole = 0;
     double wholeMs = 0;
     qint64 count = 0;
     int scrolled = 0;
+    int kept = 0;
 };
 
 Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QString &dir, bool noDayIndex)
@@ -122,6 +123,9 @@ Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QSt
         runCondition(*w, QStringLiteral("销售编号"), QStringLiteral("不等于"), QStringLiteral("~"));
         grid->grab(); // the first rows painted
         f.allMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        // The count comes afterwards, on a connection of its own.
+        w->settleCount();
+        f.countMs.push_back(double(t.nsecsElapsed()) / 1e6);
         f.count = w->findChild<QLabel *>(QStringLiteral("lbCount"))->text().toLongLong();
         if (r == 0) {
             f.rssShown = rssMb();
@@ -129,6 +133,7 @@ Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QSt
             while (model->canFetchMore() && model->rowCount() < 100000)
                 model->fetchMore();
             f.scrolled = model->rowCount();
+            f.kept = model->rowsInMemory();
             f.rssScrolled = rssMb();
         }
 
@@ -136,6 +141,7 @@ Figures runOne(const QString &engine, int lines, int runs, bool reuse, const QSt
         runCondition(*w, QStringLiteral("商品编码"), QStringLiteral("等于"), product);
         grid->grab();
         f.oneMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        w->settleCount();
         say(QStringLiteral("%1 run %2: all %3 ms, one product %4 ms")
                 .arg(engine)
                 .arg(r + 1)
@@ -195,16 +201,17 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("| %d sale lines | F8 to first rows, all lines (ms) | F8 to first rows, one product (ms) | rows counted "
-                "| RSS before / shown / after %s rows (MB) | whole result read at once (ms, RSS MB) |\n",
+    std::printf("| %d sale lines | F8 to first rows, all lines (ms) | F8 to the count shown, all lines (ms) "
+                "| F8 to first rows, one product (ms) | rows counted "
+                "| RSS before / shown / after %s rows (MB), rows kept | whole result read at once (ms, RSS MB) |\n",
                 lines, "100,000");
-    std::printf("|---|---:|---:|---:|---|---|\n");
+    std::printf("|---|---:|---:|---:|---:|---|---|\n");
     for (const QString &engine : engines) {
         try {
             const Figures f = runOne(engine, lines, runs, reuse, dir, noDayIndex);
-            std::printf("| %s | %.0f | %.0f | %lld | %.0f / %.0f / %.0f (%d rows) | %.0f, %.0f |\n", qPrintable(engine),
-                        median(f.allMs), median(f.oneMs), f.count, f.rssBefore, f.rssShown, f.rssScrolled, f.scrolled,
-                        f.wholeMs, f.rssWhole);
+            std::printf("| %s | %.0f | %.0f | %.0f | %lld | %.0f / %.0f / %.0f (%d rows), %d kept | %.0f, %.0f |\n",
+                        qPrintable(engine), median(f.allMs), median(f.countMs), median(f.oneMs), f.count, f.rssBefore,
+                        f.rssShown, f.rssScrolled, f.scrolled, f.kept, f.wholeMs, f.rssWhole);
             std::fflush(stdout);
         } catch (const DbError &e) {
             say(QStringLiteral("%1 failed: %2").arg(engine, e.text()));
