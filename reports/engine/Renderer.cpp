@@ -80,12 +80,9 @@ void renderDocument(const Document &doc, printing::PrintTarget &target)
             const QRectF textRect = item.box ? rect.adjusted(0.8 * perMm, 0, -0.8 * perMm, 0) : rect;
             // Placed by hand from one measurement: cheaper than a formatted drawText, which lays
             // the text out again, and the same on every device.
-            QString text = item.text;
-            double advance = current->metrics.horizontalAdvance(text);
-            if (advance > textRect.width()) {
-                text = current->metrics.elidedText(text, Qt::ElideRight, textRect.width());
-                advance = current->metrics.horizontalAdvance(text);
-            }
+            const TextFit fit = fitText(current->metrics, item.text, textRect.width());
+            const QString &text = fit.text;
+            const double advance = fit.advance;
             double x = textRect.left();
             if (item.align & Qt::AlignRight)
                 x = textRect.right() - advance;
@@ -96,9 +93,29 @@ void renderDocument(const Document &doc, printing::PrintTarget &target)
                 baseline = textRect.top() + current->metrics.ascent();
             else if (item.align & Qt::AlignBottom)
                 baseline = textRect.bottom() - current->metrics.descent();
-            painter.drawText(QPointF(x, baseline), text);
+            if (fit.condense < 1.0) {
+                painter.save();
+                painter.translate(x, baseline);
+                painter.scale(fit.condense, 1.0);
+                painter.drawText(QPointF(0, 0), text);
+                painter.restore();
+            } else {
+                painter.drawText(QPointF(x, baseline), text);
+            }
         }
     }
+}
+
+TextFit fitText(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    const double advance = metrics.horizontalAdvance(text);
+    if (advance <= width || advance <= 0)
+        return {text, advance, 1.0};
+    const double needed = width / advance;
+    if (needed >= kMinCondense)
+        return {text, width, needed};
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width / kMinCondense);
+    return {cut, metrics.horizontalAdvance(cut) * kMinCondense, kMinCondense};
 }
 
 printing::Job makeJob(std::shared_ptr<const Document> doc)

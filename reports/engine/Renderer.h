@@ -4,6 +4,7 @@
 #include "reports/engine/Printing.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 
 #include <memory>
 
@@ -14,8 +15,20 @@ QFont qtFont(const FontSpec &spec);
 
 // Draws the pages of a laid-out report: millimetres become device units of the target, so
 // the same document prints alike on a 1200 dpi PDF, a 600 dpi printer or the preview. A text
-// wider than its box is cut short with an ellipsis rather than running into the next column.
+// wider than its box is condensed to fit (see fitText) rather than running into the next column.
 void renderDocument(const Document &doc, printing::PrintTarget &target);
+
+// How a text is drawn in a box `width` wide: whole and condensed sideways down to kMinCondense
+// of its width, so that document numbers, names and dates print complete; only a text too long
+// even then (a long remark) is cut, with an ellipsis, at that condensing.
+inline constexpr double kMinCondense = 0.6;
+struct TextFit
+{
+    QString text;
+    double advance = 0; // the width it takes, condensing included
+    double condense = 1.0;
+};
+TextFit fitText(const QFontMetricsF &metrics, const QString &text, double width);
 
 // A print job for the document; the job shares the document, so it stays valid after the
 // caller's copy is gone.

@@ -36,6 +36,8 @@ private slots:
     void emptyResultPrintsTitleAndCaptionsOnly();
     void namedLabelsTakeTheCallersText();
     void longTextIsCutAtItsColumn();
+    void keysPrintWholeCondensed_data();
+    void keysPrintWholeCondensed();
     void windowsFacesPrintChinese_data();
     void windowsFacesPrintChinese();
 };
@@ -306,6 +308,34 @@ void TestReportEngine::longTextIsCutAtItsColumn()
     const QString text = textOf(paginate(l, d));
     QVERIFY2(text.contains(QStringLiteral("一个非常") ) && text.contains(QStringLiteral("… 1.00")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("下一列里去")));
+}
+
+// A text up to two thirds wider than its box prints whole, condensed; only a text far too long
+// is cut. Document numbers and date-times are never cut at their columns' widths.
+void TestReportEngine::keysPrintWholeCondensed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("widthShare"); // the box's width as a share of the text's own width
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("fits") << QStringLiteral("W20261215001001") << 1.2 << true;
+    QTest::newRow("documentNumberInNarrowColumn") << QStringLiteral("W20261215001001") << 0.8 << true;
+    QTest::newRow("dateTimeInNarrowColumn") << QStringLiteral("2026-12-15 10:30:00") << 0.65 << true;
+    QTest::newRow("remarkFarTooLong") << QStringLiteral("一个非常非常长的备注不会跑进下一列里去") << 0.3 << false;
+}
+
+void TestReportEngine::keysPrintWholeCondensed()
+{
+    QFETCH(QString, text);
+    QFETCH(double, widthShare);
+    QFETCH(bool, whole);
+    const QFontMetricsF metrics(qtFont(FontSpec{QStringLiteral("宋体"), 9}));
+    const double width = metrics.horizontalAdvance(text) * widthShare;
+    const TextFit fit = fitText(metrics, text, width);
+    QCOMPARE(fit.text == text, whole);
+    QVERIFY(fit.advance <= width + 1e-6);
+    QVERIFY(fit.condense >= kMinCondense && fit.condense <= 1.0);
+    if (!whole)
+        QVERIFY(fit.text.endsWith(u'…'));
 }
 
 void TestReportEngine::windowsFacesPrintChinese_data()
