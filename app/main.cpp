@@ -87,6 +87,8 @@ bool applyStartOptions(const QCommandLineParser &parser, QString *error)
 // program ends: a wrong setting never falls back to another database.
 int refuseStart(const QString &why)
 {
+    std::fprintf(stderr, "tallywick: %s\n", qPrintable(why));
+    applog::setEchoToStderr(false);
     applog::error(QStringLiteral("start"), why);
     const QString platform = QGuiApplication::platformName();
     if (platform != u"offscreen" && platform != u"minimal" && qEnvironmentVariable("TALLYWICK_SCRIPT").isEmpty())

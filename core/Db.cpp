@@ -90,6 +90,7 @@ void Db::close()
     // Closed on purpose: no statement re-opens it until the next open().
     clearCache();
     m_inTransaction = false;
+    m_txBroken = false;
     m_everOpened = false;
     m_lost = false;
     if (!QSqlDatabase::contains(m_name))
@@ -176,6 +177,7 @@ bool Db::openConnection(QString *error)
 {
     clearCache();
     m_inTransaction = false;
+    m_txBroken = false;
     m_backendPid = 0;
     const DbConfig &config = m_config;
     QSqlDatabase db;
@@ -305,12 +307,22 @@ void Db::markLost()
     if (!m_lost && m_lostBackendPid == 0)
         m_lostBackendPid = m_backendPid;
     m_lost = true;
-    m_inTransaction = false;
+    // The transaction is gone, but it stays "open" here until its owner rolls it back: no later
+    // statement of the broken document may run on a fresh connection outside any transaction.
+    if (m_inTransaction)
+        m_txBroken = true;
     clearCache();
 }
 
 void Db::ensureConnected()
 {
+    if (m_txBroken)
+        throw DbError(QStringLiteral("the transaction was lost with the connection"), DbError::Kind::ConnectionLost,
+                      true);
+    if (m_inTransaction && (m_lost || (m_everOpened && !isOpen()))) {
+        markLost();
+        throw DbError(QStringLiteral("the connection broke inside a transaction"), DbError::Kind::ConnectionLost, true);
+    }
     if (m_lost || (m_everOpened && !isOpen())) {
         if (!m_lost)
             markLost();
@@ -485,6 +497,12 @@ void Db::begin()
 
 void Db::commit()
 {
+    if (m_txBroken) {
+        m_inTransaction = false;
+        m_txBroken = false;
+        throw DbError(QStringLiteral("the transaction was lost with the connection before COMMIT"),
+                      DbError::Kind::ConnectionLost, true);
+    }
     try {
         exec(QStringLiteral("COMMIT"));
     } catch (const DbError &e) {
@@ -505,12 +523,11 @@ void Db::commit()
 
 void Db::rollback()
 {
-    const bool was = m_inTransaction;
     m_inTransaction = false;
+    m_txBroken = false;
     // A broken connection took its transaction with it: nothing is left to roll back.
     if (m_lost || !isOpen())
         return;
-    Q_UNUSED(was);
     exec(QStringLiteral("ROLLBACK"));
 }
 

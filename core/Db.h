@@ -146,6 +146,7 @@ private:
     bool m_everOpened = false;
     bool m_lost = false;
     bool m_reconnecting = false;
+    bool m_txBroken = false; // the open transaction went with the connection; only rollback() ends it
     qint64 m_backendPid = 0;
     qint64 m_lostBackendPid = 0;
     int m_cacheSize = 64;

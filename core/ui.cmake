@@ -2,6 +2,7 @@
 # login windows. Included by core/CMakeLists.txt.
 add_library(tw_core STATIC
     Ui.cpp Ui.h
+    FileDialogs.cpp FileDialogs.h
     WindowRegistry.cpp WindowRegistry.h
     Application.cpp Application.h
     MenuRights.cpp

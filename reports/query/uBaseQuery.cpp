@@ -2,6 +2,7 @@
 
 #include "core/Application.h"
 #include "core/Db.h"
+#include "core/FileDialogs.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "reports/engine/Printing.h"
@@ -12,7 +13,6 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -474,7 +474,8 @@ QString TfrmBaseQuery::exportPath()
     const QString headlessDir = headlessExportDir();
     if (!headlessDir.isEmpty())
         return QDir(headlessDir).filePath(defaultExportName());
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("输出到Excel"), suggested,
+    // Types from names only: the dialog never opens the database's files (core/FileDialogs.h).
+    QString path = fileDialogs::getSaveFileName(this, QStringLiteral("输出到Excel"), suggested,
                                                 QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");

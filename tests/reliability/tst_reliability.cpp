@@ -1,0 +1,549 @@
+#include "Relay.h"
+#include "core/DocumentSave.h"
+#include "core/FileDialogs.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "data/Schema.h"
+#include "data/dm/uDM.h"
+#include "data/procs/Procedures.h"
+#include "sales/SaleSave.h"
+#include "tests/data/ShopFixture.h"
+#include "tests/support/TestDb.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+#include <unistd.h>
+
+using namespace sales;
+
+namespace {
+
+// A shop with P1 and P2 in stock (1000 each in store 001), stock checking on, and one connection.
+struct Shop
+{
+    explicit Shop(const QString &engine, const QString &connection = QStringLiteral("shop"))
+        : tdb(engine), db(tdb.connect(connection)), dm(*db, [] { return QStringLiteral("001"); })
+    {
+        shop::seed(*db);
+        shop::receive(*db, QStringLiteral("S01"), {{QStringLiteral("P1"), 1000, QStringLiteral("1.5")},
+                                                   {QStringLiteral("P2"), 1000, QStringLiteral("4")}});
+        db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+    }
+    int count(const QString &table, const QString &where = {}, const QVariantList &values = {})
+    {
+        return shop::count(*db, table, where, values);
+    }
+    testdb::TestDatabase tdb;
+    std::unique_ptr<Db> db;
+    TfrmDM dm;
+};
+
+SaleDocument sale(const QStringList &products = {QStringLiteral("P1"), QStringLiteral("P2")})
+{
+    SaleDocument d;
+    d.kind = TillKind::Retail;
+    d.operatorNo = QStringLiteral("001");
+    d.customerNo = QStringLiteral("000");
+    d.storeNo = QStringLiteral("001");
+    for (const QString &p : products)
+        d.lines.append({p, p, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("个"), QString()});
+    d.dueText = QString::number(2 * products.size());
+    d.handedText = d.dueText;
+    return d;
+}
+
+// Ends the server session of a connection from another connection, as a server restart would.
+void terminate(Db &other, qint64 pid)
+{
+    QVERIFY(pid > 0);
+    QVERIFY(other.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
+    // The server has ended the session once it no longer lists it.
+    for (int i = 0; i < 100 && other.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid(); ++i)
+        QTest::qWait(20);
+}
+
+// The invariants every fault must leave intact.
+void checkInvariants(Db &db)
+{
+    QCOMPARE(shop::stockMismatches(db), QStringList());
+    QCOMPARE(shop::overusedLines(db), QStringList());
+    QCOMPARE(shop::receiptUseMismatches(db), QStringList());
+    // No half-written sale: every sale has its takings, two lines, cost rows and movements.
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSB X WHERE NOT EXISTS (SELECT 1 FROM SYYSKB S WHERE S.XSNO = X.XSNO) "
+                                      "OR (SELECT COUNT(*) FROM XSMXB M WHERE M.XSNO = X.XSNO) = 0 "
+                                      "OR NOT EXISTS (SELECT 1 FROM QTJHDMXB Q WHERE Q.JHDNO = X.XSNO) "
+                                      "OR NOT EXISTS (SELECT 1 FROM XSCBB C WHERE C.XSNO = X.XSNO)"))
+                 .toInt(),
+             0);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM SYYSKB S WHERE NOT EXISTS (SELECT 1 FROM XSB X WHERE X.XSNO = S.XSNO)"))
+                 .toInt(),
+             0);
+}
+
+QStringList savedNumbers(const QByteArray &output)
+{
+    QStringList saved;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("SAVED "))
+            saved << QString::fromLatin1(line.mid(6)).trimmed();
+    }
+    return saved;
+}
+
+// POSIX locks this process holds (from /proc/locks).
+int locksHeld()
+{
+    QFile f(QStringLiteral("/proc/locks"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    int n = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() > 4 && parts.at(1) == "POSIX" && parts.at(4) == pid)
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+class TestReliability : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void logWritesCauseWithoutPassword();
+    void settingsTypos_data();
+    void settingsTypos();
+    void programRefusesBadSettings();
+    void schemaVersionStamps_data();
+    void schemaVersionStamps();
+    void fileDialogKeepsDatabaseLocks();
+    void reconnectsAfterServerEndsSession_data();
+    void reconnectsAfterServerEndsSession();
+    void connectionLostBeforeCommitStoresNothing_data();
+    void connectionLostBeforeCommitStoresNothing();
+    void commitCutByRelay_data();
+    void commitCutByRelay();
+    void unreachableOutcomeRefusesSecondSave();
+    void oppositeOrderSalesAllSucceed_data();
+    void oppositeOrderSalesAllSucceed();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestReliability::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("TALLYWICK_LOG", m_dir.filePath(QStringLiteral("tallywick.log")).toUtf8());
+    applog::setEchoToStderr(false);
+    Db::setReconnectDelays({0, 100, 200});
+    Db::setExpectedSchemaVersion(0);
+}
+
+void TestReliability::logWritesCauseWithoutPassword()
+{
+    QFile::remove(applog::path());
+    applog::error(QStringLiteral("db"), QStringLiteral("cannot open host=db password=secret1 user=sa"));
+    applog::error(QStringLiteral("db"), QStringLiteral("Password: 'two words' rejected"));
+    QFile f(applog::path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.contains(QStringLiteral("cannot open host=db password=*** user=sa")));
+    QVERIFY(!text.contains(QStringLiteral("secret1")));
+    QVERIFY(!text.contains(QStringLiteral("two words")));
+    f.close();
+
+    // A refused save and a database error land in the log with their cause.
+    Shop s(QStringLiteral("sqlite"));
+    SaleDocument d = sale({QStringLiteral("P1")});
+    d.lines[0].count = QStringLiteral("5000");
+    d.dueText = QStringLiteral("10000");
+    d.handedText = d.dueText;
+    const SaveResult r = saveSale(*s.db, s.dm, d);
+    QCOMPARE(int(r.status), int(SaveStatus::Shortage));
+    QVERIFY_THROWS_EXCEPTION(DbError, s.db->exec(QStringLiteral("SELECT * FROM NO_SUCH_TABLE")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString after = QString::fromUtf8(f.readAll());
+    QVERIFY2(after.contains(QStringLiteral("库存不足：仓库001商品P1")), qPrintable(after));
+    QVERIFY(after.contains(QStringLiteral("NO_SUCH_TABLE"), Qt::CaseInsensitive));
+    f.close();
+
+    // It rotates: one old file is kept.
+    applog::setRotateBytes(200);
+    for (int i = 0; i < 10; ++i)
+        applog::info(QStringLiteral("test"), QStringLiteral("line %1 ").arg(i).repeated(5));
+    applog::setRotateBytes(1024 * 1024);
+    QVERIFY(QFile::exists(applog::path() + QStringLiteral(".1")));
+    QVERIFY(QFileInfo(applog::path()).size() < 400);
+}
+
+void TestReliability::settingsTypos_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("problem"); // empty: accepted
+    QTest::newRow("engine typo") << "Engine=postgre" << "DATABASE/Engine=\"postgre\"";
+    QTest::newRow("unknown engine") << "Engine=mysql" << "DATABASE/Engine=\"mysql\"";
+    QTest::newRow("port with a letter") << "Engine=postgresql\nPort=5447x" << "DATABASE/Port=\"5447x\"";
+    QTest::newRow("port out of range") << "Port=70000" << "DATABASE/Port=\"70000\"";
+    QTest::newRow("port zero") << "Port=0" << "DATABASE/Port=\"0\"";
+    QTest::newRow("postgresql") << "Engine=PostgreSQL\nPort=5447" << "";
+    QTest::newRow("sqlite") << "Engine=sqlite" << "";
+    QTest::newRow("nothing set") << "" << "";
+}
+
+void TestReliability::settingsTypos()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, problem);
+    const QString ini = m_dir.filePath(QStringLiteral("typo.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[DATABASE]\n%1\n").arg(lines).toUtf8());
+    f.close();
+    settings::setIniPath(ini);
+    const QString found = settings::dbSettingsProblem();
+    settings::setIniPath(QString());
+    if (problem.isEmpty()) {
+        QCOMPARE(found, QString());
+    } else {
+        QVERIFY2(found.contains(problem), qPrintable(found));
+        QVERIFY(found.contains(ini));
+    }
+}
+
+void TestReliability::programRefusesBadSettings()
+{
+#ifndef TW_PROGRAM
+    QSKIP("the program is not part of this build");
+#else
+    const QString ini = m_dir.filePath(QStringLiteral("bad.ini"));
+    for (const QString &line : {QStringLiteral("Engine=postgre"), QStringLiteral("Port=5447x")}) {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[DATABASE]\n%1\n").arg(line).toUtf8());
+        f.close();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TW_PROGRAM), {QStringLiteral("--ini"), ini});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(line.section(u'=', 0, 0).prepend(QStringLiteral("DATABASE/"))), qPrintable(err));
+    }
+#endif
+}
+
+void TestReliability::schemaVersionStamps_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<QString>("expected");
+    for (const QString &engine : testdb::engines()) {
+        QTest::newRow(qPrintable(engine + QStringLiteral(":newer"))) << engine << 1 << "newer than this program";
+        QTest::newRow(qPrintable(engine + QStringLiteral(":older"))) << engine << -1 << "run wickset to upgrade";
+        QTest::newRow(qPrintable(engine + QStringLiteral(":same"))) << engine << 0 << "";
+    }
+}
+
+void TestReliability::schemaVersionStamps()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, shift);
+    QFETCH(QString, expected);
+    testdb::TestDatabase tdb(engine);
+    const int version = schema::currentVersion();
+    {
+        auto db = tdb.connect(QStringLiteral("stamp"));
+        db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > ?"), {version + shift});
+        if (shift > 0)
+            db->exec(QStringLiteral("INSERT INTO SCHEMA_VERSION (VERSION, COMMENT) VALUES (?, 'later')"), {version + shift});
+    }
+    Db::setExpectedSchemaVersion(version);
+    Db db(QStringLiteral("versioned"));
+    QString error;
+    const bool opened = db.open(tdb.config(), &error);
+    Db::setExpectedSchemaVersion(0);
+    if (expected.isEmpty()) {
+        QVERIFY2(opened, qPrintable(error));
+    } else {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY(!db.isOpen());
+    }
+}
+
+void TestReliability::fileDialogKeepsDatabaseLocks()
+{
+    // SQLite only: the fault is in the file locks of the database's own files.
+    Shop s(QStringLiteral("sqlite"));
+    const QString path = s.tdb.config().path;
+    // A checkpoint would move the sales out of the WAL; keep them there, where a deleted WAL loses them.
+    s.db->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    const int locksBefore = locksHeld();
+    QVERIFY2(locksBefore > 0, "the open database holds POSIX locks");
+
+    QFileDialog *dialog = fileDialogs::saveDialog(nullptr, QStringLiteral("输出到Excel"),
+                                                  QFileInfo(path).absolutePath() + QStringLiteral("/out.xlsx"),
+                                                  QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    // Show every file of the folder, the database's among them (as typing * in the name box does).
+    dialog->setNameFilter(QStringLiteral("所有文件 (*)"));
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    QVERIFY(model);
+    dialog->show();
+    const QString folderPath = QFileInfo(path).absolutePath();
+    // Ask for every row's icon and type, as the view does while painting, until the database and its
+    // -wal and -shm files have all been listed and looked at.
+    const auto lookAtRows = [&] {
+        const QModelIndex folder = model->index(folderPath);
+        while (model->canFetchMore(folder))
+            model->fetchMore(folder);
+        int seen = 0;
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+            const QModelIndex name = model->index(r, 0, folder);
+            model->data(name, Qt::DecorationRole);
+            model->data(model->index(r, 2, folder), Qt::DisplayRole);
+            if (name.data().toString().startsWith(QFileInfo(path).fileName()))
+                ++seen;
+        }
+        return seen;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lookAtRows() >= 3, 20000);
+    QTest::qWait(1000);
+    delete dialog;
+    QCOMPARE(locksHeld(), locksBefore);
+
+    // Another process opens and closes the database; then this one saves more.
+    auto otherProcessCount = [&] {
+        QProcess p;
+        p.start(QStringLiteral(TW_TILL_WORKER), {QStringLiteral("sqlite"), path, QStringLiteral("P1"), QStringLiteral("1")});
+        p.waitForFinished(30000);
+        return p.exitCode() == 0 ? savedNumbers(p.readAllStandardOutput()).size() : -1;
+    };
+    QCOMPARE(otherProcessCount(), 1);
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    // Every committed sale is seen from a fresh connection of another process... and from here.
+    QCOMPARE(otherProcessCount(), 1);
+    QCOMPARE(s.count(QStringLiteral("XSB")), 5);
+    Db fresh(QStringLiteral("fresh"));
+    QVERIFY(fresh.open(s.tdb.config()));
+    QCOMPARE(fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM XSB")).toInt(), 5);
+}
+
+void TestReliability::reconnectsAfterServerEndsSession_data()
+{
+    testdb::addEngineRows();
+}
+
+void TestReliability::reconnectsAfterServerEndsSession()
+{
+    QFETCH(QString, engine);
+    Shop s(engine);
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    int reconnects = 0;
+    Db::setReconnectListener([&](Db::ReconnectState state, int) {
+        if (state == Db::ReconnectState::Succeeded)
+            ++reconnects;
+    });
+    if (engine == u"postgresql") {
+        auto other = s.tdb.connect(QStringLiteral("admin"));
+        terminate(*other, s.db->backendPid());
+    } else {
+        s.db->handle().close(); // the file's connection went away under the program
+    }
+    // The next statement, a look-up, re-opens the connection and answers.
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT SPNAME FROM SPB WHERE SPNO = ?"), {QStringLiteral("P1")}).isValid(), true);
+    QCOMPARE(reconnects, 1);
+    // Login works again, and so does a sale.
+    QVERIFY(s.db->scalar(QStringLiteral("SELECT BNNAME FROM BMAN WHERE BNNO = ?"), {QStringLiteral("001")}).isValid());
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    Db::setReconnectListener({});
+    QCOMPARE(s.count(QStringLiteral("XSB")), 2);
+    checkInvariants(*s.db);
+}
+
+void TestReliability::connectionLostBeforeCommitStoresNothing_data()
+{
+    testdb::addEngineRows();
+}
+
+void TestReliability::connectionLostBeforeCommitStoresNothing()
+{
+    QFETCH(QString, engine);
+    Shop s(engine);
+    auto other = s.tdb.connect(QStringLiteral("admin"));
+    DocumentSave saver = makeSaleSaver();
+    QString taken;
+    // A document save whose connection goes in the middle: nothing of it stays, no number is used up,
+    // and the error says the connection was lost (not a refused statement).
+    try {
+        saver.run(*s.db, [&] {
+            taken = procs::spGetSerialNo(*s.db, QStringLiteral("001"), QStringLiteral("X"));
+            s.db->exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, 1, '001', 0)")
+                           .arg(s.db->nowExpr()),
+                       {taken});
+            if (engine == u"postgresql")
+                terminate(*other, s.db->backendPid());
+            else
+                s.db->handle().close();
+            s.db->exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHLX) VALUES (?, 1, 1, '001', %1, '000', 'L')")
+                           .arg(s.db->nowExpr()),
+                       {taken});
+            return taken;
+        });
+        QFAIL("the save went through without its connection");
+    } catch (const DbError &e) {
+        QCOMPARE(int(e.kind()), int(DbError::Kind::ConnectionLost));
+        QVERIFY(!e.userText().contains(QStringLiteral("server"), Qt::CaseInsensitive));
+    }
+    QVERIFY(!saver.unsettled());
+    QVERIFY(!s.db->inTransaction());
+    QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM SYYSKB")).toInt(), 0);
+    // The next save re-opens the connection and takes the same number: no gap.
+    const SaveResult r = saveSale(*s.db, s.dm, sale(), saver);
+    QVERIFY2(r.saved(), qPrintable(r.error));
+    QCOMPARE(r.saleNo, taken);
+    checkInvariants(*s.db);
+}
+
+void TestReliability::commitCutByRelay_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("cut before the server got COMMIT") << int(Relay::Mode::CutBeforeCommit) << false;
+    QTest::newRow("cut after the server got COMMIT") << int(Relay::Mode::CutAfterCommit) << true;
+}
+
+void TestReliability::commitCutByRelay()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    QFETCH(int, mode);
+    QFETCH(bool, stored);
+    Shop s(QStringLiteral("postgresql"));
+    Relay relay(s.tdb.config().port);
+    DbConfig via = s.tdb.config();
+    via.host = QStringLiteral("127.0.0.1");
+    via.port = relay.port();
+    Db till(QStringLiteral("till"));
+    QVERIFY(till.open(via));
+    TfrmDM dm(till, [] { return QStringLiteral("001"); });
+    DocumentSave saver = makeSaleSaver();
+
+    relay.setMode(Relay::Mode(mode));
+    const SaveResult r = saveSale(till, dm, sale(), saver);
+    QCOMPARE(relay.cuts(), 1);
+    // The outcome is settled by looking the sale up: stored takes the success path, not stored the failure path.
+    QCOMPARE(r.saved(), stored);
+    if (!stored)
+        QCOMPARE(int(r.status), int(SaveStatus::ConnectionLost));
+    QVERIFY(!saver.unsettled());
+    QCOMPARE(s.count(QStringLiteral("XSB")), stored ? 1 : 0);
+    if (stored)
+        QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO = ?"), {r.saleNo}), 1);
+    // The cashier presses again after a failure: the sale is stored once.
+    if (!stored) {
+        const SaveResult again = saveSale(till, dm, sale(), saver);
+        QVERIFY(again.saved());
+        QCOMPARE(s.count(QStringLiteral("XSB")), 1);
+    }
+    checkInvariants(*s.db);
+}
+
+void TestReliability::unreachableOutcomeRefusesSecondSave()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    Shop s(QStringLiteral("postgresql"));
+    Relay relay(s.tdb.config().port);
+    DbConfig via = s.tdb.config();
+    via.host = QStringLiteral("127.0.0.1");
+    via.port = relay.port();
+    Db till(QStringLiteral("till"));
+    QVERIFY(till.open(via));
+    TfrmDM dm(till, [] { return QStringLiteral("001"); });
+    DocumentSave saver = makeSaleSaver();
+
+    relay.setMode(Relay::Mode::CutAfterCommit);
+    relay.setRefusing(false);
+    // The server commits, the connection goes, and the server stays out of reach.
+    std::thread refuse([&] {
+        while (relay.cuts() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        relay.setRefusing(true);
+    });
+    const SaveResult r = saveSale(till, dm, sale(), saver);
+    refuse.join();
+    QCOMPARE(int(r.status), int(SaveStatus::Unknown));
+    QVERIFY(!r.saleNo.isEmpty());
+    QVERIFY2(saveMessage(r).contains(r.saleNo), qPrintable(saveMessage(r)));
+    QVERIFY(saver.unsettled());
+
+    // Pressed again while still unreachable: still unknown, nothing saved a second time.
+    const SaveResult second = saveSale(till, dm, sale(), saver);
+    QCOMPARE(int(second.status), int(SaveStatus::Unknown));
+    QCOMPARE(second.saleNo, r.saleNo);
+    QCOMPARE(s.count(QStringLiteral("XSB")), 1);
+
+    // Back online: the press settles the first sale as stored, without storing it again.
+    relay.setRefusing(false);
+    const SaveResult third = saveSale(till, dm, sale(), saver);
+    QVERIFY(third.saved());
+    QCOMPARE(third.saleNo, r.saleNo);
+    QVERIFY(!saver.unsettled());
+    QCOMPARE(s.count(QStringLiteral("XSB")), 1);
+    QCOMPARE(s.count(QStringLiteral("SYYSKB")), 1);
+    checkInvariants(*s.db);
+}
+
+void TestReliability::oppositeOrderSalesAllSucceed_data()
+{
+    testdb::addEngineRows();
+}
+
+void TestReliability::oppositeOrderSalesAllSucceed()
+{
+    QFETCH(QString, engine);
+    Shop s(engine);
+    const QString target = engine == u"sqlite" ? s.tdb.config().path : s.tdb.config().name;
+    constexpr int kSales = 20;
+    QProcess a;
+    QProcess b;
+    // Two operators: each till has its own number series, so only the stock rows are shared.
+    a.start(QStringLiteral(TW_TILL_WORKER),
+            {engine, target, QStringLiteral("P1,P2"), QString::number(kSales), QStringLiteral("001")});
+    b.start(QStringLiteral(TW_TILL_WORKER),
+            {engine, target, QStringLiteral("P2,P1"), QString::number(kSales), QStringLiteral("002")});
+    QVERIFY(a.waitForFinished(120000));
+    QVERIFY(b.waitForFinished(120000));
+    const QByteArray outA = a.readAllStandardOutput();
+    const QByteArray outB = b.readAllStandardOutput();
+    QVERIFY2(!outA.contains("REFUSED") && !outB.contains("REFUSED"), (outA + outB).constData());
+    QCOMPARE(savedNumbers(outA).size(), kSales);
+    QCOMPARE(savedNumbers(outB).size(), kSales);
+    QCOMPARE(s.count(QStringLiteral("XSB")), 2 * kSales);
+    QCOMPARE(shop::stock(*s.db, QStringLiteral("P1")), 1000.0 - 2 * kSales);
+    QCOMPARE(shop::stock(*s.db, QStringLiteral("P2")), 1000.0 - 2 * kSales);
+    checkInvariants(*s.db);
+}
+
+QTEST_MAIN(TestReliability)
+#include "tst_reliability.moc"
