@@ -23,6 +23,20 @@ const std::vector<Step> &steps()
         {2, "stock-period balances and date indexes", [](Db &db) { runScript(db, QString::fromUtf8(kPeriodTablesV2)); }},
         // the sale's day as text, indexed, so the sale-line query reads its order instead of sorting every line
         {3, "sale-day text function and index", [](Db &db) { installSaleDayIndex(db); }},
+        // the roll printer of the tills: where it is, its paper width, and whether cash opens the drawer
+        {4, "receipt printer and cash drawer variables",
+         [](Db &db) {
+             const char *const vars[][3] = {
+                 {"ReceiptPrinter", "", "票据打印机：cups:队列名、设备路径或 tcp:地址[:端口]；空为普通打印"},
+                 {"ReceiptPaper", "80", "票据纸宽：58 或 80 毫米"},
+                 {"isCashDrawer", "-1", "现金收款时打开钱箱"},
+             };
+             for (const auto &v : vars)
+                 // A variable already set up by hand keeps its value.
+                 db.exec(QStringLiteral("INSERT INTO SYSVARIABLE (VRNAME, VRVALUE, VRSCRIPT) SELECT ?, ?, ?"
+                                        " WHERE NOT EXISTS (SELECT 1 FROM SYSVARIABLE WHERE VRNAME = ?)"),
+                         {QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2]), QString::fromUtf8(v[0])});
+         }},
     };
     return all;
 }

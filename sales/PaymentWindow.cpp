@@ -10,6 +10,7 @@
 #include "reports/rep/uRepSell.h"
 #include "sales/SaleSave.h"
 #include "sales/SellsReceipt.h"
+#include "sales/TillReceipt.h"
 #include "sales/TillWindow.h"
 
 #include <QCheckBox>
@@ -192,10 +193,13 @@ void PaymentWindow::bitPrintClick()
 
     // The sale is committed: whatever the printer does now, it stays stored exactly once.
     QString printError;
+    const QString mode = sysVariable(appDb(), m_till->kind() == TillKind::Retail ? QStringLiteral("RetailPrintMode")
+                                                                                 : QStringLiteral("BatchPrintMode"));
+    // With a roll printer the text receipt goes there and cash opens its drawer; the sale bill stays a page.
+    const RollPrinterSettings roll = readRollPrinterSettings(appDb());
+    const bool receiptOnRoll = roll.configured() && mode == u"0";
     try {
-        const QString mode = sysVariable(appDb(), m_till->kind() == TillKind::Retail ? QStringLiteral("RetailPrintMode")
-                                                                                     : QStringLiteral("BatchPrintMode"));
-        if (mode == u"0")
+        if (mode == u"0" && !receiptOnRoll)
             PrintSellsText(result.saleNo);
         else if (mode == u"1")
             PrintSellsBill(result.saleNo);
@@ -204,10 +208,17 @@ void PaymentWindow::bitPrintClick()
         if (printError.isEmpty())
             printError = QStringLiteral("打印机无响应");
     }
-    if (printError.isEmpty())
-        ui::info(this, saveMessage(SaveStatus::Saved));
-    else
+    bool rollRefused = false;
+    if (roll.configured())
+        rollRefused = !printSaleOnRollPrinter(this, roll,
+                                              saleRollReceipt(*m_till, result.saleNo, today(), lbFalseMoney->text(),
+                                                              edTrueMoney->text(), lbPayMoney->text()),
+                                              receiptOnRoll && cbPrintCheck->isChecked(),
+                                              isCashPayment(m_till->kind(), edTrueMoney->text()));
+    if (!printError.isEmpty())
         ui::info(this, QStringLiteral("数据保存成功，但票据未能打印！\n%1").arg(printError));
+    else if (!rollRefused)
+        ui::info(this, saveMessage(SaveStatus::Saved));
     close();
     if (m_till)
         m_till->bitClearClick();

@@ -1,4 +1,6 @@
+#include "core/Ui.h"
 #include "sales/RollPrinter.h"
+#include "sales/TillReceipt.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +68,9 @@ private slots:
     void devicePathIsWrittenDirectly();
     void cupsQueueGetsRawBytesWithoutAShell();
     void cupsRefusalIsReported();
+    void refusedReceiptIsOfferedAgain();
+    void cashAtTheTills_data();
+    void cashAtTheTills();
 };
 
 void TestRollPrinter::parsesTheTarget_data()
@@ -240,5 +245,62 @@ void TestRollPrinter::cupsRefusalIsReported()
     QVERIFY(reason.contains(QStringLiteral("NOPE")));
 }
 
-QTEST_GUILESS_MAIN(TestRollPrinter)
+void TestRollPrinter::refusedReceiptIsOfferedAgain()
+{
+    // The printer is unplugged at the first attempt; the cashier plugs it in and answers Yes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lp0"));
+    QStringList asked;
+    ui::setMessageHook([&](const ui::MessageRequest &m) {
+        asked << m.text;
+        QFile plugIn(path);
+        plugIn.open(QIODevice::WriteOnly);
+        return ui::Answer::Yes;
+    });
+    const RollReceipt r = smallReceipt();
+    const RollPrinterSettings s = settingsFor(path);
+    const bool printed = printSaleOnRollPrinter(nullptr, s, r, true, true);
+    ui::setMessageHook({});
+    QVERIFY(printed);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].startsWith(QStringLiteral("数据保存成功，但票据未能打印！\n无法打开打印机 ")), qPrintable(asked[0]));
+    QVERIFY(asked[0].endsWith(QStringLiteral("是否重新打印？")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), rollPrinterJob(s, &r, true));
+    QVERIFY(lastRollReceipt().has_value());
+    QCOMPARE(lastRollReceipt()->saleNo, r.saleNo);
+
+    // Answered No: nothing more is tried.
+    int questions = 0;
+    ui::setMessageHook([&](const ui::MessageRequest &) {
+        ++questions;
+        return ui::Answer::No;
+    });
+    const bool again = printSaleOnRollPrinter(nullptr, settingsFor(dir.filePath(QStringLiteral("lp9"))), r, true, true);
+    ui::setMessageHook({});
+    QVERIFY(!again);
+    QCOMPARE(questions, 1);
+}
+
+void TestRollPrinter::cashAtTheTills_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("handed");
+    QTest::addColumn<bool>("cash");
+    QTest::newRow("retail") << int(TillKind::Retail) << QStringLiteral("20") << true;
+    QTest::newRow("wholesale paid in part") << int(TillKind::Wholesale) << QStringLiteral("60") << true;
+    QTest::newRow("wholesale on account") << int(TillKind::Wholesale) << QStringLiteral("0") << false;
+    QTest::newRow("wholesale nothing typed") << int(TillKind::Wholesale) << QString() << false;
+}
+
+void TestRollPrinter::cashAtTheTills()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, handed);
+    QFETCH(bool, cash);
+    QCOMPARE(isCashPayment(TillKind(kind), handed), cash);
+}
+
+QTEST_MAIN(TestRollPrinter)
 #include "tst_rollprinter.moc"

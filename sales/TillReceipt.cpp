@@ -1,0 +1,47 @@
+#include "sales/TillReceipt.h"
+
+#include "core/Ui.h"
+#include "core/uComm.h"
+#include "sales/TillWindow.h"
+
+namespace sales {
+
+bool isCashPayment(TillKind kind, const QString &handedText)
+{
+    if (kind == TillKind::Retail)
+        return true;
+    const std::optional<Money> handed = Money::parse(handedText);
+    return handed && !handed->isNegative() && !handed->isZero();
+}
+
+RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const QString &dateText,
+                            const QString &dueText, const QString &handedText, const QString &changeText)
+{
+    RollReceipt r;
+    r.shopName = UnitName;
+    r.shopTel = UnitTel;
+    r.saleNo = saleNo;
+    r.dateText = dateText;
+    r.operatorName = CurrentOperatorName;
+    r.lines = rollReceiptLines(till.grid());
+    r.due = Money::parse(dueText).value_or(Money());
+    r.handed = Money::parse(handedText).value_or(Money());
+    r.change = Money::parse(changeText).value_or(Money());
+    return r;
+}
+
+bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings, const RollReceipt &receipt,
+                            bool printReceipt, bool cash)
+{
+    if (printReceipt)
+        rememberLastRollReceipt(receipt);
+    for (;;) {
+        const QString reason = printOnRollPrinter(settings, printReceipt ? &receipt : nullptr, cash);
+        if (reason.isEmpty())
+            return true;
+        if (!ui::askYesNo(parent, QStringLiteral("数据保存成功，但票据未能打印！\n%1\n是否重新打印？").arg(reason)))
+            return false;
+    }
+}
+
+} // namespace sales

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "sales/RollPrinter.h"
+
+class QWidget;
+
+// The till's side of the roll printer: the receipt of the sale just stored, the drawer for cash,
+// and the offer to print again when the printer did not take it.
+namespace sales {
+
+class TillWindow;
+
+// Money handed over at the till is cash; a wholesale sale with nothing handed over goes wholly on
+// the customer's account and opens no drawer.
+bool isCashPayment(TillKind kind, const QString &handedText);
+
+RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const QString &dateText,
+                            const QString &dueText, const QString &handedText, const QString &changeText);
+
+// After the commit: sends the receipt (when printReceipt) with the drawer pulse (for cash) and,
+// while the printer refuses, says so and offers to print again. The sale is already stored and
+// stays stored whatever the answer. Returns true when the printer took the job.
+bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings, const RollReceipt &receipt,
+                            bool printReceipt, bool cash);
+
+} // namespace sales
