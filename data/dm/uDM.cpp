@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "data/procs/Period.h"
 #include "data/procs/Procedures.h"
+#include "data/procs/ReportProcs.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -386,8 +387,10 @@ bool TfrmDM::fillStatRows(QSqlQuery &q)
 bool TfrmDM::RankSales(const QString &periodText, int periodKind, const QString &categoryNo)
 {
     requireKind(periodKind, 1);
+    // Net of customer returns, as the stock summary and the other sales statistics are.
     const QString head = QStringLiteral("SELECT S.SPNAME, SUM(X.XSSL) AS CNT, SUM(X.XSJE), SUM(X.ZJE) "
-                                        "FROM XSCBB X JOIN SPB S ON S.SPNO = X.SPNO WHERE S.SPLB = ? AND ");
+                                        "FROM %1 X JOIN SPB S ON S.SPNO = X.SPNO WHERE S.SPLB = ? AND ")
+                             .arg(procs::salesNetOfReturnsRows(m_db));
     const QString tail = QStringLiteral(" GROUP BY S.SPNAME ORDER BY CNT DESC, S.SPNAME LIMIT 10");
     QSqlQuery q;
     if (periodKind == 0) {
@@ -409,16 +412,16 @@ bool TfrmDM::TraceProductSales(const QString &productNo, const QString &periodTe
         const QDate day = readDay(periodText);
         const QString label = asText(m_db, monthOf(m_db, QStringLiteral("CZDATE"))) + QStringLiteral(" || '-' || ")
                               + asText(m_db, dayOf(m_db, QStringLiteral("CZDATE")));
-        q = m_db.exec(QStringLiteral("SELECT %1 AS LABEL, SUM(XSSL), SUM(XSJE), SUM(ZJE) FROM XSCBB "
+        q = m_db.exec(QStringLiteral("SELECT %1 AS LABEL, SUM(XSSL), SUM(XSJE), SUM(ZJE) FROM %2 X "
                                      "WHERE SPNO = ? AND CZDATE >= ? AND CZDATE < ? GROUP BY %1 ORDER BY LABEL LIMIT 10")
-                          .arg(label),
+                          .arg(label, procs::salesNetOfReturnsRows(m_db)),
                       {productNo, QDateTime(day.addDays(-10), QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
     } else {
         const int month = readMonth(periodText);
         const QString m = monthOf(m_db, QStringLiteral("CZDATE"));
-        q = m_db.exec(QStringLiteral("SELECT %1 AS LABEL, SUM(XSSL), SUM(XSJE), SUM(ZJE) FROM XSCBB "
+        q = m_db.exec(QStringLiteral("SELECT %1 AS LABEL, SUM(XSSL), SUM(XSJE), SUM(ZJE) FROM %3 X "
                                      "WHERE SPNO = ? AND ? - %2 BETWEEN 0 AND 10 GROUP BY %1 ORDER BY LABEL DESC LIMIT 10")
-                          .arg(asText(m_db, m), m),
+                          .arg(asText(m_db, m), m, procs::salesNetOfReturnsRows(m_db)),
                       {productNo, month});
     }
     return fillStatRows(q);

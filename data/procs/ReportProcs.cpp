@@ -382,4 +382,15 @@ ResultRows spSelSellsStat(Db &db, const QDate &begin, const QDate &end, const QS
     return out;
 }
 
+QString salesNetOfReturnsRows(const Db &db)
+{
+    // Both roundings are half away from zero, as Money's own.
+    const QString cost = db.isPostgres()
+        ? QStringLiteral("CAST(ROUND(CAST(R.UNITCOST AS NUMERIC) * CAST(R.XSSL AS NUMERIC)) AS BIGINT)")
+        : QStringLiteral("CAST(ROUND(R.UNITCOST * R.XSSL) AS INTEGER)");
+    return QStringLiteral("(SELECT SPNO, ZYNO, XSSL, XSJE, ZJE, CZDATE FROM XSCBB"
+                          " UNION ALL SELECT R.SPNO, R.ZYNO, -R.XSSL, -R.XSJE, -%1, R.CZDATE FROM %2 R)")
+        .arg(cost, kReturnsAsSales);
+}
+
 } // namespace procs

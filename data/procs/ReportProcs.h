@@ -92,4 +92,10 @@ ResultRows spSelDaySell(Db &db, const QDate &begin, const QDate &end, const QStr
 // XSSL (whole number), XSJE, ZJE, lr (XSJE − ZJE). By offno.
 ResultRows spSelSellsStat(Db &db, const QDate &begin, const QDate &end, const QString &statType);
 
+// The cost-of-sales rows with every customer return as a row that undoes part of a sale: a
+// derived table of SPNO, ZYNO, XSSL, XSJE, ZJE and CZDATE (the return's quantity, refund and
+// cost negative, on the day of the return, at the cost of the sale it came from) for
+// statistics that rank or trace sales in SQL.
+QString salesNetOfReturnsRows(const Db &db);
+
 } // namespace procs

@@ -88,6 +88,8 @@ private slots:
     void stockPeriod();
     void salesStatistics_data();
     void salesStatistics();
+    void salesStatisticsNetOfReturns_data() { testdb::addEngineRows(); }
+    void salesStatisticsNetOfReturns();
     void stockStatistic_data() { testdb::addEngineRows(); }
     void stockStatistic();
     void oneInstanceForTheWindows_data() { testdb::addEngineRows(); }
@@ -447,6 +449,36 @@ void TestDm::salesStatistics()
     QCOMPARE(actual, rows);
     for (size_t i = size_t(env.dm.StatCount); i < env.dm.StatRows.size(); ++i)
         QCOMPARE(env.dm.StatRows[i].Name, QString());
+}
+
+// A customer return counts against the sales it undoes in the rankings and traces too: the
+// returned unit, its refund and the cost of the sale it came from come off, on its day.
+void TestDm::salesStatisticsNetOfReturns()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Db &db = *env.db;
+    db.exec(QStringLiteral("INSERT INTO SPFLB (FLNO, FLNAME) VALUES ('A01', '文具')"));
+    db.exec(QStringLiteral("UPDATE SPB SET SPLB = 'A01' WHERE SPNO = 'P2'"));
+    const QDateTime at(QDate(2026, 10, 5), QTime(10, 0));
+    db.exec(QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, XSSL, THSL, SJ, XSJE, DJ, ZJE, CZDATE) "
+                           "VALUES ('XR', '', 'P2', 3, 0, ?, ?, ?, ?, ?)"),
+            {money("4").toDb(), money("12").toDb(), money("2.5").toDb(), money("7.5").toDb(), at});
+    db.exec(QStringLiteral("INSERT INTO KHTHSJB (THDNO, KHNO, BNNO, CZDATE) VALUES ('c1', '000', '001', ?)"),
+            {at.addSecs(3600)});
+    db.exec(QStringLiteral("INSERT INTO KHTHMXB (THDNO, JHDNO, XSNO, SPNO, SL, DJ, JE) VALUES ('c1', '', 'XR', 'P2', 1, ?, ?)"),
+            {money("4").toDb(), money("4").toDb()});
+    const auto first = [&] {
+        const StatRow &r = env.dm.StatRows[0];
+        return QStringLiteral("%1:%2:%3:%4").arg(r.Name).arg(r.Count).arg(r.Money.toString(), r.CostMoney.toString());
+    };
+    const QString oct5 = QDate(2026, 10, 5).toString(settings::shortDateFormat());
+    QVERIFY(env.dm.RankSales(oct5, 0, QStringLiteral("A01")));
+    QCOMPARE(first(), QStringLiteral("商品2:2:8.00:3.00"));
+    QVERIFY(env.dm.TraceProductSales(QStringLiteral("P2"), oct5, 0));
+    QCOMPARE(first(), QStringLiteral("10-5:2:8.00:3.00"));
+    QVERIFY(env.dm.RankSales(QStringLiteral("10"), 1, QStringLiteral("A01")));
+    QCOMPARE(first(), QStringLiteral("商品2:2:8.00:3.00"));
 }
 
 void TestDm::stockStatistic()
