@@ -1,7 +1,10 @@
 // The whole payment save of a retail sale (sales::saveSale: takings row, sale header, five sale
 // lines, and with stock booking on the cost allocation, the "销售" movements and the completed
 // cost rows, in one transaction), timed the way "存盘Enter" runs it. Run by hand, not by ctest:
-//   bench_sales [--engines sqlite,postgresql] [--runs 300] [--dir /tmp]
+//   bench_sales [--engines sqlite,postgresql] [--runs 300] [--dir /tmp] [--synchronous full|normal] [--cache N]
+// --synchronous sets SQLite's PRAGMA synchronous (the program runs with full: a commit is on disk before
+// success is shown); --cache sets the prepared-statement cache per connection (0: off; the program keeps 64).
+// Disk syncs per sale: strace -f -c -e trace=fsync,fdatasync bench_sales --engines sqlite --runs 200
 // Each engine gets a fresh database (PostgreSQL: tw_bench_sales on localhost:5432, user sa,
 // password from PGPASSWORD) with five products in stock; the sales accumulate, so the later runs
 // work on a growing database. Prints the median and the 95th percentile per engine as Markdown.
@@ -100,10 +103,20 @@ int main(int argc, char *argv[])
                       QStringLiteral("300")});
     parser.addOption({QStringLiteral("dir"), QStringLiteral("folder of the SQLite file"), QStringLiteral("DIR"),
                       QDir::tempPath()});
+    parser.addOption({QStringLiteral("synchronous"), QStringLiteral("SQLite synchronous: full or normal"),
+                      QStringLiteral("MODE"), QStringLiteral("full")});
+    parser.addOption({QStringLiteral("cache"), QStringLiteral("prepared statements kept per connection (0: off)"),
+                      QStringLiteral("N"), QStringLiteral("64")});
     parser.process(app);
+    const QString synchronous = parser.value(QStringLiteral("synchronous")).toUpper();
+    if (synchronous != u"FULL" && synchronous != u"NORMAL") {
+        std::fprintf(stderr, "--synchronous must be full or normal\n");
+        return 2;
+    }
+    const int cache = parser.value(QStringLiteral("cache")).toInt();
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
-    std::printf("| engine | saves | median ms | p95 ms |\n|---|---|---|---|\n");
+    std::printf("| engine | synchronous | statement cache | saves | median ms | p95 ms |\n|---|---|---|---|---|---|\n");
     for (const QString &engine : parser.value(QStringLiteral("engines")).split(u',', Qt::SkipEmptyParts)) {
         try {
             const DbConfig config = configFor(engine, parser.value(QStringLiteral("dir")));
@@ -112,6 +125,9 @@ int main(int argc, char *argv[])
             if (!db.open(config, &error, false))
                 throw DbError(error);
             schema::install(db);
+            db.setStatementCacheSize(cache);
+            if (db.isSqlite())
+                db.exec(QStringLiteral("PRAGMA synchronous = %1").arg(synchronous));
             TfrmDM dm(db, [] { return kOperator; });
             setUpShop(db, dm);
             const sales::SaleDocument sale = fiveLineSale();
@@ -126,7 +142,8 @@ int main(int argc, char *argv[])
                 if (i >= 5) // warm-up saves are not counted
                     ms.push_back(elapsed);
             }
-            std::printf("| %s | %d | %.2f | %.2f |\n", qPrintable(engine), runs, percentile(ms, 0.5),
+            std::printf("| %s | %s | %d | %d | %.2f | %.2f |\n", qPrintable(engine),
+                        db.isSqlite() ? qPrintable(synchronous.toLower()) : "-", cache, runs, percentile(ms, 0.5),
                         percentile(ms, 0.95));
             std::fflush(stdout);
         } catch (const std::exception &e) {

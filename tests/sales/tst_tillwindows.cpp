@@ -143,6 +143,8 @@ private slots:
     void scannerAtFullSpeed();
     void quantityWithoutProductAddsNothing_data() { testdb::addEngineRows(); }
     void quantityWithoutProductAddsNothing();
+    void closingWithUnpaidLinesAsksFirst_data() { testdb::addEngineRows(); }
+    void closingWithUnpaidLinesAsksFirst();
     void saveEnterPressedRepeatedlySavesOnce_data() { testdb::addEngineRows(); }
     void saveEnterPressedRepeatedlySavesOnce();
     void printFailureKeepsTheSaleOnce_data() { testdb::addEngineRows(); }
@@ -186,6 +188,32 @@ void TestTillWindows::scannerAtFullSpeed()
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edOffNO"));
+}
+
+void TestTillWindows::closingWithUnpaidLinesAsksFirst()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    queueKeys(QStringLiteral("Z01\rP1\r\r\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    // "No" keeps the till and its line.
+    messages.answerYes = false;
+    child<QPushButton>(pos.get(), "bitClose")->click();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("还有1行商品未结账，退出将放弃这些商品，确定要退出吗？")});
+    QVERIFY(pos->isVisible());
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    // "Yes" closes it (the window then releases itself).
+    messages.answerYes = true;
+    QPointer<TfrmPOS> till = pos.release();
+    child<QPushButton>(till.data(), "bitClose")->click();
+    QCOMPARE(messages.texts().size(), 2);
+    QTRY_VERIFY(till.isNull() || !till->isVisible());
+    delete till.data();
 }
 
 void TestTillWindows::quantityWithoutProductAddsNothing()
