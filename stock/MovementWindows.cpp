@@ -1,6 +1,7 @@
 #include "stock/StockWindows.h"
 
 #include "core/WindowRegistry.h"
+#include "stock/uClientReturn.h"
 #include "stock/uDPCL.h"
 #include "stock/uLose.h"
 #include "stock/uReceiveProduct.h"
@@ -11,5 +12,6 @@ void registerMovementWindows()
     windows::add("miDPCL", [](QWidget *owner) { return new TfrmDPCL(owner); });
     windows::add("miLose", [](QWidget *owner) { return new TfrmLose(owner); });
     windows::add("miSuppRetu", [](QWidget *owner) { return new TfrmWithdrawSupply(owner); });
+    windows::add("miClientRetu", [](QWidget *owner) { return new TfrmClientReturn(owner); });
     windows::add("miReceive", [](QWidget *owner) { return new TfrmReceiveProduct(owner); });
 }
