@@ -3,6 +3,10 @@
 #include "core/Db.h"
 #include "core/Ui.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace app {
 
 namespace {
@@ -36,6 +40,17 @@ void reportUnknownError()
     showError(QStringLiteral("未知错误"));
 }
 
+bool loadQtTranslations(QCoreApplication *application)
+{
+    auto *translator = new QTranslator(application);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 void endApplication()
 {
     if (g_endHook)
@@ -51,7 +66,10 @@ void setEndHook(EndHook hook)
 
 } // namespace app
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    app::loadQtTranslations(this);
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

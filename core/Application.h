@@ -22,6 +22,10 @@ namespace app {
 void reportError(const std::exception &error);
 void reportUnknownError();
 
+// Qt's own dialogs (file, print, colour) speak Chinese: installs qtbase_zh_CN from Qt's
+// translations folder (Debian package qt6-translations-l10n). False when it is not there.
+bool loadQtTranslations(QCoreApplication *application);
+
 // Ends the program once the current handler returns (the login window's "退出", closing the
 // main window). Tests and the scripted-user harness replace what it does.
 void endApplication();

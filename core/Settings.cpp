@@ -122,10 +122,8 @@ QString shortDateFormat()
     const QString pinned = readStudio().dateFormat;
     if (!pinned.isEmpty())
         return pinned;
-    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QStringLiteral("yyyy")))
-        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return f;
+    // Never the system locale's: an English desktop would print "15 Dec 2026" on a receipt.
+    return QStringLiteral("yyyy-MM-dd");
 }
 
 } // namespace settings

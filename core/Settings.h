@@ -45,7 +45,8 @@ void clearDbOverride();
 
 // Default SQLite file when the ini names none.
 QString defaultSqlitePath();
-// The local short date format with a four-digit year, unless DateFormat pins one.
+// The date format of every shown and printed date: DateFormat when set, else yyyy-MM-dd,
+// whatever the system locale.
 QString shortDateFormat();
 
 } // namespace settings

@@ -108,10 +108,8 @@ void TfrmBase::setPanelText(int index, const QString &text)
 void TfrmBase::setPanelWidths(const QList<int> &widths)
 {
     for (int i = 0; i < m_panels.size() && i < widths.size(); ++i) {
-        if (i == m_panels.size() - 1)
-            m_panels[i]->setMinimumWidth(widths[i]);
-        else
-            m_panels[i]->setFixedWidth(widths[i]);
+        // At least the designed width, wider when the text needs it: a panel never cuts its text.
+        m_panels[i]->setMinimumWidth(widths[i]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "core/Application.h"
 #include "core/Db.h"
 #include "core/EditHelpers.h"
 #include "core/Settings.h"
@@ -107,6 +108,9 @@ private slots:
     void uncaughtErrorsReachTheErrorBox();
     void gbkWidthLimitRefusesWiderText();
     void numericKeyFilterSwallowsOtherKeys();
+    void statusPanelsShowWholeTexts();
+    void datesIgnoreTheSystemLocale();
+    void qtDialogsSpeakChinese();
 
 private:
     QTemporaryDir m_dir;
@@ -130,9 +134,9 @@ void TestBaseWindow::frameAndStatusBar()
     QCOMPARE(w->font().pointSize(), 9);
     QVERIFY(w->findChild<QFrame *>(QStringLiteral("pnBaseHint")));
     QVERIFY(w->findChild<QStatusBar *>(QStringLiteral("sbHintInfo")));
-    QCOMPARE(w->panel(0)->width(), 150);
-    QCOMPARE(w->panel(1)->width(), 180);
-    QCOMPARE(w->panel(2)->width(), 150);
+    QCOMPARE(w->panel(0)->minimumWidth(), 150);
+    QCOMPARE(w->panel(1)->minimumWidth(), 180);
+    QCOMPARE(w->panel(2)->minimumWidth(), 150);
     QCOMPARE(w->panel(3)->minimumWidth(), 50);
     QVERIFY(w->contentPanel()->isAncestorOf(w->first));
     delete w;
@@ -347,6 +351,39 @@ void TestBaseWindow::numericKeyFilterSwallowsOtherKeys()
     QTest::keyClick(w->first, Qt::Key_Backspace);
     QCOMPARE(w->first->text(), QStringLiteral("12."));
     delete w;
+}
+
+void TestBaseWindow::statusPanelsShowWholeTexts()
+{
+    auto *w = new SampleWindow;
+    w->resize(800, 480);
+    w->setPanelText(1, QStringLiteral("职务：管理员（系统维护与总账）"));
+    w->setPanelText(2, QStringLiteral("日期：") + DateTimeToStr(QDateTime(QDate(2026, 12, 15), QTime(17, 5, 9))));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (int i : {1, 2}) {
+        QLabel *p = w->panel(i);
+        const int needed = p->fontMetrics().horizontalAdvance(p->text());
+        QVERIFY2(p->contentsRect().width() >= needed,
+                 qPrintable(QStringLiteral("panel %1: %2 < %3").arg(i).arg(p->contentsRect().width()).arg(needed)));
+    }
+    delete w;
+}
+
+void TestBaseWindow::datesIgnoreTheSystemLocale()
+{
+    // No DateFormat in the settings file: the fixed format, not the desktop's.
+    writeIni(settings::iniPath(), QStringLiteral("店"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QCOMPARE(settings::shortDateFormat(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(DateTimeToStr(QDateTime(QDate(2026, 12, 15), QTime(17, 5, 9))), QStringLiteral("2026-12-15 17:05:09"));
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestBaseWindow::qtDialogsSpeakChinese()
+{
+    QVERIFY2(app::loadQtTranslations(qApp), "qtbase_zh_CN not found: install qt6-translations-l10n");
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
 }
 
 TW_UI_TEST_MAIN(TestBaseWindow)
