@@ -60,15 +60,25 @@ QStringList sellsTextLines(const TextReceipt &r, const SellsGrid &grid)
     return out;
 }
 
-printing::RenderFn sellsTextRenderer(const QStringList &lines, TillKind kind)
+QFont receiptFont(TillKind kind, int pointSize)
 {
     const QString face = kind == TillKind::Retail ? QStringLiteral("黑体") : QStringLiteral("宋体");
-    return [lines, face](printing::PrintTarget &target) {
+    // The columns are padded by GBK bytes, so they line up only in a face where a Chinese
+    // character is exactly two Latin ones wide: the monospaced CJK face first, the named face
+    // where it is missing.
+    QFont f(face);
+    f.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("WenQuanYi Zen Hei Mono"), face});
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSize(pointSize);
+    return f;
+}
+
+printing::RenderFn sellsTextRenderer(const QStringList &lines, TillKind kind)
+{
+    return [lines, kind](printing::PrintTarget &target) {
         QPainter &p = target.painter();
-        QFont normal(face);
-        normal.setPointSize(10);
-        QFont large(face);
-        large.setPointSize(14);
+        const QFont normal = receiptFont(kind, 10);
+        const QFont large = receiptFont(kind, 14);
         const QFontMetrics normalMetrics(normal, p.device());
         const QFontMetrics largeMetrics(large, p.device());
         const int pageHeight = target.pageRect().height();

@@ -3,6 +3,7 @@
 #include "reports/engine/Printing.h"
 #include "sales/SellsGrid.h"
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,8 @@ QStringList sellsTextLines(const TextReceipt &receipt, const SellsGrid &grid);
 // Draws the lines as the receipt printer expects them: one page per printable height, line 1
 // (the shop name) in 14 points, every other line in 10 points.
 printing::RenderFn sellsTextRenderer(const QStringList &lines, TillKind kind);
+// The text receipt's face: monospaced CJK, where a Chinese character is two Latin ones wide.
+QFont receiptFont(TillKind kind, int pointSize);
 
 // The sale bill's label texts.
 struct SellBillInput

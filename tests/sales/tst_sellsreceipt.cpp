@@ -2,6 +2,7 @@
 #include "reports/engine/TextDevice.h"
 #include "sales/SellsReceipt.h"
 
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QTest>
@@ -65,6 +66,8 @@ private slots:
     void receiptPrintsEveryLineApart();
     void billLabels_data();
     void billLabels();
+    void receiptColumnsLineUpInItsFace_data();
+    void receiptColumnsLineUpInItsFace();
 };
 
 void TestSellsReceipt::retailReceiptLines()
@@ -232,6 +235,26 @@ void TestSellsReceipt::billLabels()
     QCOMPARE(l.lbStore, QStringLiteral("总仓库"));
     QCOMPARE(l.lbOff, QStringLiteral("张三、李四"));
     QCOMPARE(l.lbOper, QStringLiteral("系统管理员"));
+}
+
+void TestSellsReceipt::receiptColumnsLineUpInItsFace_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("retail") << int(TillKind::Retail);
+    QTest::newRow("wholesale") << int(TillKind::Wholesale);
+}
+
+void TestSellsReceipt::receiptColumnsLineUpInItsFace()
+{
+    QFETCH(int, kind);
+    // Padding counts GBK bytes: a Chinese character must take exactly two Latin widths, and
+    // digits, letters and spaces one each.
+    const QFontMetricsF fm(receiptFont(TillKind(kind), 10));
+    const qreal one = fm.horizontalAdvance(u'0');
+    QVERIFY(one > 0);
+    for (const QChar c : QStringLiteral(" aW.%-"))
+        QCOMPARE(fm.horizontalAdvance(c), one);
+    QCOMPARE(fm.horizontalAdvance(QStringLiteral("合计金额")), 8 * one);
 }
 
 QTEST_MAIN(TestSellsReceipt)
