@@ -5,6 +5,7 @@
 #include "core/uBaseDataModule.h"
 #include "data/dm/uDM.h"
 #include "masterdata/DataControls.h"
+#include "masterdata/ProductLabels.h"
 #include "masterdata/ProductNoGenerator.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 
 TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
@@ -74,8 +76,19 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
     pnLastDate->setFrameShadow(QFrame::Sunken);
     last->addWidget(pnLastDate, 1);
     m_right->insertLayout(1, last);
+    auto *labelRow = new QHBoxLayout;
+    labelRow->addWidget(new QLabel(QStringLiteral("标签张数"), pnBaseHint));
+    seLabelCount = new QSpinBox(pnBaseHint);
+    seLabelCount->setObjectName(QStringLiteral("seLabelCount"));
+    seLabelCount->setRange(1, 240);
+    labelRow->addWidget(seLabelCount);
+    bitPrintLabel = new QPushButton(QStringLiteral("打印标签"), pnBaseHint);
+    bitPrintLabel->setObjectName(QStringLiteral("bitPrintLabel"));
+    labelRow->addWidget(bitPrintLabel, 1);
+    m_right->insertLayout(2, labelRow);
 
     connect(bitFind, &QPushButton::clicked, this, [this] { bitFindClick(); });
+    connect(bitPrintLabel, &QPushButton::clicked, this, [this] { bitPrintLabelClick(); });
     connect(cbAutoSPNO, &QCheckBox::clicked, this, [this] { cbAutoSPNOClick(); });
     onExit(edFindProductNo, [this] { edFindProductNoExit(); });
 
@@ -132,6 +145,23 @@ void TfrmProductInput::bitFindClick()
     }
     ui::info(this, QStringLiteral("没有该商品信息，请重新录入！"));
     edFindProductNo->selectAll();
+}
+
+void TfrmProductInput::bitPrintLabelClick()
+{
+    const QString code = fieldValue(QStringLiteral("SPNO")).toString().trimmed();
+    if (currentRow() < 0 || code.isEmpty()) {
+        ui::info(this, QStringLiteral("请先选择要打印标签的商品！"));
+        return;
+    }
+    const labels::LabelProduct product{code, fieldValue(QStringLiteral("SPNAME")).toString(),
+                                       Money::fromDb(fieldValue(QStringLiteral("BZJG")))};
+    try {
+        // Previewed first: the preview's printer choice takes an A4 sheet or a label printer.
+        printing::run(this, printing::Mode::Preview, labels::labelSheetJob(labels::repeatCopies({product}, seLabelCount->value())));
+    } catch (const std::exception &e) {
+        ui::info(this, QStringLiteral("标签未能打印！\n%1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TfrmProductInput::edFindProductNoExit()

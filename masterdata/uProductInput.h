@@ -6,6 +6,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class DataLookupBox;
 
 // 商品目录维护: the product catalogue, a master-table editor with the product's lookups, a search
@@ -25,6 +26,7 @@ private:
     void bitFindClick();
     void edFindProductNoExit();
     void cbAutoSPNOClick();
+    void bitPrintLabelClick();
     void generateProductNo();
 
     QLineEdit *edProductSerialNo = nullptr;
@@ -36,4 +38,6 @@ private:
     QPushButton *bitFind = nullptr;
     QLabel *pnLastDate = nullptr;
     QCheckBox *cbAutoSPNO = nullptr;
+    QSpinBox *seLabelCount = nullptr;
+    QPushButton *bitPrintLabel = nullptr;
 };
