@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
@@ -162,6 +163,11 @@ void preview(QWidget *parent, const Job &job)
     setUpPrinter(printer, job);
     auto *dialog = new QPrintPreviewDialog(&printer, parent);
     dialog->setWindowTitle(QStringLiteral("打印预览"));
+    // Opened over the whole screen with the page as wide as the window: the default small
+    // window at a third of the size is unreadable.
+    dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
+    if (auto *view = dialog->findChild<QPrintPreviewWidget *>())
+        view->setZoomMode(QPrintPreviewWidget::FitToWidth);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [&job](QPrinter *target) {
         // An exception must not cross the dialog's event loop: a failed page stays blank.
         try {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QFile>
@@ -142,16 +143,24 @@ void TestPrinting::previewShowsTheDialogAndKeepsTheText()
 {
     // Without a redirect the preview is a modal dialog: close it as a user would.
     bool sawDialog = false;
+    bool maximised = false;
+    int zoomMode = -1;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
             sawDialog = true;
+            maximised = dialog->isMaximized();
+            if (auto *view = dialog->findChild<QPrintPreviewWidget *>())
+                zoomMode = int(view->zoomMode());
             dialog->reject();
         }
     });
     closer.start(50);
     printing::run(nullptr, printing::Mode::Preview, twoPageJob());
     QVERIFY(sawDialog);
+    // Readable at once: the whole screen, the page as wide as the window.
+    QVERIFY(maximised);
+    QCOMPARE(zoomMode, int(QPrintPreviewWidget::FitToWidth));
     QCOMPARE(printing::lastText(), printing::renderToText(twoPageJob()));
 }
 
