@@ -241,7 +241,8 @@ void TestReliability::programRefusesBadSettings()
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TW_PROGRAM), {QStringLiteral("--ini"), ini});
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.waitForStarted(30000), qPrintable(p.errorString()));
+        QVERIFY2(p.waitForFinished(30000), qPrintable(p.errorString()));
         QCOMPARE(p.exitCode(), 2);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(line.section(u'=', 0, 0).prepend(QStringLiteral("DATABASE/"))), qPrintable(err));
