@@ -11,6 +11,7 @@
 #include "reports/query/uQueryProductInfo.h"
 #include "sales/ScanEntry.h"
 #include "sales/TillLogic.h"
+#include "sales/uQuickSearch.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -525,7 +526,16 @@ void TillWindow::edProductNoKeyDown()
     QSqlQuery q = appDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {code});
     if (!q.next()) {
         m_lookedUpProduct.clear();
-        ui::info(this, QStringLiteral("该商品编号不存在，请重新输入或与管理员联系！"));
+        q.finish();
+        // Not a code: perhaps part of one, part of a name or the name's pinyin initials.
+        const std::optional<QString> picked = code.trimmed().isEmpty() ? std::nullopt : pickProduct(this, code);
+        if (picked && !picked->isEmpty() && *picked != code) {
+            edProductNo->setText(*picked);
+            edProductNoKeyDown();
+            return;
+        }
+        if (!picked)
+            ui::info(this, QStringLiteral("该商品编号不存在，请重新输入或与管理员联系！"));
         edProductNo->setFocus();
         return;
     }
