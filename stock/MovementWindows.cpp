@@ -4,6 +4,7 @@
 #include "stock/uAuditingInStore.h"
 #include "stock/uClientReturn.h"
 #include "stock/uDPCL.h"
+#include "stock/uGoodsWithdraw.h"
 #include "stock/uLose.h"
 #include "stock/uReceiveProduct.h"
 #include "stock/uWithdrawSupply.h"
@@ -15,5 +16,7 @@ void registerMovementWindows()
     windows::add("miSuppRetu", [](QWidget *owner) { return new TfrmWithdrawSupply(owner); });
     windows::add("miAuditingInStore", [](QWidget *owner) { return new TfrmAuditingInStore(owner); });
     windows::add("miClientRetu", [](QWidget *owner) { return new TfrmClientReturn(owner); });
+    windows::add("miOutStore", [](QWidget *owner) { return new TfrmOutStoreroom(owner); });
+    windows::add("miGoodRetu", [](QWidget *owner) { return new TfrmGoodsWithdraw(owner); });
     windows::add("miReceive", [](QWidget *owner) { return new TfrmReceiveProduct(owner); });
 }
