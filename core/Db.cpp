@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTimeZone>
 #include <QThread>
 
 #include <algorithm>
@@ -226,6 +227,18 @@ bool Db::openConnection(QString *error)
             exec(QStringLiteral("PRAGMA synchronous = FULL"));
         } else {
             exec(QStringLiteral("SET client_min_messages = warning"));
+            // Server-time columns are stamped in the till's own time zone, as SQLite's are: the
+            // days a till picks (the day-end, the reports) then match what it stamped, wherever
+            // the server is.
+            const QByteArray zone = QTimeZone::systemTimeZoneId();
+            if (!zone.isEmpty()) {
+                try {
+                    scalar(QStringLiteral("SELECT set_config('TimeZone', ?, false)"), {QString::fromLatin1(zone)});
+                } catch (const DbError &e) {
+                    applog::warning(QStringLiteral("db"), QStringLiteral("the server does not know the time zone %1: %2")
+                                                            .arg(QString::fromLatin1(zone), e.text()));
+                }
+            }
             m_backendPid = scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         }
     } catch (const DbError &e) {

@@ -8,7 +8,10 @@
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using namespace sales;
 
@@ -152,6 +155,8 @@ private slots:
     void dayEndMarksOnlyTheSummedTakings();
     void tooWideTextRefusedOnBothEngines_data();
     void tooWideTextRefusedOnBothEngines();
+    void dayEndInTheTillsTimeZone_data() { testdb::addEngineRows(); }
+    void dayEndInTheTillsTimeZone();
     void pastedCashAmountsRefused_data();
     void pastedCashAmountsRefused();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
@@ -259,6 +264,34 @@ void TestSaleSave::amountNotANumberWritesNothing()
     QCOMPARE(shop.count(QStringLiteral("XSB")), 0);
     // No number was used up either.
     QCOMPARE(shop.count(QStringLiteral("SERIALNO"), QStringLiteral("STYPE = 'X'")), 0);
+}
+
+// A till whose clock is in another time zone than the server's: the takings it stamps belong to
+// the day the till's date picker shows, on both engines. The zone is chosen so that the till's
+// date differs from the server's (UTC) at the moment the test runs.
+void TestSaleSave::dayEndInTheTillsTimeZone()
+{
+    QFETCH(QString, engine);
+    const QByteArray zone = QDateTime::currentDateTimeUtc().time().hour() >= 10 ? QByteArray("Pacific/Kiritimati")
+                                                                                  : QByteArray("Etc/GMT+12");
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    QVERIFY(QDate::currentDate() != QDateTime::currentDateTimeUtc().date());
+
+    Shop shop(engine);
+    QCOMPARE(int(saveSale(*shop.db, shop.dm, retailSale(QStringLiteral("100"))).status), int(SaveStatus::Saved));
+    const CashierTakings today = shop.dm.ReadCashierTakings(QStringLiteral("001"), QDate::currentDate());
+    QCOMPARE(today.total.toString(), QStringLiteral("72.10"));
+    QCOMPARE(today.saleNos.size(), 1);
 }
 
 // Amounts pasted into the payment window past its key filter: a negative or sub-cent amount
