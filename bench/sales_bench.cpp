@@ -5,6 +5,9 @@
 // --synchronous sets SQLite's PRAGMA synchronous (the program runs with full: a commit is on disk before
 // success is shown); --cache sets the prepared-statement cache per connection (0: off; the program keeps 64).
 // Disk syncs per sale: strace -f -c -e trace=fsync,fdatasync bench_sales --engines sqlite --runs 200
+// Beside it, in the same run and on the same database, the floor: the same five-line sale as plain
+// statements prepared once and reused through the same Qt driver (numbers, takings, header, lines,
+// cost rows from the oldest receipt lines, movements and stock), so every run prints project/floor.
 // Each engine gets a fresh database (PostgreSQL: tw_bench_sales on localhost:5432, user sa,
 // password from PGPASSWORD) with five products in stock; the sales accumulate, so the later runs
 // work on a growing database. Prints the median and the 95th percentile per engine as Markdown.
@@ -17,6 +20,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +88,138 @@ sales::SaleDocument fiveLineSale()
     return d;
 }
 
+// The floor: what the save must do at least, written by hand with prepared statements kept
+// across saves. Same rows as the project's save, without its checks, logging and helpers.
+class FloorSale
+{
+public:
+    explicit FloorSale(QSqlDatabase handle, bool postgres) : m_db(handle), m_postgres(postgres)
+    {
+        const QString today = postgres ? QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')")
+                                       : QStringLiteral("strftime('%Y%m%d','now','localtime')");
+        const QString now = postgres ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("datetime('now','localtime')");
+        prepare(m_serial, QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES (?, 'flr', %1, 1) "
+                                         "ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + 1 "
+                                         "RETURNING LASTNO, SDATE").arg(today));
+        if (postgres) // SQLite's BEGIN IMMEDIATE takes the write lock for the whole save
+            prepare(m_lockStock, QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = '001' AND SPNO IN (?, ?, ?, ?, ?) "
+                                                "ORDER BY SPNO FOR UPDATE"));
+        prepare(m_takings, QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)").arg(now));
+        prepare(m_product, QStringLiteral("SELECT CBJG FROM SPB WHERE SPNO = ?"));
+        prepare(m_receiptLine, QStringLiteral("SELECT MXID, JHDNO FROM JHDMXB WHERE SPNO = ? AND SL > XSSL ORDER BY MXID LIMIT 1")
+                                   + (postgres ? QStringLiteral(" FOR UPDATE") : QString()));
+        prepare(m_takeReceipt, QStringLiteral("UPDATE JHDMXB SET XSSL = XSSL + ? WHERE MXID = ?"));
+        prepare(m_cost, QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, DJ, ZJE, CZDATE) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, %1)").arg(now));
+        prepare(m_header, QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX) "
+                                         "VALUES (?, ?, ?, ?, %1, '000', ?, '', '', 'L')").arg(now));
+        QStringList five(5, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        prepare(m_lines, QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) VALUES ")
+                             + five.join(u", "));
+        QStringList moves(5, QStringLiteral("(?, ?, ?, ?, ?, ?, '001', '销售', ?)"));
+        prepare(m_movements, QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO) VALUES ")
+                                 + moves.join(u", "));
+        prepare(m_stock, QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? WHERE CKNO = '001' AND SPNO = ?"));
+    }
+
+    void save(const sales::SaleDocument &sale)
+    {
+        run(QStringLiteral("BEGIN") + (m_postgres ? QString() : QStringLiteral(" IMMEDIATE")));
+        const QString saleNo = serial(QStringLiteral("X"));
+        const QString movementNo = serial(QStringLiteral("W"));
+        if (m_postgres) {
+            for (int i = 0; i < 5; ++i)
+                m_lockStock.bindValue(i, sale.lines.at(i).code);
+            exec(m_lockStock);
+        }
+        m_takings.bindValue(0, saleNo);
+        m_takings.bindValue(1, Money::parse(sale.dueText)->toDb());
+        m_takings.bindValue(2, kOperator);
+        exec(m_takings);
+        for (const sales::SaleLine &l : sale.lines) {
+            const double n = l.count.toDouble();
+            const Money price = *Money::parse(l.price);
+            m_product.bindValue(0, l.code);
+            exec(m_product);
+            m_product.next();
+            const Money cost = Money::fromDb(m_product.value(0));
+            m_product.finish();
+            m_receiptLine.bindValue(0, l.code);
+            exec(m_receiptLine);
+            m_receiptLine.next();
+            const QVariant mxid = m_receiptLine.value(0);
+            const QVariant receiptNo = m_receiptLine.value(1);
+            m_receiptLine.finish();
+            m_takeReceipt.bindValue(0, n);
+            m_takeReceipt.bindValue(1, mxid);
+            exec(m_takeReceipt);
+            const QVariantList values{saleNo, receiptNo, l.code, l.name, l.unit, l.staffNo, n, price.toDb(),
+                                      price.times(n).toDb(), cost.toDb(), cost.times(n).toDb()};
+            for (int i = 0; i < values.size(); ++i)
+                m_cost.bindValue(i, values.at(i));
+            exec(m_cost);
+        }
+        const QVariantList header{saleNo, Money::parse(sale.dueText)->toDb(), Money::parse(sale.handedText)->toDb(),
+                                  kOperator, sale.customerName};
+        for (int i = 0; i < header.size(); ++i)
+            m_header.bindValue(i, header.at(i));
+        exec(m_header);
+        int k = 0;
+        int m = 0;
+        for (const sales::SaleLine &l : sale.lines) {
+            const double n = l.count.toDouble();
+            const Money price = *Money::parse(l.price);
+            for (const QVariant &v : QVariantList{saleNo, l.code, l.name, l.unit, n, price.toDb(), 100,
+                                                  price.times(n).toDb(), l.staffNo})
+                m_lines.bindValue(k++, v);
+            for (const QVariant &v : QVariantList{movementNo, saleNo, l.code, l.name, l.unit, n, kOperator})
+                m_movements.bindValue(m++, v);
+        }
+        exec(m_lines);
+        exec(m_movements);
+        for (const sales::SaleLine &l : sale.lines) {
+            m_stock.bindValue(0, l.count.toDouble());
+            m_stock.bindValue(1, l.code);
+            exec(m_stock);
+        }
+        run(QStringLiteral("COMMIT"));
+    }
+
+private:
+    void prepare(QSqlQuery &q, const QString &sql)
+    {
+        q = QSqlQuery(m_db);
+        if (!q.prepare(sql))
+            throw DbError(QStringLiteral("floor: ") + q.lastError().text());
+    }
+    static void exec(QSqlQuery &q)
+    {
+        if (!q.exec())
+            throw DbError(QStringLiteral("floor: ") + q.lastError().text() + QStringLiteral(" in ") + q.lastQuery());
+    }
+    void run(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            throw DbError(QStringLiteral("floor: ") + q.lastError().text());
+    }
+    QString serial(const QString &type)
+    {
+        m_serial.bindValue(0, type);
+        exec(m_serial);
+        m_serial.next();
+        const QString no = type + m_serial.value(1).toString() + QStringLiteral("flr")
+                           + QString::number(m_serial.value(0).toInt()).rightJustified(3, u'0');
+        m_serial.finish();
+        return no;
+    }
+
+    QSqlDatabase m_db;
+    bool m_postgres;
+    QSqlQuery m_serial, m_lockStock, m_takings, m_product, m_receiptLine, m_takeReceipt, m_cost, m_header, m_lines,
+        m_movements, m_stock;
+};
+
 double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -116,7 +253,8 @@ int main(int argc, char *argv[])
     const int cache = parser.value(QStringLiteral("cache")).toInt();
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
-    std::printf("| engine | synchronous | statement cache | saves | median ms | p95 ms |\n|---|---|---|---|---|---|\n");
+    std::printf("| engine | synchronous | statement cache | saves | median ms | p95 ms | floor median ms | project/floor |\n"
+                "|---|---|---|---|---|---|---|---|\n");
     for (const QString &engine : parser.value(QStringLiteral("engines")).split(u',', Qt::SkipEmptyParts)) {
         try {
             const DbConfig config = configFor(engine, parser.value(QStringLiteral("dir")));
@@ -131,7 +269,11 @@ int main(int argc, char *argv[])
             TfrmDM dm(db, [] { return kOperator; });
             setUpShop(db, dm);
             const sales::SaleDocument sale = fiveLineSale();
+            FloorSale floor(db.handle(), db.isPostgres());
+            // The project's save and the floor take turns, so both meet the same growing database
+            // and the same load on the machine.
             std::vector<double> ms;
+            std::vector<double> floorMs;
             for (int i = 0; i < runs + 5; ++i) {
                 QElapsedTimer t;
                 t.start();
@@ -139,12 +281,19 @@ int main(int argc, char *argv[])
                 const double elapsed = double(t.nsecsElapsed()) / 1e6;
                 if (!r.saved())
                     throw DbError(QStringLiteral("save %1 failed: %2").arg(i).arg(r.error));
-                if (i >= 5) // warm-up saves are not counted
+                t.restart();
+                floor.save(sale);
+                const double floorElapsed = double(t.nsecsElapsed()) / 1e6;
+                if (i >= 5) { // warm-up saves are not counted
                     ms.push_back(elapsed);
+                    floorMs.push_back(floorElapsed);
+                }
             }
-            std::printf("| %s | %s | %d | %d | %.2f | %.2f |\n", qPrintable(engine),
-                        db.isSqlite() ? qPrintable(synchronous.toLower()) : "-", cache, runs, percentile(ms, 0.5),
-                        percentile(ms, 0.95));
+            const double median = percentile(ms, 0.5);
+            const double floorMedian = percentile(floorMs, 0.5);
+            std::printf("| %s | %s | %d | %d | %.2f | %.2f | %.2f | %.2f |\n", qPrintable(engine),
+                        db.isSqlite() ? qPrintable(synchronous.toLower()) : "-", cache, runs, median,
+                        percentile(ms, 0.95), floorMedian, median / floorMedian);
             std::fflush(stdout);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(engine), e.what());
