@@ -57,7 +57,8 @@ public:
         QFile device(m_path);
         // ExistingOnly: a printer that is not plugged in must not leave a plain file in /dev.
         if (!device.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-            fail(QStringLiteral("无法打开打印机 %1：%2").arg(m_path, device.errorString()));
+            fail(QStringLiteral("无法打开打印机 %1：%2")
+                     .arg(m_path, device.exists() ? device.errorString() : QStringLiteral("设备不存在")));
         if (device.write(bytes) != bytes.size())
             fail(QStringLiteral("打印机 %1 写入失败：%2").arg(m_path, device.errorString()));
     }

@@ -1,6 +1,7 @@
 #include "sales/TillReceipt.h"
 
 #include "core/Ui.h"
+#include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "sales/TillWindow.h"
 
@@ -41,6 +42,24 @@ bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings
             return true;
         if (!ui::askYesNo(parent, QStringLiteral("数据保存成功，但票据未能打印！\n%1\n是否重新打印？").arg(reason)))
             return false;
+    }
+}
+
+void reprintLastRollReceipt(QWidget *parent)
+{
+    std::optional<RollReceipt> last = lastRollReceipt();
+    const RollPrinterSettings settings = readRollPrinterSettings(appDb());
+    if (!last || !settings.configured()) {
+        ui::info(parent, QStringLiteral("没有可重印的票据！"));
+        return;
+    }
+    last->reprint = true;
+    for (;;) {
+        const QString reason = printOnRollPrinter(settings, &*last, false);
+        if (reason.isEmpty())
+            return;
+        if (!ui::askYesNo(parent, QStringLiteral("票据未能重印！\n%1\n是否重新打印？").arg(reason)))
+            return;
     }
 }
 

@@ -23,4 +23,7 @@ RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const
 bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings, const RollReceipt &receipt,
                             bool printReceipt, bool cash);
 
+// F12 at the till: the last roll-printer receipt of this till again, marked "重印"; no drawer pulse.
+void reprintLastRollReceipt(QWidget *parent);
+
 } // namespace sales

@@ -11,6 +11,7 @@
 #include "reports/query/uQueryProductInfo.h"
 #include "sales/ScanEntry.h"
 #include "sales/TillLogic.h"
+#include "sales/TillReceipt.h"
 #include "sales/uQuickSearch.h"
 
 #include <QComboBox>
@@ -472,6 +473,9 @@ bool TillWindow::FormKeyDown(QKeyEvent *event)
         return true;
     case Qt::Key_F9:
         bitClearClick();
+        return true;
+    case Qt::Key_F12:
+        reprintLastRollReceipt(this);
         return true;
     default:
         return false;

@@ -263,7 +263,7 @@ void TestRollPrinter::refusedReceiptIsOfferedAgain()
     ui::setMessageHook({});
     QVERIFY(printed);
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked[0].startsWith(QStringLiteral("数据保存成功，但票据未能打印！\n无法打开打印机 ")), qPrintable(asked[0]));
+    QCOMPARE(asked[0], QStringLiteral("数据保存成功，但票据未能打印！\n无法打开打印机 %1：设备不存在\n是否重新打印？").arg(path));
     QVERIFY(asked[0].endsWith(QStringLiteral("是否重新打印？")));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
