@@ -1,12 +1,50 @@
 #include "stock/MovementSave.h"
 
 #include "core/Db.h"
+#include "core/DocumentSave.h"
 #include "data/dm/uDM.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace stock {
+
+namespace {
+
+// Where a stored document of each kind is found by its first number.
+QString lookupOf(const QString &type)
+{
+    static const QHash<QString, QString> lookups{
+        {QStringLiteral("J"), QStringLiteral("SELECT 1 FROM JHDSJB WHERE JHDNO = ?")},
+        {QStringLiteral("W"), QStringLiteral("SELECT 1 FROM QTJHDMXB WHERE WLNO = ?")},
+        {QStringLiteral("C"), QStringLiteral("SELECT 1 FROM CKDB WHERE CKDNO = ?")},
+        {QStringLiteral("t"), QStringLiteral("SELECT 1 FROM HJTHB WHERE THNO = ?")},
+        {QStringLiteral("c"), QStringLiteral("SELECT 1 FROM KHTHSJB WHERE THDNO = ?")},
+        {QStringLiteral("T"), QStringLiteral("SELECT 1 FROM GYSTHSJB WHERE THDNO = ?")},
+        {QStringLiteral("B"), QStringLiteral("SELECT 1 FROM BSB WHERE BSDNO = ?")},
+    };
+    return lookups.value(type);
+}
+
+DocumentSave &saverOf(const QString &type)
+{
+    static std::map<QString, DocumentSave> savers;
+    auto it = savers.find(type);
+    if (it == savers.end())
+        it = savers.emplace(type, DocumentSave(QStringLiteral("单据") + type, lookupOf(type))).first;
+    return it->second;
+}
+
+struct Stop
+{
+    SaveStatus status;
+    int line = -1;
+};
+
+} // namespace
 
 SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
                         const QList<int> &lineOrder, const LineSaver &saveLine)
@@ -16,25 +54,37 @@ SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QSt
         result.status = SaveStatus::NoLines;
         return result;
     }
-    try {
-        Transaction tx(db);
+    const auto body = [&]() -> QString {
+        result.numbers.clear();
         for (const QString &type : serialTypes) {
             const QString no = dm.GetSerialNo(operatorNo, type);
-            if (no.isEmpty()) {
-                result.status = SaveStatus::NoNumber;
-                return result;
-            }
+            if (no.isEmpty())
+                throw Stop{SaveStatus::NoNumber};
             result.numbers << no;
         }
         for (int line : lineOrder) {
-            if (!saveLine(result.numbers, line)) {
-                result.status = SaveStatus::Refused;
-                result.refusedLine = line;
-                return result;
-            }
+            if (!saveLine(result.numbers, line))
+                throw Stop{SaveStatus::Refused, line};
         }
-        tx.commit();
-        result.status = SaveStatus::Saved;
+        return result.numbers.value(0);
+    };
+    try {
+        if (serialTypes.isEmpty() || lookupOf(serialTypes.first()).isEmpty()) {
+            Transaction tx(db);
+            body();
+            tx.commit();
+            result.status = SaveStatus::Saved;
+            return result;
+        }
+        const DocumentSave::Outcome o = saverOf(serialTypes.first()).run(db, body);
+        if (result.numbers.value(0) != o.documentNo)
+            result.numbers = QStringList{o.documentNo}; // an earlier save of this kind, settled as stored
+        result.status = o.status == DocumentSave::Saved ? SaveStatus::Saved : SaveStatus::Unknown;
+    } catch (const Stop &stop) {
+        result.status = stop.status;
+        result.refusedLine = stop.line;
+        if (stop.status == SaveStatus::NoNumber)
+            result.numbers.clear();
     } catch (const DbError &e) {
         result.status = SaveStatus::Refused;
         result.error = e.text();

@@ -21,7 +21,8 @@ enum class SaveStatus {
     Saved,
     NoLines,  // nothing to save: no number taken, nothing written
     NoNumber, // the database issued no document number; rolled back
-    Refused   // the database refused a line (or the commit); rolled back
+    Refused,  // the database refused a line (or the commit); rolled back
+    Unknown   // the connection broke at COMMIT and stays broken: number(0) may or may not be stored
 };
 
 struct SaveResult
@@ -36,7 +37,10 @@ struct SaveResult
 
 // One document in one transaction: the numbers of the given serial types, then one call per line in
 // the given order; the first refusal rolls everything back. The numbers are taken inside the
-// transaction, so a document that is not saved gives its numbers back.
+// transaction, so a document that is not saved gives its numbers back. A commit whose outcome is
+// unknown is settled by looking the document's first number up (DocumentSave, one per kind of
+// document in this process): stored is Saved, not stored is Refused, unreachable is Unknown, and
+// until it is settled the next save of that kind settles it first instead of saving twice.
 using LineSaver = std::function<bool(const QStringList &numbers, int line)>;
 SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
                         const QList<int> &lineOrder, const LineSaver &saveLine);

@@ -1,5 +1,6 @@
 #include "stock/uBaseOtherInput.h"
 
+#include "core/DocumentSave.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "reports/query/uQueryProductInfo.h"
@@ -162,6 +163,9 @@ void TfrmBaseOtherInput::showSaveFailure(const stock::SaveResult &result, const 
         break;
     case stock::SaveStatus::Refused:
         ui::info(this, refusedMessage);
+        break;
+    case stock::SaveStatus::Unknown:
+        ui::info(this, DocumentSave::unknownMessage(result.number(0)));
         break;
     }
 }
