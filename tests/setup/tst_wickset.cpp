@@ -36,10 +36,13 @@ QProcessEnvironment screenless()
     return env;
 }
 
-Result runWickset(const QStringList &args)
+Result runWickset(const QStringList &args, const QString &password = QString())
 {
     QProcess p;
-    p.setProcessEnvironment(screenless());
+    QProcessEnvironment env = screenless();
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), password);
+    p.setProcessEnvironment(env);
     p.setProgram(QStringLiteral(WICKSET_PATH));
     p.setArguments(args);
     p.start();
@@ -507,13 +510,14 @@ void TestWickset::serverUnreachableOrLoginRefused()
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not among the engines under test");
     QFETCH(QStringList, args);
-    const Result r = runWickset(args + QStringList{QStringLiteral("--name"), QStringLiteral("tw_ws_never_made")});
+    // A password no other output could contain by chance (the test server's own is a word the
+    // program's log lines start with).
+    const QString secret = QStringLiteral("Zq9-s3cret-7xw");
+    const Result r = runWickset(args + QStringList{QStringLiteral("--name"), QStringLiteral("tw_ws_never_made")}, secret);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("无法连接")), qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("PGPASSWORD")));
     // The password never appears in any output.
-    const QString secret = qEnvironmentVariable("PGPASSWORD");
-    QVERIFY(!secret.isEmpty());
     QVERIFY(!r.err.contains(secret) && !r.out.contains(secret));
 }
 
