@@ -8,6 +8,7 @@
 #include "data/procs/Period.h"
 #include "reports/stat/ResultGrid.h"
 #include "reports/stat/StatCommon.h"
+#include "reports/stat/StatRun.h"
 #include "reports/stat/uRepJXCList.h"
 
 #include <QColor>
@@ -44,7 +45,8 @@ QList<query::Column> jxcColumns()
 
 } // namespace
 
-TfrmJXC::TfrmJXC(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db ? *db : appDb())
+TfrmJXC::TfrmJXC(QWidget *owner, Db *db)
+    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::StatRun>(this))
 {
     setObjectName(QStringLiteral("frmJXC"));
     setWindowTitle(QStringLiteral("进销存查询--选中一列，按F4可删除该列!"));
@@ -152,10 +154,12 @@ void TfrmJXC::setSpins(QSpinBox *year, QSpinBox *month, QSpinBox *day, const QSt
 
 void TfrmJXC::bitYesClick()
 {
-    // The earlier result is closed first: a refused period leaves the grid empty.
-    m_model->clear();
+    if (m_running)
+        return;
     const QDate begin = jxc::periodDate(seBegYear->value(), seBegMonth->value(), seBegDay->value());
     const QDate end = jxc::periodDate(seEndYear->value(), seEndMonth->value(), seEndDay->value());
+    if (!begin.isValid() || !end.isValid())
+        m_model->clear(); // a refused period leaves the grid empty
     if (!begin.isValid()) {
         ui::info(this, QStringLiteral("结转起期不是有效日期，请重新输入！"));
         seBegDay->setFocus();
@@ -166,8 +170,37 @@ void TfrmJXC::bitYesClick()
         seEndDay->setFocus();
         return;
     }
-    const stat::BusyCursor busy;
-    m_model->setRows(procs::spSelYZJZ(m_db, begin, end));
+    // The controls stay still while the window waits; a cancelled run leaves the grid as it was.
+    pnBaseHint->setEnabled(false);
+    m_running = true;
+    const stat::StatRun::Result result =
+        m_run->run(m_db, [begin, end](Db &db) { return procs::spSelYZJZ(db, begin, end); });
+    m_running = false;
+    pnBaseHint->setEnabled(true);
+    if (m_closeWanted >= 0) {
+        QDialog::done(m_closeWanted);
+        return;
+    }
+    switch (result.outcome) {
+    case stat::StatRun::Outcome::Done:
+        m_model->setRows(result.rows);
+        break;
+    case stat::StatRun::Outcome::Cancelled:
+        break;
+    case stat::StatRun::Outcome::Failed:
+        m_model->clear();
+        std::rethrow_exception(result.failure);
+    }
+}
+
+void TfrmJXC::done(int result)
+{
+    if (m_running) {
+        m_closeWanted = result;
+        m_run->cancel();
+        return;
+    }
+    TfrmBase::done(result);
 }
 
 void TfrmJXC::bitSelClick()

@@ -3,11 +3,16 @@
 #include "core/uBase.h"
 #include "reports/stat/JxcLayout.h"
 
+#include <memory>
+
 class Db;
 class QPushButton;
 class QSpinBox;
 class QTableView;
 class ResultGridModel;
+namespace stat {
+class StatRun;
+}
 
 // 进销存查询: the purchase-sale-stock summary of a period, shown in a grid whose columns the user
 // may remove (F4 or "删除") or widen before printing it 20 products to a landscape page.
@@ -26,9 +31,13 @@ public:
     void bitCloseClick();
 
     ResultGridModel *resultModel() const { return m_model; }
+    // The summary runs on a worker while the window waits; cancelling leaves the grid as it was.
+    stat::StatRun &statRun() const { return *m_run; }
 
 protected:
     bool FormKeyDown(QKeyEvent *event) override;
+    // Closing while the summary runs cancels it first; the window closes once the run has returned.
+    void done(int result) override;
 
     QSpinBox *seBegYear = nullptr;
     QSpinBox *seBegMonth = nullptr;
@@ -51,4 +60,7 @@ private:
     Db &m_db;
     ResultGridModel *m_model = nullptr;
     jxc::YearRange m_years;
+    std::unique_ptr<stat::StatRun> m_run;
+    bool m_running = false;
+    int m_closeWanted = -1;
 };

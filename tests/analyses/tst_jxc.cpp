@@ -4,6 +4,7 @@
 #include "reports/engine/Printing.h"
 #include "reports/stat/JxcLayout.h"
 #include "reports/stat/ResultGrid.h"
+#include "reports/stat/StatRun.h"
 #include "reports/stat/uJXC.h"
 #include "reports/stat/uRepJXCList.h"
 #include "tests/period/Fixture.h"
@@ -11,11 +12,18 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace fixture;
@@ -108,6 +116,10 @@ private slots:
     void nonexistentDayRefusedBeforeAnyStatement();
     void yearBoxesFollowTheShopsData_data() { testdb::addEngineRows(); }
     void yearBoxesFollowTheShopsData();
+    void workerRunCancelledLeavesGridAsItWas_data() { testdb::addEngineRows(); }
+    void workerRunCancelledLeavesGridAsItWas();
+    void closingDuringRunCancelsIt_data() { testdb::addEngineRows(); }
+    void closingDuringRunCancelsIt();
 };
 
 void TestJxc::paging_data()
@@ -363,3 +375,150 @@ void TestJxc::yearBoxesFollowTheShopsData()
 
 QTEST_MAIN(TestJxc)
 #include "tst_jxc.moc"
+
+namespace {
+
+QList<QVariantList> rowsOf(const procs::ResultRows &rows)
+{
+    QList<QVariantList> out;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.row(r);
+    return out;
+}
+
+// The grid's rows, and whether it shows exactly them.
+QList<QVariantList> gridRows(const ResultGridModel *model)
+{
+    if (model->rowCount() != model->rows().rowCount())
+        return {{QStringLiteral("grid and rows disagree")}};
+    return rowsOf(model->rows());
+}
+
+QList<QVariantList> procedureRows(Db &db, const QDate &begin, const QDate &end)
+{
+    return rowsOf(procs::spSelYZJZ(db, begin, end));
+}
+
+QStringList statConnections()
+{
+    return QSqlDatabase::connectionNames().filter(QStringLiteral("tallywick-stat-"));
+}
+
+// Holds the summary's worker until the test has cancelled it: on PostgreSQL inside a long
+// statement that only the server-side cancel can end early, on SQLite until released.
+struct HeldWorker
+{
+    QSemaphore release;
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> interrupted{false};
+
+    void install()
+    {
+        stat::StatRun::setWorkerHook([this](Db &db) {
+            waiting = true;
+            if (db.isPostgres()) {
+                try {
+                    db.exec(QStringLiteral("SELECT pg_sleep(20)"));
+                } catch (const DbError &) {
+                    interrupted = true;
+                    throw;
+                }
+            } else {
+                release.tryAcquire(1, 20000);
+            }
+        });
+    }
+    ~HeldWorker() { stat::StatRun::setWorkerHook({}); }
+};
+
+// Once the worker is held and the progress dialog shows, runs `act` (from inside the window's wait).
+void whenHeld(QWidget *w, HeldWorker &held, std::function<void()> act)
+{
+    auto *poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, poll, [w, &held, poll, act]() {
+        auto *progress = w->findChild<QProgressDialog *>(QStringLiteral("dlgStatProgress"));
+        if (!held.waiting || !progress || !progress->isVisible())
+            return;
+        poll->stop();
+        act();
+        held.release.release();
+        poll->deleteLater();
+    });
+    poll->start(50);
+}
+
+} // namespace
+
+void TestJxc::workerRunCancelledLeavesGridAsItWas()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    printing::setRedirectDir({});
+    stat::StatRun::setProgressDelay(0);
+    auto *w = new TfrmJXC(nullptr, shop.db.get());
+    w->show();
+
+    // Run on the worker's own connection, the rows are those of the procedure on the window's.
+    typePeriod(w, 2026, 11, 1, 2026, 11, 30);
+    w->bitYesClick();
+    const QList<QVariantList> november = gridRows(w->resultModel());
+    QCOMPARE(november.size(), 2);
+    QCOMPARE(november, procedureRows(*shop.db, QDate(2026, 11, 1), QDate(2026, 11, 30)));
+    const QList<QVariantList> year = procedureRows(*shop.db, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    QVERIFY(year != november);
+
+    {
+        HeldWorker held;
+        held.install();
+        whenHeld(w, held, [w]() {
+            auto *progress = w->findChild<QProgressDialog *>(QStringLiteral("dlgStatProgress"));
+            const auto buttons = progress->findChildren<QPushButton *>();
+            QCOMPARE(buttons.size(), 1);
+            QCOMPARE(buttons.first()->text(), QStringLiteral("取消"));
+            buttons.first()->click();
+        });
+        typePeriod(w, 2026, 1, 1, 2026, 12, 31);
+        w->bitYesClick();
+        QVERIFY(held.waiting);
+        // The cancelled run's rows never reach the grid, which keeps the earlier result.
+        QCOMPARE(gridRows(w->resultModel()), november);
+        QVERIFY(w->contentPanel()->isEnabled());
+        if (engine == u"postgresql") {
+            // The server-side cancel ended the worker's statement.
+            QTRY_VERIFY(held.interrupted);
+        }
+    }
+
+    // A later run works and shows its own rows.
+    w->bitYesClick();
+    QCOMPARE(gridRows(w->resultModel()), year);
+    delete w;
+    QCOMPARE(statConnections(), QStringList());
+    stat::StatRun::setProgressDelay(-1);
+}
+
+void TestJxc::closingDuringRunCancelsIt()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    printing::setRedirectDir({});
+    stat::StatRun::setProgressDelay(0);
+    QPointer<TfrmJXC> w = new TfrmJXC(nullptr, shop.db.get());
+    w->show();
+    {
+        HeldWorker held;
+        held.install();
+        whenHeld(w, held, [w]() { w->close(); });
+        typePeriod(w, 2026, 11, 1, 2026, 11, 30);
+        w->bitYesClick();
+        QVERIFY(held.waiting);
+        QVERIFY(!w.isNull());
+        QCOMPARE(w->resultModel()->rowCount(), 0);
+        QVERIFY(!w->isVisible());
+        // The window deletes itself; its destructor waits for the worker to end.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+    }
+    QCOMPARE(statConnections(), QStringList());
+    stat::StatRun::setProgressDelay(-1);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/procs/ReportProcs.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class Db;
+class QEventLoop;
+class QThread;
+class QWidget;
+
+namespace stat {
+
+// Runs a long statistic on a connection of its own on a worker thread while the window waits in
+// a local event loop: a busy cursor at once and, after ProgressDelayMs, a progress dialog whose
+// "取消" abandons the run. On PostgreSQL the cancel also stops the backend's statement; on
+// SQLite the worker runs on to its end and its rows are thrown away.
+// While printing is redirected (the scripted user) the statistic runs on the window's thread and
+// connection instead, so a script sees exactly what it would without the worker.
+class StatRun final
+{
+public:
+    using Work = std::function<procs::ResultRows(Db &)>;
+    enum class Outcome { Done, Cancelled, Failed };
+    struct Result
+    {
+        Outcome outcome = Outcome::Failed;
+        procs::ResultRows rows;
+        std::exception_ptr failure; // Failed: what the statistic threw
+    };
+
+    static constexpr int ProgressDelayMs = 1000;
+
+    explicit StatRun(QWidget *window);
+    // Cancels a run still going and waits for its worker: no thread or connection outlives it.
+    ~StatRun();
+    StatRun(const StatRun &) = delete;
+    StatRun &operator=(const StatRun &) = delete;
+
+    // Runs work against db's settings and returns once it has ended or been cancelled.
+    Result run(Db &db, const Work &work);
+    bool isRunning() const;
+    // Cancels the running statistic (the progress dialog's "取消" calls it).
+    void cancel();
+
+    // Tests: the progress dialog's delay, and a step run on the worker's connection before the
+    // statistic (to hold the worker until the test has cancelled it). Empty / negative: defaults.
+    static void setProgressDelay(int ms);
+    using WorkerHook = std::function<void(Db &)>;
+    static void setWorkerHook(WorkerHook hook);
+
+private:
+    struct State;
+    void waitForWorker();
+
+    QWidget *m_window;
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<QThread> m_thread;
+    Db *m_db = nullptr;
+    QEventLoop *m_loop = nullptr;
+};
+
+} // namespace stat
