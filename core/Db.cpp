@@ -400,8 +400,10 @@ void Db::check(QSqlQuery &q, bool ok, const QString &sql)
 QSqlQuery Db::preparedQuery(const QString &sql, bool finishes)
 {
     // On SQLite a statement that returns rows keeps a read snapshot open until it is read to the end,
-    // so only statements that end inside this call (writes, and scalar()'s reads) are kept there.
-    const bool cacheable = m_cacheSize > 0 && (isPostgres() || finishes || !isSelectText(sql));
+    // so outside a transaction only statements that end inside this call (writes, and scalar()'s
+    // reads) are kept there. Inside one the transaction holds its snapshot anyway, and its end
+    // resets every kept read (resetCachedReads), so the reads of a document's save are kept too.
+    const bool cacheable = m_cacheSize > 0 && (isPostgres() || finishes || m_inTransaction || !isSelectText(sql));
     if (cacheable) {
         auto it = m_cache.find(sql);
         if (it != m_cache.end()) {
@@ -508,8 +510,19 @@ void Db::begin()
     m_inTransaction = true;
 }
 
+void Db::resetCachedReads()
+{
+    if (!isSqlite())
+        return;
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->query.isActive() && it->query.isSelect())
+            it->query.finish();
+    }
+}
+
 void Db::commit()
 {
+    resetCachedReads();
     if (m_txBroken) {
         m_inTransaction = false;
         m_txBroken = false;
@@ -536,6 +549,7 @@ void Db::commit()
 
 void Db::rollback()
 {
+    resetCachedReads();
     m_inTransaction = false;
     m_txBroken = false;
     // A broken connection took its transaction with it: nothing is left to roll back.

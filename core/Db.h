@@ -124,6 +124,8 @@ public:
     int cachedStatements() const { return int(m_cache.size()); }
 
 private:
+    // SQLite: resets the kept statements that return rows, so no read outlives its transaction.
+    void resetCachedReads();
     void check(QSqlQuery &q, bool ok, const QString &sql);
     QSqlQuery run(const QString &sql, const QVariantList &values, bool finishes);
     QSqlQuery execStatement(const QString &sql, const QVariantList &values, bool finishes);

@@ -138,6 +138,8 @@ private slots:
     void commitCutByRelay_data();
     void commitCutByRelay();
     void unreachableOutcomeRefusesSecondSave();
+    void readsKeptInATransactionEndWithIt_data() { testdb::addEngineRows(); }
+    void readsKeptInATransactionEndWithIt();
     void oppositeOrderSalesAllSucceed_data();
     void oppositeOrderSalesAllSucceed();
 
@@ -513,6 +515,30 @@ void TestReliability::unreachableOutcomeRefusesSecondSave()
     QCOMPARE(s.count(QStringLiteral("XSB")), 1);
     QCOMPARE(s.count(QStringLiteral("SYYSKB")), 1);
     checkInvariants(*s.db);
+}
+
+// The reads of a transaction are kept prepared for the next document, but none of them outlives
+// its transaction: one left half-read would hold an old snapshot, and the connection would go on
+// reading data another till has since changed.
+void TestReliability::readsKeptInATransactionEndWithIt()
+{
+    QFETCH(QString, engine);
+    Shop s(engine);
+    auto other = s.tdb.connect(QStringLiteral("other"));
+    const QString list = QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO >= ? ORDER BY SPNO");
+    for (int round = 0; round < 2; ++round) {
+        Transaction tx(*s.db);
+        QSqlQuery q = s.db->exec(list, {QStringLiteral("P")});
+        QVERIFY(q.next()); // only the first of several rows is read
+        tx.commit();
+    }
+    const int kept = s.db->cachedStatements();
+    QVERIFY(kept > 0);
+    other->exec(QStringLiteral("UPDATE SPB SET SPNAME = ? WHERE SPNO = ?"), {QStringLiteral("新名"), QStringLiteral("P1")});
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT SPNAME FROM SPB WHERE SPNO = ?"), {QStringLiteral("P1")}).toString(),
+             QStringLiteral("新名"));
+    // And a sale after it still saves.
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
 }
 
 void TestReliability::oppositeOrderSalesAllSucceed_data()
