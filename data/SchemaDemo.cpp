@@ -378,6 +378,12 @@ void insertDemoData(Db &db)
     // Part of the food supplier's bill is already paid.
     insertPayment(db, serials, ledgers, QStringLiteral("001"), Money::fromYuan(500), QStringLiteral("ZP0001"));
     serials.save(db);
+    // The demo shop's tills take a scanner's codes at once (quick scan); a new shop starts with the
+    // ordinary entry.
+    db.exec(QStringLiteral("INSERT INTO SYSVARIABLE (VRNAME, VRVALUE, VRSCRIPT) SELECT ?, ?, ?"
+                           " WHERE NOT EXISTS (SELECT 1 FROM SYSVARIABLE WHERE VRNAME = ?)"),
+            {QStringLiteral("isQuickScan"), QStringLiteral("-1"), u8("快速扫码"), QStringLiteral("isQuickScan")});
+    db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isQuickScan'"));
 }
 
 } // namespace schema::detail

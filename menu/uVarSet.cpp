@@ -53,7 +53,7 @@ TfrmVarSet::TfrmVarSet(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmVarSet"));
     setWindowTitle(QStringLiteral("系统变量设置"));
-    resize(620, 520);
+    resize(620, 560);
     buildControls();
     FormCreate();
 }
@@ -122,6 +122,12 @@ void TfrmVarSet::buildControls()
     grid->addWidget(rgRetailPrintMode, 4, 0);
     grid->addWidget(rgBatchPrintMode, 4, 1);
 
+    auto *scanBox = new QGroupBox(QStringLiteral("收银扫码方式"), pnBaseHint);
+    cbQuickScan = new QCheckBox(QStringLiteral("快速扫码：扫到商品条码立即加一件，可先输入“数量*”"), scanBox);
+    cbQuickScan->setObjectName(QStringLiteral("cbQuickScan"));
+    (new QVBoxLayout(scanBox))->addWidget(cbQuickScan);
+    grid->addWidget(scanBox, 5, 0, 1, 2);
+
     Panel1 = new QLabel(QStringLiteral("系统变量仅在初次使用时设置，设置后请勿轻易改变！！"), pnBaseHint);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setStyleSheet(QStringLiteral("color: #c00000;"));
@@ -186,6 +192,11 @@ void TfrmVarSet::FormCreate()
         if (auto n = number(QStringLiteral("isCheckStore"), *v))
             cbCheckStore->setChecked(*n != 0);
     }
+    if (auto v = sysvars::read(db, QStringLiteral("isQuickScan"))) {
+        // The till reads only "-1" as on; the box shows what the till will do.
+        if (auto n = number(QStringLiteral("isQuickScan"), *v))
+            cbQuickScan->setChecked(*n == -1);
+    }
     if (!unreadable.isEmpty())
         ui::info(this, QStringLiteral("以下系统变量的值不是数字，未能读出：") + unreadable.join(QStringLiteral("、")));
 }
@@ -205,6 +216,8 @@ void TfrmVarSet::bitYesClick()
                     QStringLiteral("默认打印票据"));
     sysvars::upsert(db, QStringLiteral("isCheckStore"), cbCheckStore->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"),
                     QStringLiteral("默认检测库存"));
+    sysvars::upsert(db, QStringLiteral("isQuickScan"), cbQuickScan->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"),
+                    QStringLiteral("快速扫码"));
     sysvars::upsert(db, QStringLiteral("RetailPrintMode"), QString::number(m_retailPrintMode->checkedId()),
                     QStringLiteral("零售默认打印模式"));
     sysvars::upsert(db, QStringLiteral("BatchPrintMode"), QString::number(m_batchPrintMode->checkedId()),

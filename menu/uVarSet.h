@@ -34,6 +34,7 @@ private:
     QComboBox *lcbBatchStore = nullptr;
     QCheckBox *cbPrint = nullptr;
     QCheckBox *cbCheckStore = nullptr;
+    QCheckBox *cbQuickScan = nullptr;
     QGroupBox *rgRetailPrintMode = nullptr;
     QGroupBox *rgBatchPrintMode = nullptr;
     QButtonGroup *m_retailPrintMode = nullptr;
