@@ -37,6 +37,38 @@ const std::vector<Step> &steps()
                                         " WHERE NOT EXISTS (SELECT 1 FROM SYSVARIABLE WHERE VRNAME = ?)"),
                          {QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2]), QString::fromUtf8(v[0])});
          }},
+        // sales a till has put aside: the grid's texts as they were, no takings, no stock
+        {5, "held sales of the tills",
+         [](Db &db) {
+             runScript(db, QStringLiteral(
+                               "CREATE TABLE GDB (\n"
+                               "  GDNO {ID},\n"
+                               "  GDKIND SMALLINT NOT NULL,\n"
+                               "  CZYNO VARCHAR(20) NOT NULL,\n"
+                               "  CKNO VARCHAR(20),\n"
+                               "  KHNO VARCHAR(20),\n"
+                               "  KHNAME VARCHAR(100),\n"
+                               "  ADDR VARCHAR(200),\n"
+                               "  PHONE VARCHAR(60),\n"
+                               "  GDDATE {DATETIME} NOT NULL,\n"
+                               "  HJJE {MONEY} NOT NULL\n"
+                               ");\n"
+                               "CREATE TABLE GDMXB (\n"
+                               "  GDNO BIGINT NOT NULL,\n"
+                               "  HH INTEGER NOT NULL,\n"
+                               "  SPNO VARCHAR(40) NOT NULL,\n"
+                               "  SPNAME VARCHAR(200),\n"
+                               "  SJ VARCHAR(40),\n"
+                               "  ZK VARCHAR(40),\n"
+                               "  SL VARCHAR(40),\n"
+                               "  ZDJG VARCHAR(40),\n"
+                               "  CKNAME VARCHAR(100),\n"
+                               "  DW VARCHAR(40),\n"
+                               "  YYNAME VARCHAR(100),\n"
+                               "  YYNO VARCHAR(20),\n"
+                               "  PRIMARY KEY (GDNO, HH)\n"
+                               ");\n"));
+         }},
     };
     return all;
 }

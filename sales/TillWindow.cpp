@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "core/EditHelpers.h"
+#include "core/Log.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
@@ -11,7 +12,9 @@
 #include "reports/query/uQueryProductInfo.h"
 #include "sales/ScanEntry.h"
 #include "sales/TillLogic.h"
+#include "sales/HeldSales.h"
 #include "sales/TillReceipt.h"
+#include "sales/uHeldSales.h"
 #include "sales/uQuickSearch.h"
 
 #include <QComboBox>
@@ -468,6 +471,12 @@ bool TillWindow::FormKeyDown(QKeyEvent *event)
     case Qt::Key_F5:
         bitStoCardClick();
         return true;
+    case Qt::Key_F6:
+        holdSale();
+        return true;
+    case Qt::Key_F7:
+        recallSale();
+        return true;
     case Qt::Key_F8:
         bitDeleteClick();
         return true;
@@ -775,6 +784,90 @@ void TillWindow::bitSellsClick()
         f->setFocus(Qt::ActiveWindowFocusReason);
     else
         edProductNo->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TillWindow::holdSale()
+{
+    if (m_grid.lineCount() == 0) {
+        ui::warning(this, QStringLiteral("无销售纪录,不可挂单！！！"));
+        return;
+    }
+    HeldSale h;
+    h.kind = m_kind;
+    h.operatorNo = CurrentOperatorNo;
+    h.storeNo = storeKey();
+    h.customerNo = customerNo();
+    h.customerName = customerName();
+    h.address = customerAddress();
+    h.phone = customerPhone();
+    qint64 id = 0;
+    try {
+        id = held::hold(appDb(), h, m_grid);
+    } catch (const MoneyOverflow &) {
+        ui::warning(this, totalOverflowMessage());
+        return;
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("till"), QStringLiteral("hold: %1").arg(QString::fromUtf8(e.what())));
+        ui::warning(this, QStringLiteral("挂单失败，请重试！"));
+        return;
+    }
+    bitClearClick();
+    ui::info(this, QStringLiteral("已挂单，挂单号 %1").arg(id));
+}
+
+void TillWindow::recallSale()
+{
+    if (m_grid.lineCount() > 0) {
+        ui::warning(this, QStringLiteral("当前销售未结账，请先挂单或结账！"));
+        return;
+    }
+    QList<HeldSale> sales;
+    try {
+        sales = held::list(appDb(), m_kind);
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("till"), QStringLiteral("recall list: %1").arg(QString::fromUtf8(e.what())));
+        ui::warning(this, QStringLiteral("取单失败，请重试！"));
+        return;
+    }
+    if (sales.isEmpty()) {
+        ui::info(this, QStringLiteral("没有挂起的销售单！"));
+        return;
+    }
+    const std::optional<qint64> chosen = pickHeldSale(this, sales);
+    if (!chosen) {
+        edProductNo->setFocus();
+        return;
+    }
+    std::optional<HeldSale> sale;
+    try {
+        sale = held::take(appDb(), *chosen);
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("till"), QStringLiteral("recall: %1").arg(QString::fromUtf8(e.what())));
+        ui::warning(this, QStringLiteral("取单失败，请重试！"));
+        return;
+    }
+    if (!sale) {
+        ui::warning(this, QStringLiteral("该挂单已被其他收银台取走！"));
+        return;
+    }
+    if (!sale->storeNo.isEmpty() && lcbRetailStore->findData(sale->storeNo) >= 0) {
+        selectStore(sale->storeNo);
+        m_currentStore = sale->storeNo;
+    }
+    if (m_kind == TillKind::Retail) {
+        edNameText->setText(sale->customerName);
+    } else {
+        const int at = edNameList->findData(sale->customerNo);
+        if (at >= 0)
+            edNameList->setCurrentIndex(at);
+    }
+    edPhone->setText(sale->phone);
+    edAdress->setText(sale->address);
+    held::restore(m_grid, *sale);
+    syncGrid();
+    sgSellsData->setCurrentCell(1, 1);
+    pnSellsCount->setText(QString::number(m_grid.lineCount()));
+    edProductNo->setFocus();
 }
 
 void TillWindow::bitMemberCardClick()

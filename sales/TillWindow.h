@@ -80,6 +80,9 @@ private:
     void bitDeleteClick();
     void lcbRetailStoreCloseUp(int index);
     void bitSellsClick();
+    // F6 puts the sale aside in the database and starts a new one; F7 takes a held sale back.
+    void holdSale();
+    void recallSale();
     void bitMemberCardClick();
     void bitStoCardClick();
     void bitSerchClick();

@@ -197,8 +197,8 @@ void TestViews::saleLineOrderReadsDayIndex()
 void TestViews::upgradeFromVersionOneCreatesViews()
 {
     QFETCH(QString, engine);
-    if (schema::currentVersion() != 4)
-        QSKIP("this test undoes versions 2 to 4 by hand; later versions need their own undoing here");
+    if (schema::currentVersion() != 5)
+        QSKIP("this test undoes versions 2 to 5 by hand; later versions need their own undoing here");
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("c"));
     db->exec(QStringLiteral("DROP INDEX IX_XSB_XSDAY"));
@@ -210,6 +210,8 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     for (const char *index : {"IX_JHDSJB_CZDATE", "IX_GYSTHSJB_CZDATE", "IX_KHTHSJB_CZDATE", "IX_BSB_CZRQ"})
         db->exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index)));
     db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME IN ('ReceiptPrinter', 'ReceiptPaper', 'isCashDrawer')"));
+    db->exec(QStringLiteral("DROP TABLE GDMXB"));
+    db->exec(QStringLiteral("DROP TABLE GDB"));
     db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > 1"));
     QCOMPARE(schema::installedVersion(*db), 1);
     schema::install(*db);
@@ -217,6 +219,8 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwKCCX")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM YZJZMXB")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwSPXSMXCX")).toInt(), 0);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM GDMXB")).toInt(), 0);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM GDB")).toInt(), 0);
 }
 
 Db &TestViews::fixture(const QString &engine)

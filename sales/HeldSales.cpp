@@ -1,0 +1,138 @@
+#include "sales/HeldSales.h"
+
+#include <QSqlQuery>
+
+namespace sales::held {
+
+namespace {
+
+int kindValue(TillKind kind)
+{
+    return kind == TillKind::Wholesale ? 1 : 0;
+}
+
+SellsGrid::Entry entryOfRow(const SellsGrid &grid, int row)
+{
+    SellsGrid::Entry e;
+    e.productNo = grid.cell(row, SellsGrid::ColCode);
+    e.productName = grid.cell(row, SellsGrid::ColName);
+    e.price = grid.cell(row, SellsGrid::ColPrice);
+    e.rebate = grid.cell(row, SellsGrid::ColRebate);
+    e.count = grid.cell(row, SellsGrid::ColCount);
+    e.memPrice = grid.cell(row, SellsGrid::ColMemPrice);
+    e.store = grid.cell(row, SellsGrid::ColStore);
+    e.unit = grid.cell(row, SellsGrid::ColUnit);
+    e.offName = grid.cell(row, SellsGrid::ColOffName);
+    e.offNo = grid.cell(row, SellsGrid::ColOffNo);
+    return e;
+}
+
+} // namespace
+
+qint64 hold(Db &db, const HeldSale &h, const SellsGrid &grid)
+{
+    Transaction tx(db);
+    QSqlQuery ins = db.exec(QStringLiteral("INSERT INTO GDB (GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, GDDATE, HJJE)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?, %1, ?) RETURNING GDNO")
+                                .arg(db.nowExpr()),
+                            {kindValue(h.kind), h.operatorNo, h.storeNo, h.customerNo, h.customerName, h.address,
+                             h.phone, grid.total().toDb()});
+    if (!ins.next())
+        throw DbError(QStringLiteral("the held sale got no number"));
+    const qint64 id = ins.value(0).toLongLong();
+    ins.finish();
+    const QString insertLine = QStringLiteral(
+        "INSERT INTO GDMXB (GDNO, HH, SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (int row = 1; grid.isLineRow(row); ++row) {
+        const SellsGrid::Entry e = entryOfRow(grid, row);
+        db.exec(insertLine, {id, row, e.productNo, e.productName, e.price, e.rebate, e.count, e.memPrice, e.store,
+                             e.unit, e.offName, e.offNo});
+    }
+    tx.commit();
+    return id;
+}
+
+QList<HeldSale> list(Db &db, TillKind kind)
+{
+    QList<HeldSale> out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT G.GDNO, G.CZYNO, G.CKNO, G.KHNO, G.KHNAME, G.ADDR, G.PHONE, %1, G.HJJE,"
+                                         " (SELECT COUNT(*) FROM GDMXB M WHERE M.GDNO = G.GDNO)"
+                                         " FROM GDB G WHERE G.GDKIND = ? ORDER BY G.GDNO")
+                              .arg(db.dateTimeTextExpr(QStringLiteral("G.GDDATE"))),
+                          {kindValue(kind)});
+    while (q.next()) {
+        HeldSale h;
+        h.id = q.value(0).toLongLong();
+        h.kind = kind;
+        h.operatorNo = q.value(1).toString();
+        h.storeNo = q.value(2).toString();
+        h.customerNo = q.value(3).toString();
+        h.customerName = q.value(4).toString();
+        h.address = q.value(5).toString();
+        h.phone = q.value(6).toString();
+        h.heldAt = QDateTime::fromString(q.value(7).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        h.total = Money::fromDb(q.value(8));
+        h.lineCount = q.value(9).toInt();
+        out.append(h);
+    }
+    return out;
+}
+
+std::optional<HeldSale> take(Db &db, qint64 id)
+{
+    Transaction tx(db);
+    // The header is read and deleted first: of two tills taking the same sale, the second one's
+    // read waits for (PostgreSQL: FOR UPDATE) or comes after (SQLite: the write lock taken at
+    // BEGIN) the first one's commit, and finds nothing.
+    QSqlQuery h = db.exec(QStringLiteral("SELECT GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, HJJE FROM GDB WHERE GDNO = ?")
+                              + db.forUpdate(),
+                          {id});
+    if (!h.next())
+        return std::nullopt;
+    HeldSale sale;
+    sale.id = id;
+    sale.kind = h.value(0).toInt() == 1 ? TillKind::Wholesale : TillKind::Retail;
+    sale.operatorNo = h.value(1).toString();
+    sale.storeNo = h.value(2).toString();
+    sale.customerNo = h.value(3).toString();
+    sale.customerName = h.value(4).toString();
+    sale.address = h.value(5).toString();
+    sale.phone = h.value(6).toString();
+    sale.total = Money::fromDb(h.value(7));
+    h.finish();
+    if (db.execCount(QStringLiteral("DELETE FROM GDB WHERE GDNO = ?"), {id}) != 1)
+        return std::nullopt;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO"
+                                         " FROM GDMXB WHERE GDNO = ? ORDER BY HH"),
+                          {id});
+    while (q.next()) {
+        SellsGrid::Entry e;
+        e.productNo = q.value(0).toString();
+        e.productName = q.value(1).toString();
+        e.price = q.value(2).toString();
+        e.rebate = q.value(3).toString();
+        e.count = q.value(4).toString();
+        e.memPrice = q.value(5).toString();
+        e.store = q.value(6).toString();
+        e.unit = q.value(7).toString();
+        e.offName = q.value(8).toString();
+        e.offNo = q.value(9).toString();
+        sale.lines.append(e);
+    }
+    q.finish();
+    sale.lineCount = int(sale.lines.size());
+    db.exec(QStringLiteral("DELETE FROM GDMXB WHERE GDNO = ?"), {id});
+    tx.commit();
+    return sale;
+}
+
+void restore(SellsGrid &grid, const HeldSale &sale)
+{
+    grid.clear();
+    // A new line goes on top, so the lines are added from the bottom one up.
+    for (auto it = sale.lines.crbegin(); it != sale.lines.crend(); ++it)
+        grid.addLine(*it);
+}
+
+} // namespace sales::held

@@ -1,0 +1,188 @@
+#include "sales/HeldSales.h"
+#include "tests/support/TestDb.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace sales;
+
+namespace {
+
+SellsGrid::Entry entry(const char *code, const char *name, const char *price, const char *count,
+                       const char *rebate = "100", const char *offNo = "", const char *offName = "")
+{
+    SellsGrid::Entry e;
+    e.productNo = QString::fromUtf8(code);
+    e.productName = QString::fromUtf8(name);
+    e.price = QString::fromUtf8(price);
+    e.count = QString::fromUtf8(count);
+    e.rebate = QString::fromUtf8(rebate);
+    e.store = QStringLiteral("总仓库");
+    e.unit = QStringLiteral("个");
+    e.offNo = QString::fromUtf8(offNo);
+    e.offName = QString::fromUtf8(offName);
+    return e;
+}
+
+HeldSale header(TillKind kind, const char *customer)
+{
+    HeldSale h;
+    h.kind = kind;
+    h.operatorNo = QStringLiteral("001");
+    h.storeNo = QStringLiteral("001");
+    h.customerNo = kind == TillKind::Retail ? QStringLiteral("000") : QStringLiteral("K01");
+    h.customerName = QString::fromUtf8(customer);
+    h.address = QStringLiteral("北街1号");
+    h.phone = QStringLiteral("5550101");
+    return h;
+}
+
+int count(Db &db, const char *table)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).toInt();
+}
+
+} // namespace
+
+class TestHeldSales : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heldSaleOutlivesItsConnection_data() { testdb::addEngineRows(); }
+    void heldSaleOutlivesItsConnection();
+    void listIsPerKindOfTill_data() { testdb::addEngineRows(); }
+    void listIsPerKindOfTill();
+    void twoTillsRecallingTheSameSalesTakeEachOnce_data() { testdb::addEngineRows(); }
+    void twoTillsRecallingTheSameSalesTakeEachOnce();
+};
+
+// A sale held on one connection, which is then closed, is read back whole on a new one: every
+// cell of the grid, the customer fields and the store; it is no sale, no takings and no movement
+// while held, and once taken it is gone.
+void TestHeldSales::heldSaleOutlivesItsConnection()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    SellsGrid grid(TillKind::Retail);
+    grid.addLine(entry("P1", "铅笔", "2", "3"));
+    grid.addLine(entry("P2", "钢笔", "15.5", "0.5", "90", "Z01", "张三"));
+    grid.addLine(entry("P1", "铅笔", "1.8", "1"));
+    qint64 id = 0;
+    {
+        auto first = tdb.connect(QStringLiteral("first"));
+        id = held::hold(*first, header(TillKind::Retail, "王先生"), grid);
+        QVERIFY(id > 0);
+    }
+    auto db = tdb.connect(QStringLiteral("second"));
+    for (const char *table : {"XSB", "XSMXB", "SYYSKB", "QTJHDMXB"})
+        QCOMPARE(count(*db, table), 0);
+    const QList<HeldSale> listed = held::list(*db, TillKind::Retail);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0].id, id);
+    QCOMPARE(listed[0].lineCount, 3);
+    QCOMPARE(listed[0].total, grid.total());
+    QVERIFY(listed[0].heldAt.isValid());
+
+    const std::optional<HeldSale> taken = held::take(*db, id);
+    QVERIFY(taken);
+    QCOMPARE(taken->customerName, QStringLiteral("王先生"));
+    QCOMPARE(taken->customerNo, QStringLiteral("000"));
+    QCOMPARE(taken->storeNo, QStringLiteral("001"));
+    QCOMPARE(taken->address, QStringLiteral("北街1号"));
+    QCOMPARE(taken->phone, QStringLiteral("5550101"));
+    SellsGrid back(TillKind::Retail);
+    back.addLine(entry("P9", "旧行", "1", "1"));
+    held::restore(back, *taken);
+    QCOMPARE(back.rowCount(), grid.rowCount());
+    QCOMPARE(back.lineCount(), grid.lineCount());
+    for (int r = 0; r < grid.rowCount(); ++r)
+        QCOMPARE(back.row(r), grid.row(r));
+    QCOMPARE(back.total(), grid.total());
+
+    QCOMPARE(count(*db, "GDB"), 0);
+    QCOMPARE(count(*db, "GDMXB"), 0);
+    QVERIFY(!held::take(*db, id));
+}
+
+void TestHeldSales::listIsPerKindOfTill()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("c"));
+    SellsGrid grid;
+    grid.addLine(entry("P1", "铅笔", "2", "1"));
+    const qint64 a = held::hold(*db, header(TillKind::Retail, "甲"), grid);
+    const qint64 b = held::hold(*db, header(TillKind::Wholesale, "乙"), grid);
+    const qint64 c = held::hold(*db, header(TillKind::Retail, "丙"), grid);
+    const QList<HeldSale> retail = held::list(*db, TillKind::Retail);
+    QCOMPARE(retail.size(), 2);
+    QCOMPARE(retail[0].id, a);
+    QCOMPARE(retail[1].id, c);
+    QCOMPARE(retail[1].customerName, QStringLiteral("丙"));
+    const QList<HeldSale> wholesale = held::list(*db, TillKind::Wholesale);
+    QCOMPARE(wholesale.size(), 1);
+    QCOMPARE(wholesale[0].id, b);
+    QCOMPARE(wholesale[0].customerNo, QStringLiteral("K01"));
+    // Taking one leaves the others' lines alone.
+    QVERIFY(held::take(*db, a));
+    QCOMPARE(count(*db, "GDMXB"), 2);
+}
+
+// Two tills, each on its own connection, recall the same held sales at the same moment, in the
+// same order: every sale goes to exactly one of them, with all its lines.
+void TestHeldSales::twoTillsRecallingTheSameSalesTakeEachOnce()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    constexpr int kSales = 40;
+    QList<qint64> ids;
+    {
+        auto db = tdb.connect(QStringLiteral("setup"));
+        SellsGrid grid;
+        grid.addLine(entry("P1", "铅笔", "2", "1"));
+        grid.addLine(entry("P2", "钢笔", "3", "2"));
+        for (int i = 0; i < kSales; ++i)
+            ids.append(held::hold(*db, header(TillKind::Retail, "客"), grid));
+    }
+    std::atomic<int> ready{0};
+    QList<qint64> got[2];
+    int lines[2] = {0, 0};
+    QString failure[2];
+    auto till = [&](int which) {
+        try {
+            auto db = tdb.connect(QStringLiteral("till%1").arg(which));
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            for (const qint64 id : ids) {
+                if (const std::optional<HeldSale> s = held::take(*db, id)) {
+                    got[which].append(id);
+                    lines[which] += s->lineCount;
+                }
+            }
+        } catch (const std::exception &e) {
+            failure[which] = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread one(till, 0);
+    std::thread two(till, 1);
+    one.join();
+    two.join();
+    QVERIFY2(failure[0].isEmpty(), qPrintable(failure[0]));
+    QVERIFY2(failure[1].isEmpty(), qPrintable(failure[1]));
+    QList<qint64> all = got[0] + got[1];
+    std::sort(all.begin(), all.end());
+    QCOMPARE(all, ids);
+    QCOMPARE(lines[0] + lines[1], 2 * kSales);
+    auto db = tdb.connect(QStringLiteral("check"));
+    QCOMPARE(count(*db, "GDB"), 0);
+    QCOMPARE(count(*db, "GDMXB"), 0);
+    qInfo("%s: %lld and %lld sales", qPrintable(engine), qlonglong(got[0].size()), qlonglong(got[1].size()));
+}
+
+QTEST_GUILESS_MAIN(TestHeldSales)
+#include "tst_heldsales.moc"
