@@ -2,6 +2,9 @@
 
 #include "core/uBase.h"
 #include "reports/query/QueryFilter.h"
+#include "reports/stat/StatRun.h"
+
+#include <memory>
 
 class Db;
 class QHBoxLayout;
@@ -20,8 +23,15 @@ public:
     ~TfrmBaseStatQuery() override;
 
     ResultGridModel *resultModel() const { return m_model; }
+    stat::StatRun &statRun() const { return *m_run; }
 
 protected:
+    // Runs the statistic on a worker (stat::StatRun) and shows its rows; a cancelled run leaves
+    // the grid as it was, a failed one empties it and throws what the statistic threw.
+    void runStatistic(const stat::StatRun::Work &work);
+    // Closing while a statistic runs cancels it first; the window closes once the run has returned.
+    void done(int result) override;
+
     Db &m_db;
     ResultGridModel *m_model = nullptr;
     QHBoxLayout *inputRow = nullptr;
@@ -29,4 +39,9 @@ protected:
     QPushButton *bitYes = nullptr;
     QPushButton *bitPrint = nullptr;
     QPushButton *bitExit = nullptr;
+
+private:
+    std::unique_ptr<stat::StatRun> m_run;
+    bool m_running = false;
+    int m_closeWanted = -1;
 };

@@ -48,9 +48,10 @@ TfrmSellsStat::TfrmSellsStat(QWidget *owner, Db *db) : TfrmBaseStatQuery(sellsSt
 
 void TfrmSellsStat::bitYesClick()
 {
-    m_model->clear();
-    const stat::BusyCursor busy;
-    m_model->setRows(procs::spSelSellsStat(m_db, dtBegDate->date(), dtEndDate->date(), stat::itemCode(m_types)));
+    const QDate begin = dtBegDate->date();
+    const QDate end = dtEndDate->date();
+    const QString type = stat::itemCode(m_types);
+    runStatistic([begin, end, type](Db &db) { return procs::spSelSellsStat(db, begin, end, type); });
 }
 
 void TfrmSellsStat::bitPrintClick()

@@ -7,6 +7,7 @@
 #include "reports/stat/StatRun.h"
 #include "reports/stat/uJXC.h"
 #include "reports/stat/uRepJXCList.h"
+#include "tests/analyses/HeldWorker.h"
 #include "tests/period/Fixture.h"
 #include "tests/support/TestDb.h"
 
@@ -399,54 +400,6 @@ QList<QVariantList> procedureRows(Db &db, const QDate &begin, const QDate &end)
     return rowsOf(procs::spSelYZJZ(db, begin, end));
 }
 
-QStringList statConnections()
-{
-    return QSqlDatabase::connectionNames().filter(QStringLiteral("tallywick-stat-"));
-}
-
-// Holds the summary's worker until the test has cancelled it: on PostgreSQL inside a long
-// statement that only the server-side cancel can end early, on SQLite until released.
-struct HeldWorker
-{
-    QSemaphore release;
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> interrupted{false};
-
-    void install()
-    {
-        stat::StatRun::setWorkerHook([this](Db &db) {
-            waiting = true;
-            if (db.isPostgres()) {
-                try {
-                    db.exec(QStringLiteral("SELECT pg_sleep(20)"));
-                } catch (const DbError &) {
-                    interrupted = true;
-                    throw;
-                }
-            } else {
-                release.tryAcquire(1, 20000);
-            }
-        });
-    }
-    ~HeldWorker() { stat::StatRun::setWorkerHook({}); }
-};
-
-// Once the worker is held and the progress dialog shows, runs `act` (from inside the window's wait).
-void whenHeld(QWidget *w, HeldWorker &held, std::function<void()> act)
-{
-    auto *poll = new QTimer(w);
-    QObject::connect(poll, &QTimer::timeout, poll, [w, &held, poll, act]() {
-        auto *progress = w->findChild<QProgressDialog *>(QStringLiteral("dlgStatProgress"));
-        if (!held.waiting || !progress || !progress->isVisible())
-            return;
-        poll->stop();
-        act();
-        held.release.release();
-        poll->deleteLater();
-    });
-    poll->start(50);
-}
-
 } // namespace
 
 void TestJxc::workerRunCancelledLeavesGridAsItWas()
@@ -470,16 +423,12 @@ void TestJxc::workerRunCancelledLeavesGridAsItWas()
     {
         HeldWorker held;
         held.install();
-        whenHeld(w, held, [w]() {
-            auto *progress = w->findChild<QProgressDialog *>(QStringLiteral("dlgStatProgress"));
-            const auto buttons = progress->findChildren<QPushButton *>();
-            QCOMPARE(buttons.size(), 1);
-            QCOMPARE(buttons.first()->text(), QStringLiteral("取消"));
-            buttons.first()->click();
-        });
+        bool cancelled = false;
+        whenHeld(w, held, [w, &cancelled]() { cancelled = clickCancel(w); });
         typePeriod(w, 2026, 1, 1, 2026, 12, 31);
         w->bitYesClick();
         QVERIFY(held.waiting);
+        QVERIFY(cancelled);
         // The cancelled run's rows never reach the grid, which keeps the earlier result.
         QCOMPARE(gridRows(w->resultModel()), november);
         QVERIFY(w->contentPanel()->isEnabled());

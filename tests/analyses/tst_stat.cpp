@@ -14,6 +14,7 @@
 #include "reports/stat/uStatSellOfDay.h"
 #include "reports/stat/uStatSellOfMonth.h"
 #include "reports/stat/ucykccx.h"
+#include "tests/analyses/HeldWorker.h"
 #include "tests/period/Fixture.h"
 #include "tests/support/TestDb.h"
 
@@ -139,6 +140,8 @@ private slots:
     void chartPrintedAndSavedAsPng_data() { testdb::addEngineRows(); }
     void chartPrintedAndSavedAsPng();
     void sellsStat_data() { testdb::addEngineRows(); }
+    void sellsStatOnWorkerCancelled_data() { testdb::addEngineRows(); }
+    void sellsStatOnWorkerCancelled();
     void sellsStat();
     void analyses_data() { testdb::addEngineRows(); }
     void analyses();
@@ -345,6 +348,42 @@ void TestStat::sellsStat()
     QCOMPARE(messages.texts.size(), 1);
     delete w;
     printing::setRedirectDir({});
+}
+
+void TestStat::sellsStatOnWorkerCancelled()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    printing::setRedirectDir({});
+    stat::StatRun::setProgressDelay(0);
+    auto *w = new TfrmSellsStat(nullptr, shop.db.get());
+    w->show();
+    ResultGridModel *m = w->resultModel();
+    child<QDateEdit>(w, "dtBegDate")->setDate(QDate(2026, 11, 11));
+    child<QDateEdit>(w, "dtEndDate")->setDate(QDate(2026, 11, 11));
+    w->bitYesClick();
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->text(0, 0) + u'|' + m->text(0, 3), QStringLiteral("Z01|155.50"));
+
+    {
+        HeldWorker held;
+        held.install();
+        bool cancelled = false;
+        whenHeld(w, held, [w, &cancelled]() { cancelled = clickCancel(w); });
+        chooseItem(w, "rgType", 0);
+        w->bitYesClick();
+        QVERIFY(cancelled);
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->text(0, 0), QStringLiteral("Z01"));
+        if (engine == u"postgresql")
+            QTRY_VERIFY(held.interrupted);
+    }
+    w->bitYesClick();
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->text(0, 0) + u'|' + m->text(1, 0), QStringLiteral("D1|D2"));
+    delete w;
+    QCOMPARE(statConnections(), QStringList());
+    stat::StatRun::setProgressDelay(-1);
 }
 
 void TestStat::analyses()
