@@ -4,13 +4,21 @@
 #include "core/Money.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 
 namespace query::sheet {
@@ -36,6 +44,54 @@ lxw_format *rowFormat(lxw_workbook *book, const char *font, double size)
     return f;
 }
 
+// Column widths are in the sheet's character units; a Chinese character takes two.
+constexpr double MaxColumnWidth = 60;
+
+int textWidth(const QString &s)
+{
+    int w = 0;
+    for (const QChar c : s)
+        w += c.unicode() >= 0x2E80 ? 2 : 1;
+    return w;
+}
+
+// A date written by a view as text, or a date type from the driver: written as a real date.
+struct CellDate
+{
+    lxw_datetime value{};
+    bool hasTime = false;
+};
+
+std::optional<CellDate> asDate(const QVariant &v)
+{
+    QDateTime dt;
+    bool hasTime = false;
+    if (v.typeId() == QMetaType::QDate) {
+        dt = QDateTime(v.toDate(), QTime(0, 0));
+    } else if (v.typeId() == QMetaType::QDateTime) {
+        dt = v.toDateTime();
+        hasTime = true;
+    } else {
+        static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        static const QRegularExpression dateTime(
+            QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[ T](\\d{2}:\\d{2}:\\d{2})(\\.\\d+)?$"));
+        const QString s = v.toString();
+        if (dateOnly.match(s).hasMatch()) {
+            dt = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        } else if (const QRegularExpressionMatch m = dateTime.match(s); m.hasMatch()) {
+            dt = QDateTime(QDate::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd")),
+                           QTime::fromString(m.captured(2), QStringLiteral("HH:mm:ss")));
+            hasTime = true;
+        }
+    }
+    // The sheet's dates start in 1900.
+    if (!dt.isValid() || dt.date().year() < 1900 || dt.date().year() > 9999)
+        return std::nullopt;
+    const QTime t = dt.time();
+    return CellDate{{dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(), double(t.second())},
+                    hasTime};
+}
+
 QString errorText(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
@@ -44,8 +100,8 @@ QString errorText(lxw_error e)
 // Writes into an already created workbook; returns an error text or empty.
 QString fill(lxw_workbook *book, const Content &content)
 {
-    const QByteArray sheetName = content.sheetName.toUtf8();
-    lxw_worksheet *ws = workbook_add_worksheet(book, sheetName.constData());
+    const QByteArray name = sheetName(content.sheetName).toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());
     if (!ws)
         return QStringLiteral("cannot add the worksheet");
 
@@ -53,6 +109,20 @@ QString fill(lxw_workbook *book, const Content &content)
     lxw_format *timeFormat = rowFormat(book, "宋体", 12);
     lxw_format *moneyFormat = workbook_add_format(book);
     format_set_num_format(moneyFormat, "0.00");
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_format *dateTimeFormat = workbook_add_format(book);
+    format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
+
+    // Widths are measured while the rows stream past and set at the end: the column list is
+    // written when the workbook closes.
+    QList<int> widths;
+    for (const QString &h : content.headers)
+        widths << textWidth(h);
+    const auto measure = [&](qsizetype c, int width) {
+        if (c < widths.size())
+            widths[c] = std::max(widths.at(c), width);
+    };
 
     const auto text = [&](lxw_row_t r, lxw_col_t c, const QString &s, lxw_format *f) -> lxw_error {
         const QByteArray u = s.toUtf8();
@@ -84,15 +154,25 @@ QString fill(lxw_workbook *book, const Content &content)
             switch (content.kinds.at(c)) {
             case FieldKind::Money:
                 e = worksheet_write_number(ws, r, lxw_col_t(c), Money::fromDb(v).toDisplayDouble(), moneyFormat);
+                measure(c, textWidth(Money::fromDb(v).toString()));
                 break;
             case FieldKind::Float:
             case FieldKind::Integer:
             case FieldKind::Bool:
                 e = worksheet_write_number(ws, r, lxw_col_t(c), v.toDouble(), nullptr);
+                measure(c, textWidth(QString::number(v.toDouble(), 'g', 15)));
                 break;
             case FieldKind::Text:
             case FieldKind::DateTime:
-                e = text(r, lxw_col_t(c), v.toString(), nullptr);
+                if (const std::optional<CellDate> d = asDate(v)) {
+                    lxw_datetime when = d->value;
+                    e = worksheet_write_datetime(ws, r, lxw_col_t(c), &when, d->hasTime ? dateTimeFormat : dateFormat);
+                    measure(c, d->hasTime ? 19 : 10);
+                } else {
+                    const QString s = v.toString();
+                    e = text(r, lxw_col_t(c), s, nullptr);
+                    measure(c, textWidth(s));
+                }
                 break;
             }
             if (e != LXW_NO_ERROR)
@@ -103,10 +183,37 @@ QString fill(lxw_workbook *book, const Content &content)
         ++r;
         row.clear();
     }
+    for (qsizetype c = 0; c < widths.size(); ++c) {
+        e = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::min(MaxColumnWidth, widths.at(c) + 2.0), nullptr);
+        if (e != LXW_NO_ERROR)
+            return errorText(e);
+    }
     return {};
 }
 
 } // namespace
+
+mode_t currentUmask()
+{
+    // umask() can only be read by setting it: set it back at once.
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return mask;
+}
+
+QString sheetName(const QString &title)
+{
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    QString name;
+    for (const QChar c : title)
+        name += forbidden.contains(c) ? u'_' : c;
+    name = name.trimmed();
+    if (name.startsWith(u'\'') || name.endsWith(u'\''))
+        name.replace(u'\'', u'_');
+    if (name.isEmpty())
+        return QStringLiteral("Sheet1");
+    return name.left(31);
+}
 
 QString write(const QString &path, const Content &content)
 {
@@ -143,6 +250,11 @@ QString write(const QString &path, const Content &content)
         error = errorText(closed);
     if (!error.isEmpty())
         return error; // the temporary file is removed with `temp`
+
+    // The temporary file is private while it is written; the export gets the mode any new file
+    // of the user's would get.
+    if (::chmod(tempName.constData(), 0666 & ~currentUmask()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
 
     // rename() replaces an existing file in one step: the old export stays until the new one is whole.
     std::error_code ec;

@@ -499,6 +499,16 @@ void TfrmBaseQuery::bitExcelClick()
         return;
 
     query::sheet::Content content;
+    // The sheet carries the title its printed report carries; a window without one, its caption.
+    try {
+        if (const std::unique_ptr<TfrmBaseReport> report = reports::createReport(m_reportClass, &m_db, this))
+            content.title = report->label(QStringLiteral("lbTitle"));
+    } catch (const std::exception &) {
+        content.title.clear();
+    }
+    if (content.title.trimmed().isEmpty())
+        content.title = windowTitle();
+    content.sheetName = content.title;
     content.secondRow = query::sheet::secondRowText(QDate::currentDate(), edRemark->text());
     // Only the columns the grid shows: a column hidden from this operator (the cost price in
     // the till's product search) is not written either. Yes/no columns are written as the grid

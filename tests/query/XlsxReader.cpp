@@ -84,4 +84,48 @@ QMap<QString, Cell> cells(const QByteArray &sheetXml)
     return out;
 }
 
+QString numberFormat(const QByteArray &stylesXml, int style)
+{
+    QMap<int, QString> codes{{0, QStringLiteral("General")}};
+    QList<int> xfs;
+    bool inCellXfs = false;
+    QXmlStreamReader xml(stylesXml);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"numFmt") {
+            codes.insert(xml.attributes().value(QStringLiteral("numFmtId")).toInt(),
+                         xml.attributes().value(QStringLiteral("formatCode")).toString());
+        } else if (xml.isStartElement() && xml.name() == u"cellXfs") {
+            inCellXfs = true;
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            inCellXfs = false;
+        } else if (inCellXfs && xml.isStartElement() && xml.name() == u"xf") {
+            xfs << xml.attributes().value(QStringLiteral("numFmtId")).toInt();
+        }
+    }
+    if (style < 0 || style >= xfs.size())
+        return {};
+    // Built-in 2 is "0.00"; the others this export writes are custom.
+    if (xfs.at(style) == 2)
+        return QStringLiteral("0.00");
+    return codes.value(xfs.at(style), QStringLiteral("builtin %1").arg(xfs.at(style)));
+}
+
+QMap<int, double> columnWidths(const QByteArray &sheetXml)
+{
+    QMap<int, double> out;
+    QXmlStreamReader xml(sheetXml);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"col") {
+            const int min = xml.attributes().value(QStringLiteral("min")).toInt();
+            const int max = xml.attributes().value(QStringLiteral("max")).toInt();
+            const double width = xml.attributes().value(QStringLiteral("width")).toDouble();
+            for (int c = min; c <= max; ++c)
+                out.insert(c - 1, width);
+        }
+    }
+    return out;
+}
+
 } // namespace xlsxread

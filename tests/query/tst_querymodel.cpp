@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using query::Column;
 using query::FieldKind;
 using query::LazyQueryModel;
@@ -61,6 +63,12 @@ private slots:
     void displayTexts();
     void sheetHasTitleTimeTitlesAndRows();
     void failedSheetLeavesNoFile();
+    void sheetWritesDatesAsDates_data();
+    void sheetWritesDatesAsDates();
+    void sheetNames_data();
+    void sheetNames();
+    void sheetFollowsTheUmask_data();
+    void sheetFollowsTheUmask();
 };
 
 void TestQueryModel::readsAsTheGridScrolls()
@@ -202,6 +210,8 @@ void TestQueryModel::sheetHasTitleTimeTitlesAndRows()
     old.close();
 
     query::sheet::Content c;
+    c.title = QStringLiteral("商品目录");
+    c.sheetName = c.title;
     c.secondRow = query::sheet::secondRowText(QDate(2026, 12, 15), QStringLiteral("(商品编码 等于 001)"));
     c.headers = {QStringLiteral("商品编码"), QStringLiteral("数量"), QStringLiteral("单价")};
     c.kinds = {FieldKind::Text, FieldKind::Float, FieldKind::Money};
@@ -211,19 +221,22 @@ void TestQueryModel::sheetHasTitleTimeTitlesAndRows()
             return false;
         ++n;
         row = {QStringLiteral("00%1").arg(n), 1.5 * n, qlonglong(125000 * n)};
+        if (n == 2)
+            row[0] = QStringLiteral("6921002000017");
         return true;
     };
     QCOMPARE(query::sheet::write(path, c), QString());
 
     const auto zip = xlsxread::unzip(path);
     QVERIFY(zip.contains(QStringLiteral("xl/worksheets/sheet1.xml")));
-    QVERIFY(zip.value(QStringLiteral("xl/workbook.xml")).contains("name=\"标题\""));
+    QVERIFY(zip.value(QStringLiteral("xl/workbook.xml")).contains("name=\"商品目录\""));
     const auto cells = xlsxread::cells(zip.value(QStringLiteral("xl/worksheets/sheet1.xml")));
-    QCOMPARE(cells.value(QStringLiteral("A1")).text, QStringLiteral("标题"));
+    QCOMPARE(cells.value(QStringLiteral("A1")).text, QStringLiteral("商品目录"));
     QCOMPARE(cells.value(QStringLiteral("A2")).text, QStringLiteral("打印时间:2026-12-15  (商品编码 等于 001)"));
     QCOMPARE(cells.value(QStringLiteral("A3")).text, QStringLiteral("商品编码"));
     QCOMPARE(cells.value(QStringLiteral("C3")).text, QStringLiteral("单价"));
     QCOMPARE(cells.value(QStringLiteral("A4")).text, QStringLiteral("001"));
+    QCOMPARE(cells.value(QStringLiteral("A5")).text, QStringLiteral("6921002000017"));
     QCOMPARE(cells.value(QStringLiteral("B4")).text, QStringLiteral("1.5"));
     QCOMPARE(cells.value(QStringLiteral("C5")).text, QStringLiteral("25"));
     QVERIFY(!cells.contains(QStringLiteral("A6")));
@@ -235,6 +248,120 @@ void TestQueryModel::sheetHasTitleTimeTitlesAndRows()
     QVERIFY(cells.value(QStringLiteral("A1")).style != cells.value(QStringLiteral("A2")).style);
     QCOMPARE(cells.value(QStringLiteral("A3")).style, 0);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Each column as wide as its widest text plus a margin: the 13-digit code, the heading
+    // 数量 (two characters of two units) over the quantities 1.5 and 3, the money 25.00 over 单价.
+    const auto widths = xlsxread::columnWidths(zip.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(int(widths.value(0)), 15);
+    QCOMPARE(int(widths.value(1)), 6);
+    QCOMPARE(int(widths.value(2)), 7);
+}
+
+void TestQueryModel::sheetWritesDatesAsDates_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("format");
+
+    // Serial day numbers count from 1899-12-30.
+    const QString day = QString::number(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 15)));
+    const QString noon = day + QStringLiteral(".5");
+    QTest::newRow("dateText") << int(FieldKind::Text) << QVariant(QStringLiteral("2026-12-15")) << day
+                              << QStringLiteral("yyyy-mm-dd");
+    QTest::newRow("dateTimeText") << int(FieldKind::Text) << QVariant(QStringLiteral("2026-12-15 12:00:00")) << noon
+                                  << QStringLiteral("yyyy-mm-dd hh:mm:ss");
+    QTest::newRow("dateTimeTextWithFraction") << int(FieldKind::DateTime)
+                                              << QVariant(QStringLiteral("2026-12-15T12:00:00.000")) << noon
+                                              << QStringLiteral("yyyy-mm-dd hh:mm:ss");
+    QTest::newRow("dateType") << int(FieldKind::DateTime) << QVariant(QDate(2026, 12, 15)) << day
+                              << QStringLiteral("yyyy-mm-dd");
+    QTest::newRow("dateTimeType") << int(FieldKind::Text) << QVariant(QDateTime(QDate(2026, 12, 15), QTime(12, 0)))
+                                  << noon << QStringLiteral("yyyy-mm-dd hh:mm:ss");
+    QTest::newRow("noSuchDay") << int(FieldKind::Text) << QVariant(QStringLiteral("2026-02-30"))
+                               << QStringLiteral("2026-02-30") << QStringLiteral("General");
+    QTest::newRow("before1900") << int(FieldKind::Text) << QVariant(QStringLiteral("1899-12-31"))
+                                << QStringLiteral("1899-12-31") << QStringLiteral("General");
+    QTest::newRow("digitsOnly") << int(FieldKind::Text) << QVariant(QStringLiteral("20261215"))
+                                << QStringLiteral("20261215") << QStringLiteral("General");
+    QTest::newRow("dateInText") << int(FieldKind::Text) << QVariant(QStringLiteral("2026-12-15 盘点"))
+                                << QStringLiteral("2026-12-15 盘点") << QStringLiteral("General");
+}
+
+void TestQueryModel::sheetWritesDatesAsDates()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, written);
+    QFETCH(QString, format);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.xlsx"));
+    query::sheet::Content c;
+    c.headers = {QStringLiteral("操作日期")};
+    c.kinds = {FieldKind(kind)};
+    bool done = false;
+    c.nextRow = [&](QVariantList &row) {
+        if (std::exchange(done, true))
+            return false;
+        row = {value};
+        return true;
+    };
+    QCOMPARE(query::sheet::write(path, c), QString());
+    const auto zip = xlsxread::unzip(path);
+    const auto cells = xlsxread::cells(zip.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QCOMPARE(cells.value(QStringLiteral("A4")).text, written);
+    QCOMPARE(xlsxread::numberFormat(zip.value(QStringLiteral("xl/styles.xml")), cells.value(QStringLiteral("A4")).style),
+             format);
+    // A date-time column is wide enough for all of yyyy-mm-dd hh:mm:ss.
+    if (format.contains(u'h'))
+        QCOMPARE(int(xlsxread::columnWidths(zip.value(QStringLiteral("xl/worksheets/sheet1.xml"))).value(0)), 21);
+}
+
+void TestQueryModel::sheetNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("商品目录") << QStringLiteral("商品目录");
+    QTest::newRow("forbiddenCharacters") << QStringLiteral("出入库[A/B]:*?\\") << QStringLiteral("出入库_A_B_____");
+    QTest::newRow("empty") << QString() << QStringLiteral("Sheet1");
+    QTest::newRow("over31") << QString(40, u'表') << QString(31, u'表');
+}
+
+void TestQueryModel::sheetNames()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(query::sheet::sheetName(title), name);
+}
+
+void TestQueryModel::sheetFollowsTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("groupAndOthersRead") << 0022 << 0644;
+    QTest::newRow("groupOnly") << 0027 << 0640;
+    QTest::newRow("private") << 0077 << 0600;
+    QTest::newRow("groupWrite") << 0002 << 0664;
+}
+
+void TestQueryModel::sheetFollowsTheUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.xlsx"));
+    query::sheet::Content c;
+    c.headers = {QStringLiteral("商品编码")};
+    c.kinds = {FieldKind::Text};
+    const mode_t saved = ::umask(mode_t(mask));
+    const QString error = query::sheet::write(path, c);
+    ::umask(saved);
+    QCOMPARE(error, QString());
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
 }
 
 void TestQueryModel::failedSheetLeavesNoFile()

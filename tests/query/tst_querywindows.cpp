@@ -2,6 +2,7 @@
 #include "core/Money.h"
 #include "core/Ui.h"
 #include "reports/engine/Printing.h"
+#include "reports/query/SheetExport.h"
 #include "reports/query/uQueryChecked.h"
 #include "reports/query/uQueryFamily.h"
 #include "reports/query/uQueryProductInfo.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <deque>
 #include <functional>
@@ -233,9 +236,32 @@ void TestQueryWindows::everyWindowRunsPrintsAndExports()
     TfrmBaseQuery::setExportPathHook({});
     if (expected > 0)
         QCOMPARE(messages.last(), QString());
-    const auto cells = xlsxread::cells(xlsxread::unzip(path).value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(mode_t(st.st_mode & 0777), mode_t(0666 & ~query::sheet::currentUmask()));
+    const auto zip = xlsxread::unzip(path);
+    const QByteArray sheet = zip.value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    const auto cells = xlsxread::cells(sheet);
     QFile::remove(path);
-    QCOMPARE(cells.value(QStringLiteral("A1")).text, QStringLiteral("标题"));
+    QCOMPARE(cells.value(QStringLiteral("A1")).text, reportTitle);
+    QVERIFY(zip.value(QStringLiteral("xl/workbook.xml")).contains("name=\"" + reportTitle.toUtf8() + '"'));
+    const auto widths = xlsxread::columnWidths(sheet);
+    QCOMPARE(widths.size(), columns);
+    // The first row's dates are real dates in the date or date-time format.
+    int dates = 0;
+    for (int c = 0; c < columns && expected > 0; ++c) {
+        const QString column(QChar(u'A' + c));
+        QVERIFY(widths.value(c) >= cells.value(column + u'3').text.size() * 2);
+        const xlsxread::Cell first = cells.value(column + u'4');
+        if (!cells.value(column + u'3').text.endsWith(QStringLiteral("日期")) || first.text.isEmpty())
+            continue;
+        QVERIFY2(xlsxread::numberFormat(zip.value(QStringLiteral("xl/styles.xml")), first.style).startsWith(QStringLiteral("yyyy-mm-dd")),
+                 qPrintable(column + u' ' + first.text));
+        QVERIFY2(first.text.toDouble() > 40000, qPrintable(first.text));
+        ++dates;
+    }
+    if (view == QStringLiteral("vwSPXSMXCX") && expected > 0)
+        QVERIFY(dates > 0);
     QVERIFY(cells.value(QStringLiteral("A2")).text.endsWith(child<QLineEdit>(w.get(), "edRemark")->text()));
     QCOMPARE(cells.value(QStringLiteral("A3")).text, items->itemText(0));
     const QString lastRow = QStringLiteral("A%1").arg(3 + expected);
