@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -132,8 +133,8 @@ void TestHeldSales::listIsPerKindOfTill()
     QCOMPARE(count(*db, "GDMXB"), 2);
 }
 
-// Two tills, each on its own connection, recall the same held sales at the same moment, in the
-// same order: every sale goes to exactly one of them, with all its lines.
+// Two tills, each on its own connection and thread, recall the same held sales at the same moment:
+// every sale goes to exactly one of them, with all its lines.
 void TestHeldSales::twoTillsRecallingTheSameSalesTakeEachOnce()
 {
     QFETCH(QString, engine);
@@ -158,7 +159,11 @@ void TestHeldSales::twoTillsRecallingTheSameSalesTakeEachOnce()
             ++ready;
             while (ready.load() < 2)
                 std::this_thread::yield();
-            for (const qint64 id : ids) {
+            // Opposite orders: whichever starts first, the two meet on the same sales in the middle.
+            QList<qint64> order = ids;
+            if (which == 1)
+                std::reverse(order.begin(), order.end());
+            for (const qint64 id : order) {
                 if (const std::optional<HeldSale> s = held::take(*db, id)) {
                     got[which].append(id);
                     lines[which] += s->lineCount;
