@@ -9,12 +9,71 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
 const char *const kDataBound = "twDataBound";
+const char *const kGeometryShown = "twGeometryShown";
+
+// The user's remembered window sizes and positions: $TALLYWICK_WINDOWS_INI when set (empty: none
+// are remembered), else windows.ini in the user's configuration folder. Never the shop's settings.
+QString windowsIniPath()
+{
+    if (qEnvironmentVariableIsSet("TALLYWICK_WINDOWS_INI"))
+        return qEnvironmentVariable("TALLYWICK_WINDOWS_INI");
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("tallywick/windows.ini"));
+}
+
+QString geometryKey(const QWidget *window)
+{
+    // A window class without its own meta-object is told apart by its object name.
+    QString name = QString::fromLatin1(window->metaObject()->className());
+    if (window->metaObject() == &TfrmBase::staticMetaObject)
+        name += u'.' + window->objectName();
+    return QStringLiteral("geometry/") + name;
+}
+
+// Restores the window's remembered geometry, kept within the screen's available area. False when
+// nothing is remembered for its class.
+bool restoreRemembered(QWidget *window)
+{
+    const QString path = windowsIniPath();
+    if (path.isEmpty())
+        return false;
+    const QByteArray saved = QSettings(path, QSettings::IniFormat).value(geometryKey(window)).toByteArray();
+    if (saved.isEmpty() || !window->restoreGeometry(saved))
+        return false;
+    if (const QScreen *screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize frameExtra = window->frameGeometry().size() - window->geometry().size();
+        QSize size = window->size().boundedTo(area.size() - frameExtra);
+        size = size.expandedTo(window->minimumSize());
+        if (size != window->size())
+            window->resize(size);
+        QRect frame = window->frameGeometry();
+        if (!area.contains(frame)) {
+            frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width() + 1)));
+            frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height() + 1)));
+            window->move(frame.topLeft());
+        }
+    }
+    return true;
+}
+
+void rememberGeometry(const QWidget *window)
+{
+    const QString path = windowsIniPath();
+    if (path.isEmpty())
+        return;
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(geometryKey(window), window->saveGeometry());
+}
 } // namespace
 
 TfrmBase::TfrmBase(QWidget *owner) : QDialog(owner)
@@ -122,6 +181,10 @@ bool TfrmBase::FormKeyDown(QKeyEvent *event)
 
 bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
 {
+    // A shown window remembers its size and position when it closes or hides, for the next
+    // window of its class.
+    if (watched == this && event->type() == QEvent::Hide && property(kGeometryShown).toBool())
+        rememberGeometry(this);
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QDialog::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
@@ -156,6 +219,9 @@ void TfrmBase::showEvent(QShowEvent *event)
     if (m_centred || isMaximized() || isFullScreen())
         return;
     m_centred = true;
+    setProperty(kGeometryShown, true);
+    if (restoreRemembered(this))
+        return;
     if (const QScreen *screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

@@ -8,6 +8,9 @@
 #include "core/uComm.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +114,7 @@ private slots:
     void statusPanelsShowWholeTexts();
     void datesIgnoreTheSystemLocale();
     void qtDialogsSpeakChinese();
+    void windowsReopenAtTheirClosedSizeWithinTheScreen();
 
 private:
     QTemporaryDir m_dir;
@@ -121,6 +125,8 @@ void TestBaseWindow::initTestCase()
     QLocale::setDefault(QLocale::c());
     QVERIFY(m_dir.isValid());
     settings::setIniPath(m_dir.filePath(QStringLiteral("SysSet.ini")));
+    // Remembered sizes of this run only, never the user's.
+    qputenv("TALLYWICK_WINDOWS_INI", m_dir.filePath(QStringLiteral("windows.ini")).toLocal8Bit());
 }
 
 void TestBaseWindow::frameAndStatusBar()
@@ -387,4 +393,51 @@ void TestBaseWindow::qtDialogsSpeakChinese()
 }
 
 TW_UI_TEST_MAIN(TestBaseWindow)
+void TestBaseWindow::windowsReopenAtTheirClosedSizeWithinTheScreen()
+{
+    const auto reopen = [](const QString &name) {
+        auto *w = new SampleWindow;
+        w->setObjectName(name);
+        w->show();
+        return QPointer<SampleWindow>(w);
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+
+    QPointer<SampleWindow> w = reopen(QStringLiteral("frmRemembered"));
+    QCOMPARE(w->size(), QSize(696, 480));
+    w->resize(610, 420);
+    w->move(area.topLeft() + QPoint(30, 40));
+    w->close();
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("windows.ini"))));
+
+    w = reopen(QStringLiteral("frmRemembered"));
+    QCOMPARE(w->size(), QSize(610, 420));
+    QCOMPARE(w->pos(), area.topLeft() + QPoint(30, 40));
+    // Another window keeps its own size.
+    QPointer<SampleWindow> other = reopen(QStringLiteral("frmOther"));
+    QCOMPARE(other->size(), QSize(696, 480));
+    other->close();
+
+    // Closed larger than the screen and off its edge: it reopens within the available area.
+    w->resize(area.width() + 400, area.height() + 300);
+    w->move(area.topLeft() + QPoint(200, 150));
+    w->close();
+    QTRY_VERIFY(w.isNull());
+    w = reopen(QStringLiteral("frmRemembered"));
+    QVERIFY(w->width() <= area.width());
+    QVERIFY(w->height() <= area.height());
+    QVERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+    w->close();
+    QTRY_VERIFY(w.isNull());
+
+    // An empty location remembers nothing.
+    const QByteArray saved = qgetenv("TALLYWICK_WINDOWS_INI");
+    qputenv("TALLYWICK_WINDOWS_INI", "");
+    w = reopen(QStringLiteral("frmRemembered"));
+    QCOMPARE(w->size(), QSize(696, 480));
+    w->close();
+    qputenv("TALLYWICK_WINDOWS_INI", saved);
+}
+
 #include "tst_basewindow.moc"

@@ -130,6 +130,8 @@ int main(int argc, char *argv[])
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Window sizes remembered by this run only, never a previous run's.
+        env.insert(QStringLiteral("TALLYWICK_WINDOWS_INI"), QDir(work.path()).filePath(QStringLiteral("windows.ini")));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(work.path());
         p.setProcessChannelMode(QProcess::ForwardedChannels);
