@@ -1,6 +1,7 @@
 #include "app/AppWindows.h"
 #include "core/Application.h"
 #include "core/Settings.h"
+#include "setup/uFirstStart.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "core/uLogin.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 
 #include <cstdio>
 
@@ -103,6 +105,9 @@ void showReconnects()
     Db::setReconnectListener([](Db::ReconnectState state, int attempt) {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
+        // A statistic's worker connection reconnects on its own thread, where no widget may be made.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return;
         if (state == Db::ReconnectState::Trying) {
             if (!notice) {
                 notice = new QLabel;
@@ -158,6 +163,16 @@ int main(int argc, char *argv[])
         if (!scriptRunner->load())
             return script::Unreadable;
         scriptRunner->start();
+    }
+
+    // The first start asks for the shop and creates the database; a scripted run never waits on it.
+    if (!scriptRunner && firststart::needed()) {
+        TfrmFirstStart welcome;
+        if (welcome.exec() != QDialog::Accepted)
+            return 0;
+        const QString failed = firststart::apply(welcome.studio(), welcome.demo());
+        if (!failed.isEmpty())
+            return refuseStart(failed);
     }
 
     // The connection exists before any window that uses it; nothing connects until the
