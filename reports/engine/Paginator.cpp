@@ -36,6 +36,14 @@ public:
         m_height = layout.contentSize().height();
         m_pageHeader = layout.band(BandKind::PageHeader);
         m_title = layout.band(BandKind::Title);
+        if (m_title) {
+            for (const Item &item : m_title->items) {
+                if (item.kind == Item::Kind::Label) {
+                    m_doc.title = textOf(item, -1).trimmed();
+                    break;
+                }
+            }
+        }
         m_columnHeader = layout.band(BandKind::ColumnHeader);
         m_groupHeader = layout.band(BandKind::GroupHeader);
         m_detail = layout.band(BandKind::Detail);

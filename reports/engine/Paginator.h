@@ -32,6 +32,7 @@ struct Page
 struct Document
 {
     QString name;
+    QString title;  // the report's title as printed (the first label of the title band)
     QPageLayout pageLayout;
     std::vector<Page> pages;
 

@@ -110,7 +110,7 @@ void renderOnPrinter(QPrinter &printer, const Job &job, const QString &failure,
 
 void setUpPrinter(QPrinter &printer, const Job &job)
 {
-    printer.setDocName(job.name);
+    printer.setDocName(job.title.isEmpty() ? job.name : job.title);
     printer.setPageLayout(effectiveLayout(job));
 }
 

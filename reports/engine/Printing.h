@@ -34,6 +34,7 @@ enum class Mode { Preview, Print, Pdf };
 struct Job
 {
     QString name;          // short name used for file names ("sell-bill", "receipt")
+    QString title;         // the job's name in the print queue; the name when empty
     QPageLayout layout;    // page size, orientation and margins
     RenderFn render;
     QString pdfPath;       // Mode::Pdf only

@@ -122,6 +122,7 @@ printing::Job makeJob(std::shared_ptr<const Document> doc)
 {
     printing::Job job;
     job.name = doc->name;
+    job.title = doc->title;
     job.layout = doc->pageLayout;
     job.render = [doc](printing::PrintTarget &target) { renderDocument(*doc, target); };
     return job;

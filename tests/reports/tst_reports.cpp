@@ -1,4 +1,5 @@
 #include "reports/engine/Printing.h"
+#include "reports/engine/Renderer.h"
 #include "reports/rep/Reports.h"
 #include "tests/reports/PdfCheck.h"
 #include "tests/support/TestDb.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,27 @@ QStringList linesOfPage(const QString &text, int page)
 }
 
 // Prints the report to a PDF in dir; returns the page count the file holds.
+// The document title a PDF's information dictionary names (Qt writes it as UTF-16 with a BOM).
+QString pdfTitle(const QByteArray &pdf)
+{
+    const int at = pdf.indexOf("/Title (");
+    if (at < 0)
+        return {};
+    QByteArray raw;
+    for (int i = at + 8; i < pdf.size() && pdf.at(i) != ')'; ++i) {
+        if (pdf.at(i) == '\\')
+            ++i;
+        if (i < pdf.size())
+            raw.append(pdf.at(i));
+    }
+    if (!raw.startsWith("\xfe\xff"))
+        return QString::fromLatin1(raw);
+    QString out;
+    for (int i = 2; i + 1 < raw.size(); i += 2)
+        out.append(QChar(char16_t((uchar(raw.at(i)) << 8) | uchar(raw.at(i + 1)))));
+    return out;
+}
+
 int printPdf(TfrmBaseReport &report, const QTemporaryDir &dir)
 {
     const QString path = dir.filePath(report.layout().name + QStringLiteral(".pdf"));
@@ -157,6 +180,13 @@ void TestReports::emptyResultShowsTitleAndCaptions()
     QTemporaryDir dir;
     QCOMPARE(printPdf(*report, dir), 1);
     QCOMPARE(report->layout().pageLayout().orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // The print job is named after the report's title, the class name staying for file names only.
+    const printing::Job job = reports::makeJob(std::make_shared<const reports::Document>(report->build()));
+    QCOMPARE(job.title, title);
+    QCOMPARE(job.name, className);
+    QFile pdf(dir.filePath(className + QStringLiteral(".pdf")));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY2(pdfTitle(pdf.readAll()) == title, qPrintable(className));
 
     QStringList lines = linesOfPage(printing::lastText(), 0);
     QCOMPARE(lines.takeFirst(), title);
