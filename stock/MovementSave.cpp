@@ -3,12 +3,14 @@
 #include "core/Db.h"
 #include "core/DocumentSave.h"
 #include "data/dm/uDM.h"
+#include "data/procs/Procedures.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace stock {
 
@@ -46,8 +48,61 @@ struct Stop
 
 } // namespace
 
+namespace {
+
+// The rows a document will lock, taken all at once before its first line, in the canonical order:
+// stock rows by store and product, then receipt lines by product (oldest first), then the parties.
+// The per-line savers lock their own line's rows again, which is a no-op then; without this a
+// document of several lines would lock a party (or receipt lines) before the stock rows of its later
+// lines, and two such documents could deadlock on PostgreSQL.
+struct LockSet
+{
+    QList<procs::StockKey> stock;
+    std::set<std::pair<QString, QString>> receiptLines; // product, receipt
+    std::set<QString> suppliers;
+    std::set<QString> customers;
+
+    void lock(Db &db) const
+    {
+        procs::lockStock(db, stock);
+        if (!db.isPostgres())
+            return; // SQLite's write transaction already excludes other writers
+        std::map<QString, QStringList> receiptsOf;
+        for (const auto &[product, receipt] : receiptLines)
+            receiptsOf[product] << receipt;
+        for (const auto &[product, receipts] : receiptsOf) {
+            QStringList marks;
+            QVariantList values{product};
+            for (const QString &r : receipts) {
+                marks << QStringLiteral("?");
+                values << r;
+            }
+            db.exec(QStringLiteral("SELECT MXID FROM JHDMXB WHERE SPNO = ? AND JHDNO IN (%1) ORDER BY MXID FOR UPDATE")
+                        .arg(marks.join(u", ")),
+                    values);
+        }
+        for (const QString &s : suppliers)
+            db.exec(QStringLiteral("SELECT 1 FROM CSB WHERE CSNO = ? FOR NO KEY UPDATE"), {s});
+        for (const QString &c : customers)
+            db.exec(QStringLiteral("SELECT 1 FROM KHB WHERE KHNO = ? FOR NO KEY UPDATE"), {c});
+    }
+};
+
+SaveResult saveLocked(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
+                      const QList<int> &lineOrder, const LockSet &locks, const LineSaver &saveLine);
+
+} // namespace
+
 SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
                         const QList<int> &lineOrder, const LineSaver &saveLine)
+{
+    return saveLocked(db, dm, operatorNo, serialTypes, lineOrder, LockSet{}, saveLine);
+}
+
+namespace {
+
+SaveResult saveLocked(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
+                      const QList<int> &lineOrder, const LockSet &locks, const LineSaver &saveLine)
 {
     SaveResult result;
     if (lineOrder.isEmpty()) {
@@ -62,6 +117,7 @@ SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QSt
                 throw Stop{SaveStatus::NoNumber};
             result.numbers << no;
         }
+        locks.lock(db);
         for (int line : lineOrder) {
             if (!saveLine(result.numbers, line))
                 throw Stop{SaveStatus::Refused, line};
@@ -92,6 +148,8 @@ SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QSt
     return result;
 }
 
+} // namespace
+
 QList<int> lockOrder(const QList<std::pair<QString, QString>> &storeAndProduct)
 {
     QList<int> order(storeAndProduct.size());
@@ -102,6 +160,15 @@ QList<int> lockOrder(const QList<std::pair<QString, QString>> &storeAndProduct)
 }
 
 namespace {
+
+template <typename Line>
+LockSet stockOf(const QList<Line> &lines)
+{
+    LockSet set;
+    for (const Line &l : lines)
+        set.stock.append({l.storeNo, l.productNo});
+    return set;
+}
 
 template <typename Line>
 QList<int> byStoreAndProduct(const QList<Line> &lines)
@@ -116,8 +183,10 @@ QList<int> byStoreAndProduct(const QList<Line> &lines)
 
 SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const ReceiptDocument &doc)
 {
-    return saveDocument(db, dm, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
-                        byStoreAndProduct(doc.lines), [&](const QStringList &n, int i) {
+    LockSet locks = stockOf(doc.lines);
+    locks.suppliers.insert(doc.supplierNo);
+    return saveLocked(db, dm, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
+                        byStoreAndProduct(doc.lines), locks, [&](const QStringList &n, int i) {
                             const ReceiptLine &l = doc.lines.at(i);
                             return dm.SaveInStore(n.at(0), n.at(1), doc.supplierDocNo, doc.supplierNo, doc.handlerNo,
                                                   doc.date, doc.remark, l.productNo, l.productName, l.unit,
@@ -129,9 +198,13 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
 {
     // A transfer line touches two stores: it is ordered by the lower of the two, then the product.
     QList<std::pair<QString, QString>> keys;
-    for (const TransferLine &l : lines)
+    LockSet locks;
+    for (const TransferLine &l : lines) {
         keys.append({std::min(l.inStore, l.outStore), l.productNo});
-    return saveDocument(db, dm, operatorNo, {QStringLiteral("W")}, lockOrder(keys),
+        locks.stock.append({l.inStore, l.productNo});
+        locks.stock.append({l.outStore, l.productNo});
+    }
+    return saveLocked(db, dm, operatorNo, {QStringLiteral("W")}, lockOrder(keys), locks,
                         [&](const QStringList &n, int i) {
                             const TransferLine &l = lines.at(i);
                             return dm.SaveDPCL(n.at(0), l.inStore, l.outStore, l.quantity, l.productNo,
@@ -141,7 +214,8 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
 
 SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    return saveDocument(db, dm, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, byStoreAndProduct(lines),
+    return saveLocked(db, dm, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, byStoreAndProduct(lines),
+                        stockOf(lines),
                         [&](const QStringList &n, int i) {
                             const SampleLine &l = lines.at(i);
                             return dm.SaveOutStore(n.at(0), l.productNo, l.productName, l.quantity,
@@ -151,7 +225,8 @@ SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const Q
 
 SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    return saveDocument(db, dm, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, byStoreAndProduct(lines),
+    return saveLocked(db, dm, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, byStoreAndProduct(lines),
+                        stockOf(lines),
                         [&](const QStringList &n, int i) {
                             const SampleLine &l = lines.at(i);
                             return dm.SaveShelfReturn(n.at(0), l.productNo, l.productName, l.quantity, n.at(1),
@@ -161,8 +236,11 @@ SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const 
 
 SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
 {
-    return saveDocument(db, dm, operatorNo, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")},
-                        byStoreAndProduct(lines), [&](const QStringList &n, int i) {
+    LockSet locks = stockOf(lines);
+    for (const ReturnLine &l : lines)
+        locks.customers.insert(l.partyNo);
+    return saveLocked(db, dm, operatorNo, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")},
+                        byStoreAndProduct(lines), locks, [&](const QStringList &n, int i) {
                             const ReturnLine &l = lines.at(i);
                             return dm.SaveKHRetuStore(n.at(0), n.at(1), l.receiptNo, l.saleNo, l.partyNo, l.productNo,
                                                       l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
@@ -171,8 +249,13 @@ SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
 
 SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
 {
-    return saveDocument(db, dm, operatorNo, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")},
-                        byStoreAndProduct(lines), [&](const QStringList &n, int i) {
+    LockSet locks = stockOf(lines);
+    for (const ReturnLine &l : lines) {
+        locks.receiptLines.insert({l.productNo, l.receiptNo});
+        locks.suppliers.insert(l.partyNo);
+    }
+    return saveLocked(db, dm, operatorNo, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")},
+                        byStoreAndProduct(lines), locks, [&](const QStringList &n, int i) {
                             const ReturnLine &l = lines.at(i);
                             return dm.SaveGysRetuStore(n.at(0), n.at(1), l.receiptNo, l.partyNo, l.productNo,
                                                        l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
@@ -181,7 +264,10 @@ SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
 
 SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<LossLine> &lines)
 {
-    return saveDocument(db, dm, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, byStoreAndProduct(lines),
+    LockSet locks = stockOf(lines);
+    for (const LossLine &l : lines)
+        locks.receiptLines.insert({l.productNo, l.receiptNo});
+    return saveLocked(db, dm, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, byStoreAndProduct(lines), locks,
                         [&](const QStringList &n, int i) {
                             const LossLine &l = lines.at(i);
                             return dm.SaveLoss(n.at(0), l.productNo, l.productName, l.unit, l.quantity, l.price,

@@ -1,15 +1,24 @@
 #include "data/dm/uDM.h"
 #include "data/procs/Procedures.h"
+#include "sales/SaleSave.h"
+#include "stock/MovementSave.h"
 #include "tests/data/ShopFixture.h"
 #include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <QHash>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <cmath>
 #include <cstdio>
 
 // Several processes save sales and receipts into one database at once; afterwards every invariant
@@ -19,6 +28,8 @@ namespace {
 constexpr int kWorkers = 8;
 constexpr int kDocumentsPerWorker = 250;
 constexpr int kProducts = 12;
+// Sized for about a minute per engine on two cores.
+constexpr int kMovementDocumentsPerWorker = 250;
 
 void say(const QString &line)
 {
@@ -119,6 +130,226 @@ int runWorker(const QStringList &args)
     return 0;
 }
 
+DbConfig workerConfig(const QStringList &args)
+{
+    DbConfig config;
+    if (args.at(0) == u"sqlite") {
+        config.engine = DbConfig::Engine::Sqlite;
+        config.path = args.at(1);
+    } else {
+        config = testdb::postgresServer();
+        config.name = args.at(1);
+    }
+    return config;
+}
+
+// Half units, so that sums of quantities are exact in binary.
+double halves(QRandomGenerator &rng, int most)
+{
+    return double(1 + rng.bounded(2 * most)) / 2;
+}
+
+QString storeOf(QRandomGenerator &rng)
+{
+    return rng.bounded(2) == 0 ? QStringLiteral("001") : QStringLiteral("002");
+}
+
+// A source line some document may draw on, read from what is stored at the moment.
+struct Source
+{
+    QString sale;
+    QString receipt;
+    QString product;
+    QString party;
+    QString store;
+    double left = 0;
+};
+
+QList<Source> sources(Db &db, const QString &sql)
+{
+    QList<Source> out;
+    QSqlQuery q = db.exec(sql);
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                    q.value(4).toString(), q.value(5).toDouble()});
+    return out;
+}
+
+// One worker of the movement documents, saved through the documents' own saves: goods receipts,
+// transfers with lines both ways between stores 001 and 002, customer returns of stored sales,
+// returns to supplier and losses drawn on stored receipts, and retail and wholesale sales. The
+// documents compete for the same stock, receipt lines and sale lines, so a shortage refusal is an
+// expected outcome; any other outcome is printed as FAIL. Each saved document is printed with its
+// numbers and its quantity, for the parent to compare with what is stored.
+int runMovementWorker(const QStringList &args)
+{
+    const DbConfig config = workerConfig(args);
+    const int worker = args.at(2).toInt();
+    const int documents = args.at(3).toInt();
+    // One operator per process. A document holds its operator's number series until it ends, and the
+    // saves take their series in different orders (a sale "X", "W", then "K" in the account entry; a
+    // customer return "c", "K", "W"), so one operator saving at two tills at once can still deadlock.
+    const QString op = QStringLiteral("%1").arg(1 + worker, 3, 10, QLatin1Char('0'));
+    Db db(QStringLiteral("worker"));
+    QString error;
+    if (!db.open(config, &error)) {
+        say(QStringLiteral("ERROR %1").arg(error));
+        return 2;
+    }
+    TfrmDM dm(db, [op] { return op; });
+    DocumentSave saleSaver = sales::makeSaleSaver();
+    QRandomGenerator rng(quint32(5000 + worker));
+
+    const auto report = [](const QString &kind, const stock::SaveResult &r, double quantity) {
+        if (r.saved()) {
+            say(QStringLiteral("COMMIT %1 %2 %3").arg(kind).arg(quantity).arg(r.numbers.join(u' ')));
+            for (const QString &n : r.numbers)
+                say(QStringLiteral("SERIAL %1").arg(n));
+        } else if (r.status == stock::SaveStatus::Refused && r.error.isEmpty() && r.refusedLine >= 0) {
+            // A line the database refused: for want of stock or of a source line's quantity (the
+            // inputs are valid otherwise). A lock failure there shows in the log (the parent checks).
+            say(QStringLiteral("REFUSED %1").arg(kind));
+        } else {
+            say(QStringLiteral("FAIL %1 status %2 line %3: %4").arg(kind).arg(int(r.status)).arg(r.refusedLine).arg(r.error));
+        }
+    };
+    // Up to three distinct (store, product) lines: a document names each stock row once.
+    const auto products = [&](int most) {
+        QList<int> picked;
+        const int count = 1 + rng.bounded(most);
+        while (picked.size() < count) {
+            const int p = 1 + rng.bounded(kProducts);
+            if (!picked.contains(p))
+                picked << p;
+        }
+        return picked;
+    };
+
+    for (int i = 0; i < documents; ++i) {
+        const int kind = rng.bounded(100);
+        if (kind < 20) {
+            stock::ReceiptDocument doc;
+            doc.supplierDocNo = QStringLiteral("D%1-%2").arg(worker).arg(i);
+            doc.supplierNo = QStringLiteral("S0%1").arg(1 + rng.bounded(3));
+            doc.handlerNo = QStringLiteral("Z01");
+            doc.date = QDateTime::currentDateTime();
+            double total = 0;
+            for (int p : products(3)) {
+                const double q = halves(rng, 4);
+                total += q;
+                doc.lines.append({QStringLiteral("P%1").arg(p), QStringLiteral("名称P%1").arg(p), QStringLiteral("个"),
+                                  *Money::parse(QStringLiteral("%1.50").arg(1 + rng.bounded(4))), q, storeOf(rng)});
+            }
+            report(QStringLiteral("RECEIPT"), stock::saveReceipt(db, dm, op, doc), total);
+        } else if (kind < 42) {
+            // Lines both ways in one document, and documents both ways at once.
+            QList<stock::TransferLine> lines;
+            double total = 0;
+            for (int p : products(3)) {
+                const bool out = rng.bounded(2) == 0;
+                const double q = halves(rng, 3);
+                total += q;
+                lines.append({QStringLiteral("P%1").arg(p), QStringLiteral("名称P%1").arg(p), QStringLiteral("个"), q,
+                              out ? QStringLiteral("002") : QStringLiteral("001"),
+                              out ? QStringLiteral("001") : QStringLiteral("002")});
+            }
+            report(QStringLiteral("TRANSFER"), stock::saveTransfer(db, dm, op, lines), total);
+        } else if (kind < 56) {
+            // Lines of the latest sales still returnable, to the store they left.
+            const QList<Source> open = sources(db, QStringLiteral(
+                "SELECT C.XSNO, C.JHDNO, C.SPNO, X.KHNO, "
+                " (SELECT MIN(M.CKNO) FROM QTJHDMXB M WHERE M.JHDNO = C.XSNO AND M.SPNO = C.SPNO), C.XSSL - C.THSL "
+                "FROM XSCBB C JOIN XSB X ON X.XSNO = C.XSNO WHERE C.XSSL - C.THSL > 1e-9 AND C.JHDNO <> '' "
+                "ORDER BY C.CZDATE DESC, C.XSNO DESC, C.SPNO LIMIT 16"));
+            if (open.isEmpty()) {
+                say(QStringLiteral("SKIPPED RETURN"));
+                continue;
+            }
+            QList<stock::ReturnLine> lines;
+            double total = 0;
+            QSet<QString> rows;
+            for (int n = 1 + rng.bounded(2); n > 0; --n) {
+                const Source s = open.at(rng.bounded(open.size()));
+                if (rows.contains(s.store + s.product))
+                    continue;
+                rows.insert(s.store + s.product);
+                // Mostly what is left, sometimes all of it: two returns of one line then compete.
+                const double q = rng.bounded(3) == 0 ? s.left : std::min(s.left, halves(rng, 2));
+                total += q;
+                lines.append({s.product, QStringLiteral("名称") + s.product, QStringLiteral("个"),
+                              *Money::parse(u"3.00"), q, s.receipt, s.sale, s.party, s.store});
+            }
+            report(QStringLiteral("CUSTOMER_RETURN"), stock::saveCustomerReturn(db, dm, op, lines), total);
+        } else if (kind < 80) {
+            // Receipt lines with quantity left, returned to their supplier or written off as lost.
+            const bool loss = kind >= 68;
+            const QList<Source> open = sources(db, QStringLiteral(
+                "SELECT '', M.JHDNO, M.SPNO, H.CSNO, '', M.SL - M.XSSL FROM JHDMXB M JOIN JHDSJB H ON H.JHDNO = M.JHDNO "
+                "WHERE M.SL - M.XSSL > 1e-9 ORDER BY M.MXID DESC LIMIT 24"));
+            if (open.isEmpty()) {
+                say(QStringLiteral("SKIPPED SOURCE"));
+                continue;
+            }
+            QList<stock::ReturnLine> returns;
+            QList<stock::LossLine> losses;
+            double total = 0;
+            QSet<QString> rows;
+            for (int n = 1 + rng.bounded(2); n > 0; --n) {
+                const Source s = open.at(rng.bounded(open.size()));
+                const QString store = storeOf(rng);
+                if (rows.contains(store + s.product))
+                    continue;
+                rows.insert(store + s.product);
+                const double q = rng.bounded(3) == 0 ? s.left : std::min(s.left, halves(rng, 2));
+                total += q;
+                const Money price = *Money::parse(u"2.00");
+                if (loss)
+                    losses.append({s.product, QStringLiteral("名称") + s.product, QStringLiteral("个"), price, q,
+                                   price.times(q), s.receipt, store});
+                else
+                    returns.append({s.product, QStringLiteral("名称") + s.product, QStringLiteral("个"), price, q,
+                                    s.receipt, QString(), s.party, store});
+            }
+            if (loss)
+                report(QStringLiteral("LOSS"), stock::saveLoss(db, dm, op, losses), total);
+            else
+                report(QStringLiteral("SUPPLIER_RETURN"), stock::saveSupplierReturn(db, dm, op, returns), total);
+        } else {
+            const bool wholesale = kind >= 92;
+            sales::SaleDocument doc;
+            doc.kind = wholesale ? sales::TillKind::Wholesale : sales::TillKind::Retail;
+            doc.operatorNo = op;
+            doc.customerNo = wholesale ? QStringLiteral("C0%1").arg(1 + rng.bounded(2)) : QStringLiteral("000");
+            doc.customerName = wholesale ? QStringLiteral("客户") : QString();
+            doc.storeNo = storeOf(rng);
+            Money due;
+            double total = 0;
+            for (int p : products(3)) {
+                const double q = halves(rng, 3);
+                total += q;
+                const Money price = *Money::parse(QStringLiteral("%1.00").arg(3 + rng.bounded(3)));
+                due += price.times(q);
+                doc.lines.append({QStringLiteral("P%1").arg(p), QStringLiteral("名称P%1").arg(p), price.toString(),
+                                  QStringLiteral("100"), QString::number(q), QStringLiteral("个"), QStringLiteral("Y01")});
+            }
+            doc.dueText = due.toString();
+            doc.handedText = due.toString();
+            const sales::SaveResult r = sales::saveSale(db, dm, doc, saleSaver);
+            if (r.saved()) {
+                say(QStringLiteral("COMMIT SALE %1 %2 %3").arg(total).arg(r.saleNo, r.movementNo));
+                say(QStringLiteral("SERIAL %1").arg(r.saleNo));
+                say(QStringLiteral("SERIAL %1").arg(r.movementNo));
+            } else if (r.status == sales::SaveStatus::Shortage) {
+                say(QStringLiteral("REFUSED SALE"));
+            } else {
+                say(QStringLiteral("FAIL SALE status %1: %2").arg(int(r.status)).arg(r.error));
+            }
+        }
+    }
+    say(QStringLiteral("DONE"));
+    return 0;
+}
+
 } // namespace
 
 class TestConcurrency : public QObject
@@ -128,6 +359,8 @@ class TestConcurrency : public QObject
 private slots:
     void manyProcessesSaveAtOnce_data() { testdb::addEngineRows(); }
     void manyProcessesSaveAtOnce();
+    void movementDocumentsAtOnce_data() { testdb::addEngineRows(); }
+    void movementDocumentsAtOnce();
 };
 
 void TestConcurrency::manyProcessesSaveAtOnce()
@@ -253,12 +486,159 @@ void TestConcurrency::manyProcessesSaveAtOnce()
           receipts, rolledBack, refused);
 }
 
+// The movement documents from 8 processes at once. Afterwards: no save failed for any reason but a
+// shortage, no lock failure was logged, every number is distinct, every stock row equals the sum of
+// its movements, and each kind's stored rows and quantities are exactly those of its saved documents
+// (a refused document left nothing).
+void TestConcurrency::movementDocumentsAtOnce()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("parent"));
+    shop::seed(*db);
+    QList<shop::Line> opening;
+    for (int p = 1; p <= kProducts; ++p) {
+        opening.append({QStringLiteral("P%1").arg(p), 12, QStringLiteral("1.00"), QStringLiteral("001")});
+        opening.append({QStringLiteral("P%1").arg(p), 6, QStringLiteral("1.00"), QStringLiteral("002")});
+    }
+    shop::receive(*db, QStringLiteral("S01"), opening);
+    const double openingQuantity = kProducts * 18.0;
+
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    QElapsedTimer clock;
+    clock.start();
+    QList<QProcess *> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        auto *p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        // The log goes to standard error only: every driver error is written there with its code.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TALLYWICK_LOG"), logs.filePath(QStringLiteral("worker%1.log").arg(w)));
+        env.remove(QStringLiteral("TALLYWICK_LOG_QUIET"));
+        p->setProcessEnvironment(env);
+        const QString where = tdb.config().engine == DbConfig::Engine::Sqlite ? tdb.config().path : tdb.config().name;
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--movement-worker"), engine == u"sqlite" ? QStringLiteral("sqlite") : QStringLiteral("postgresql"),
+                  where, QString::number(w), QString::number(kMovementDocumentsPerWorker)});
+        workers.append(p);
+    }
+    // What PostgreSQL and SQLite say when a lock could not be had: none of it may happen.
+    static const QRegularExpression lockFailure(
+        QStringLiteral("deadlock|lock timeout|could not serialize|database is locked|\\[(40P01|40001|55P03|5|6)\\]"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList output;
+    for (QProcess *p : workers) {
+        QVERIFY2(p->waitForFinished(240000), "a worker did not finish in time");
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(p->exitCode() == 0, qPrintable(err));
+        const QRegularExpressionMatch m = lockFailure.match(err);
+        QVERIFY2(!m.hasMatch(), qPrintable(QStringLiteral("lock failure logged: ") + err.mid(std::max(0, int(m.capturedStart()) - 300), 600)));
+        const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines.last() == u"DONE", qPrintable(lines.value(lines.size() - 1) + err));
+        for (const QString &l : lines)
+            QVERIFY2(!l.startsWith(u"FAIL"), qPrintable(l + u'\n' + err.right(2000)));
+        output += lines;
+    }
+    const qint64 elapsed = clock.elapsed();
+
+    QSet<QString> serials;
+    QHash<QString, int> saved, refused;
+    QHash<QString, double> quantity;
+    for (const QString &l : output) {
+        const QStringList f = l.split(u' ');
+        if (f.at(0) == u"SERIAL") {
+            QCOMPARE(f.at(1).size(), 15);
+            QVERIFY2(!serials.contains(f.at(1)), qPrintable(QStringLiteral("issued twice: ") + f.at(1)));
+            serials.insert(f.at(1));
+        } else if (f.at(0) == u"COMMIT") {
+            ++saved[f.at(1)];
+            quantity[f.at(1)] += f.at(2).toDouble();
+        } else if (f.at(0) == u"REFUSED") {
+            ++refused[f.at(1)];
+        }
+    }
+
+    Db &d = *db;
+    QCOMPARE(shop::stockMismatches(d), QStringList());
+    QCOMPARE(shop::overusedLines(d), QStringList());
+    QCOMPARE(shop::brokenLedgerChains(d), QStringList());
+    // Stores refuse transfers out, returns to supplier and sales beyond what they hold; losses may
+    // go below zero, so only a store no loss touched is sure to stay at or above zero.
+    QCOMPARE(shop::count(d, QStringLiteral("YPDSJB Y"),
+                         QStringLiteral("Y.CKKCSL < -1e-9 AND NOT EXISTS (SELECT 1 FROM QTJHDMXB M WHERE M.CKNO = Y.CKNO "
+                                        "AND M.SPNO = Y.SPNO AND M.WLTYPE = '报损')")),
+             0);
+    // What receipt lines gave per product is what sales, returns to supplier and losses took from them.
+    QSqlQuery use = d.exec(QStringLiteral(
+        "SELECT P.SPNO, (SELECT COALESCE(SUM(XSSL), 0) FROM JHDMXB M WHERE M.SPNO = P.SPNO), "
+        " (SELECT COALESCE(SUM(XSSL), 0) FROM XSCBB C WHERE C.SPNO = P.SPNO AND C.JHDNO <> '') "
+        " + (SELECT COALESCE(SUM(SL), 0) FROM GYSTHMXB G WHERE G.SPNO = P.SPNO) "
+        " + (SELECT COALESCE(SUM(SL), 0) FROM BSB B WHERE B.SPNO = P.SPNO) FROM SPB P"));
+    while (use.next())
+        QVERIFY2(std::abs(use.value(1).toDouble() - use.value(2).toDouble()) < 1e-6,
+                 qPrintable(QStringLiteral("%1: receipt lines used %2, taken %3")
+                                .arg(use.value(0).toString()).arg(use.value(1).toDouble()).arg(use.value(2).toDouble())));
+
+    // Per kind: its stored documents and quantities are those of the saved documents, nothing more.
+    const auto sum = [&](const QString &sql) { return d.scalar(sql).toDouble(); };
+    const auto moved = [&](const QString &kind) {
+        return sum(QStringLiteral("SELECT COALESCE(SUM(SL), 0) FROM QTJHDMXB WHERE WLTYPE = '%1'").arg(kind));
+    };
+    const auto documents = [&](const QString &table, const QString &column) {
+        return int(sum(QStringLiteral("SELECT COUNT(DISTINCT %1) FROM %2").arg(column, table)));
+    };
+    QCOMPARE(documents(QStringLiteral("JHDSJB"), QStringLiteral("JHDNO")), saved.value(QStringLiteral("RECEIPT")) + 1);
+    QCOMPARE(moved(QStringLiteral("入库")), quantity.value(QStringLiteral("RECEIPT")) + openingQuantity);
+    QCOMPARE(sum(QStringLiteral("SELECT COALESCE(SUM(SL), 0) FROM JHDMXB")), quantity.value(QStringLiteral("RECEIPT")) + openingQuantity);
+    QCOMPARE(documents(QStringLiteral("GYSJSWLB WHERE JD = '借'"), QStringLiteral("JSNO")), saved.value(QStringLiteral("RECEIPT")) + 1);
+
+    QCOMPARE(documents(QStringLiteral("QTJHDMXB WHERE WLTYPE = '调出'"), QStringLiteral("WLNO")), saved.value(QStringLiteral("TRANSFER")));
+    QCOMPARE(moved(QStringLiteral("调出")), quantity.value(QStringLiteral("TRANSFER")));
+    QCOMPARE(moved(QStringLiteral("调入")), quantity.value(QStringLiteral("TRANSFER")));
+    QCOMPARE(shop::count(d, QStringLiteral("QTJHDMXB"), QStringLiteral("WLTYPE = '调出'")),
+             shop::count(d, QStringLiteral("QTJHDMXB"), QStringLiteral("WLTYPE = '调入'")));
+
+    QCOMPARE(documents(QStringLiteral("KHTHSJB"), QStringLiteral("THDNO")), saved.value(QStringLiteral("CUSTOMER_RETURN")));
+    QCOMPARE(moved(QStringLiteral("客户退货")), quantity.value(QStringLiteral("CUSTOMER_RETURN")));
+    QCOMPARE(sum(QStringLiteral("SELECT COALESCE(SUM(SL), 0) FROM KHTHMXB")), quantity.value(QStringLiteral("CUSTOMER_RETURN")));
+    QCOMPARE(sum(QStringLiteral("SELECT COALESCE(SUM(THSL), 0) FROM XSCBB")), quantity.value(QStringLiteral("CUSTOMER_RETURN")));
+
+    QCOMPARE(documents(QStringLiteral("GYSTHSJB"), QStringLiteral("THDNO")), saved.value(QStringLiteral("SUPPLIER_RETURN")));
+    QCOMPARE(moved(QStringLiteral("退供应商")), quantity.value(QStringLiteral("SUPPLIER_RETURN")));
+    QCOMPARE(sum(QStringLiteral("SELECT COALESCE(SUM(SL), 0) FROM GYSTHMXB")), quantity.value(QStringLiteral("SUPPLIER_RETURN")));
+
+    QCOMPARE(documents(QStringLiteral("BSB"), QStringLiteral("BSDNO")), saved.value(QStringLiteral("LOSS")));
+    QCOMPARE(moved(QStringLiteral("报损")), quantity.value(QStringLiteral("LOSS")));
+    QCOMPARE(sum(QStringLiteral("SELECT COALESCE(SUM(SL), 0) FROM BSB")), quantity.value(QStringLiteral("LOSS")));
+
+    QCOMPARE(documents(QStringLiteral("XSB"), QStringLiteral("XSNO")), saved.value(QStringLiteral("SALE")));
+    QCOMPARE(documents(QStringLiteral("SYYSKB"), QStringLiteral("XSNO")), saved.value(QStringLiteral("SALE")));
+    QCOMPARE(moved(QStringLiteral("销售")), quantity.value(QStringLiteral("SALE")));
+    QCOMPARE(sum(QStringLiteral("SELECT COALESCE(SUM(SPSL), 0) FROM XSMXB")), quantity.value(QStringLiteral("SALE")));
+    QCOMPARE(sum(QStringLiteral("SELECT COALESCE(SUM(XSSL), 0) FROM XSCBB")), quantity.value(QStringLiteral("SALE")));
+
+    // The run exercised every kind, saved and (where documents compete) refused.
+    for (const char *kind : {"RECEIPT", "TRANSFER", "CUSTOMER_RETURN", "SUPPLIER_RETURN", "LOSS", "SALE"})
+        QVERIFY2(saved.value(QString::fromLatin1(kind)) > 0, kind);
+    QVERIFY(refused.value(QStringLiteral("TRANSFER")) + refused.value(QStringLiteral("SALE")) > 0);
+    QStringList figures;
+    for (const char *kind : {"RECEIPT", "TRANSFER", "CUSTOMER_RETURN", "SUPPLIER_RETURN", "LOSS", "SALE"})
+        figures << QStringLiteral("%1 %2/%3").arg(QString::fromLatin1(kind)).arg(saved.value(QString::fromLatin1(kind)))
+                       .arg(refused.value(QString::fromLatin1(kind)));
+    qInfo("%s: %d workers x %d documents in %lld ms; saved/refused: %s", qPrintable(engine), kWorkers,
+          kMovementDocumentsPerWorker, elapsed, qPrintable(figures.join(QStringLiteral(", "))));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 6 && args.at(1) == u"--worker")
         return runWorker(args.mid(2));
+    if (args.size() >= 6 && args.at(1) == u"--movement-worker")
+        return runMovementWorker(args.mid(2));
     TestConcurrency test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
