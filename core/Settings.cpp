@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSaveFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -30,7 +32,39 @@ QString iniPath()
     const QString env = qEnvironmentVariable("TALLYWICK_INI");
     if (!env.isEmpty())
         return env;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SysSet.ini"));
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("SysSet.ini"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return userIniPath();
+}
+
+QString userIniPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.config");
+    return QDir(dir).filePath(QStringLiteral("tallywick/SysSet.ini"));
+}
+
+QString writeFirstStart(const QString &path, const StudioSettings &studio, const QString &sqlitePath)
+{
+    // One line per value: a typed line break must not start another key.
+    const auto line = [](const QString &v) {
+        QString s = v;
+        s.replace(u'\r', u' ').replace(u'\n', u' ');
+        return s.trimmed();
+    };
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("%1: cannot create the folder").arg(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    const QString text = QStringLiteral("[STUDIO]\nNAME=%1\nTEL=%2\nDL=%3\n\n[DATABASE]\nEngine=sqlite\nPath=%4\n")
+                             .arg(line(studio.unitName), line(studio.unitTel), line(studio.unitOther), line(sqlitePath));
+    f.write(text.toUtf8());
+    if (!f.commit())
+        return f.errorString();
+    return {};
 }
 
 void setIniPath(const QString &path)

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Where the program's settings come from: SysSet.ini beside the program, or the file named
-// by --ini / TALLYWICK_INI. Nothing in the program writes it.
+// Where the program's settings come from: the file named by --ini / TALLYWICK_INI, else SysSet.ini
+// beside the program when there is one, else the user's ~/.config/tallywick/SysSet.ini. The
+// program writes only the user's file, once, on the first start (writeFirstStart).
 struct DbConfig
 {
     enum class Engine { Sqlite, Postgres };
@@ -28,9 +29,14 @@ struct StudioSettings
 
 namespace settings {
 
-// The ini file in use. Defaults to SysSet.ini in the program's folder.
+// The ini file in use (see above).
 QString iniPath();
 void setIniPath(const QString &path);
+// The user's settings file: $XDG_CONFIG_HOME/tallywick/SysSet.ini.
+QString userIniPath();
+// Writes a new settings file at `path`: the shop (STUDIO NAME, TEL, DL) and the SQLite database
+// `sqlitePath`. Line breaks in the values become blanks. Returns an empty text, or what failed.
+QString writeFirstStart(const QString &path, const StudioSettings &studio, const QString &sqlitePath);
 
 // Read afresh on every call: an edited file takes effect for the next window.
 StudioSettings readStudio();
