@@ -60,6 +60,9 @@ void TestRollPrinterSettings::upgradeKeepsAVariableSetByHand()
     db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME IN ('ReceiptPaper', 'isCashDrawer')"));
     db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '/dev/usb/lp0' WHERE VRNAME = 'ReceiptPrinter'"));
     db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > 3"));
+    // Nor the held-sale tables of the later steps.
+    db->exec(QStringLiteral("DROP TABLE GDMXB"));
+    db->exec(QStringLiteral("DROP TABLE GDB"));
     QCOMPARE(schema::installedVersion(*db), 3);
     schema::install(*db);
     QCOMPARE(schema::installedVersion(*db), schema::currentVersion());
