@@ -24,6 +24,15 @@ class TfrmBaseOtherInput : public TfrmBase
     Q_OBJECT
 public:
     const LineGrid &lines() const { return m_lines; }
+    // The quantity the grid already holds from one source line: its lines of the same product and
+    // the same source document (a receipt, a sale), in the count column.
+    double enteredFrom(int codeColumn, const QString &code, int sourceColumn, const QString &source,
+                       int countColumn) const
+    {
+        return m_lines.sumQuantity(countColumn, [&](const QStringList &l) {
+            return l.at(codeColumn) == code && l.at(sourceColumn) == source;
+        });
+    }
 
 protected:
     explicit TfrmBaseOtherInput(QWidget *owner = nullptr);

@@ -91,9 +91,7 @@ void TfrmLose::dgInDataDblClick()
         return;
     edPrice->setText(sourceCell(dgInData, SrcPrice));
     edJHDNO->setText(receipt);
-    const QString code = edProductNo->text();
-    const double entered = lines().sumQuantity(
-        ColCount, [&](const QStringList &l) { return l.at(ColCode) == code && l.at(ColReceipt) == receipt; });
+    const double entered = enteredFrom(ColCode, edProductNo->text(), ColReceipt, receipt, ColCount);
     edLoseCount->setText(formatQuantity(readQuantity(sourceCell(dgInData, SrcLeft)).value_or(0) - entered));
     edCount->setFocus();
 }

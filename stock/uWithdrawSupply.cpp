@@ -102,9 +102,7 @@ void TfrmWithdrawSupply::dgInDataDblClick()
         return;
     edPrice->setText(sourceCell(dgInData, SrcPrice));
     edJHNO->setText(receipt);
-    const QString code = edProductNo->text();
-    const double entered = lines().sumQuantity(
-        ColCount, [&](const QStringList &l) { return l.at(ColCode) == code && l.at(ColReceipt) == receipt; });
+    const double entered = enteredFrom(ColCode, edProductNo->text(), ColReceipt, receipt, ColCount);
     edExistCount->setText(formatQuantity(readQuantity(sourceCell(dgInData, SrcLeft)).value_or(0) - entered));
     edCount->setFocus();
 }
