@@ -79,12 +79,12 @@ sales::SaleDocument fiveLineSale()
     d.storeNo = QStringLiteral("001");
     Money total;
     for (int i = 1; i <= 5; ++i) {
-        d.lines.append({QStringLiteral("P%1").arg(i), QStringLiteral("商品%1").arg(i), QString::number(10 + i),
-                        QStringLiteral("100"), QString::number(i), QStringLiteral("个"), QStringLiteral("Z01")});
+        d.lines.append({QStringLiteral("P%1").arg(i), QStringLiteral("商品%1").arg(i), Money::fromYuan(10 + i),
+                        Money::fromYuan(100), double(i), QStringLiteral("个"), QStringLiteral("Z01")});
         total += Money::fromYuan(10 + i).times(double(i));
     }
-    d.dueText = total.toString();
-    d.handedText = QStringLiteral("500");
+    d.due = total;
+    d.handed = Money::fromYuan(500);
     return d;
 }
 
@@ -133,12 +133,12 @@ public:
             exec(m_lockStock);
         }
         m_takings.bindValue(0, saleNo);
-        m_takings.bindValue(1, Money::parse(sale.dueText)->toDb());
+        m_takings.bindValue(1, sale.due.toDb());
         m_takings.bindValue(2, kOperator);
         exec(m_takings);
         for (const sales::SaleLine &l : sale.lines) {
-            const double n = l.count.toDouble();
-            const Money price = *Money::parse(l.price);
+            const double n = l.count;
+            const Money price = l.price;
             m_product.bindValue(0, l.code);
             exec(m_product);
             m_product.next();
@@ -159,7 +159,7 @@ public:
                 m_cost.bindValue(i, values.at(i));
             exec(m_cost);
         }
-        const QVariantList header{saleNo, Money::parse(sale.dueText)->toDb(), Money::parse(sale.handedText)->toDb(),
+        const QVariantList header{saleNo, sale.due.toDb(), sale.handed.toDb(),
                                   kOperator, sale.customerName};
         for (int i = 0; i < header.size(); ++i)
             m_header.bindValue(i, header.at(i));
@@ -167,8 +167,8 @@ public:
         int k = 0;
         int m = 0;
         for (const sales::SaleLine &l : sale.lines) {
-            const double n = l.count.toDouble();
-            const Money price = *Money::parse(l.price);
+            const double n = l.count;
+            const Money price = l.price;
             for (const QVariant &v : QVariantList{saleNo, l.code, l.name, l.unit, n, price.toDb(), 100,
                                                   price.times(n).toDb(), l.staffNo})
                 m_lines.bindValue(k++, v);
@@ -178,7 +178,7 @@ public:
         exec(m_lines);
         exec(m_movements);
         for (const sales::SaleLine &l : sale.lines) {
-            m_stock.bindValue(0, l.count.toDouble());
+            m_stock.bindValue(0, l.count);
             m_stock.bindValue(1, l.code);
             exec(m_stock);
         }

@@ -178,9 +178,12 @@ void PaymentWindow::bitPrintClick()
 
     TfrmDM *dm = TfrmDM::instance();
     SaveResult result;
-    if (dm)
-        result = saveSale(appDb(), *dm, m_till->saleDocument(lbFalseMoney->text(), edTrueMoney->text()),
-                          m_till->saleSaver());
+    // The two amounts are read once, here; the save works on the typed sale.
+    const EnteredAmounts entered = readAmounts(lbFalseMoney->text(), edTrueMoney->text());
+    if (entered.refusal)
+        result = *entered.refusal;
+    else if (dm)
+        result = saveSale(appDb(), *dm, m_till->saleDocument(entered.due, entered.handed), m_till->saleSaver());
     if (!result.saved()) {
         m_saving = false;
         bitPrint->setEnabled(true);

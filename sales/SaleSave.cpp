@@ -8,6 +8,9 @@
 #include "sales/TillLogic.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <cmath>
 #include <QSqlQuery>
 
 namespace sales {
@@ -34,51 +37,77 @@ QString fit(const QString &text, int width)
     return gbk::leftByWidth(text, width);
 }
 
-// One line's values as the tables store them, read once from the grid's texts.
-struct StoredLine
+// Whole cents and not negative: what a till can take in cash.
+bool isCash(Money m)
 {
-    QString code;
-    QString name;
-    QString unit;
-    QString staffNo;
-    double quantity = 0;
-    Money price;
-    int rate = 0;
-    Money amount;
-};
-
-StoredLine stored(const SaleLine &line, bool retail)
-{
-    StoredLine s;
-    s.code = line.code.trimmed();
-    s.name = line.name.trimmed();
-    s.unit = line.unit.trimmed();
-    s.staffNo = retail ? line.staffNo : line.staffNo.trimmed();
-    s.quantity = readQuantity(line.count).value_or(0);
-    s.price = readAsMoney(line.price).value_or(Money());
-    const Money rate = readAsMoney(line.rebate).value_or(Money());
-    s.rate = int(rate.raw() / Money::Scale);
-    s.amount = lineAmount(s.price, rate, readAsMoney(line.count).value_or(Money()));
-    return s;
+    return !m.isNegative() && m.raw() % 100 == 0;
 }
 
 } // namespace
+
+Money SaleLine::amount() const
+{
+    // The quantity as exact money, rounded to four decimals (as the grid reads its text).
+    if (!(std::fabs(count) <= 9.0e14))
+        return Money();
+    const long double raw = static_cast<long double>(count) * Money::Scale;
+    const Money quantity =
+        Money::fromRaw(static_cast<std::int64_t>(raw < 0 ? -std::floor(-raw + 0.5L) : std::floor(raw + 0.5L)));
+    return lineAmount(price, rebate, quantity);
+}
 
 QList<SaleLine> saleLines(const SellsGrid &grid)
 {
     QList<SaleLine> lines;
     for (int r = 1; r < grid.rowCount() && !grid.cell(r, SellsGrid::ColCode).trimmed().isEmpty(); ++r) {
         SaleLine l;
-        l.code = grid.cell(r, SellsGrid::ColCode);
-        l.name = grid.cell(r, SellsGrid::ColName);
-        l.price = grid.cell(r, SellsGrid::ColPrice);
-        l.rebate = grid.cell(r, SellsGrid::ColRebate);
-        l.count = grid.cell(r, SellsGrid::ColCount);
-        l.unit = grid.cell(r, SellsGrid::ColUnit);
+        l.code = grid.cell(r, SellsGrid::ColCode).trimmed();
+        l.name = grid.cell(r, SellsGrid::ColName).trimmed();
+        l.price = readAsMoney(grid.cell(r, SellsGrid::ColPrice)).value_or(Money());
+        l.rebate = readAsMoney(grid.cell(r, SellsGrid::ColRebate)).value_or(Money());
+        l.count = readQuantity(grid.cell(r, SellsGrid::ColCount)).value_or(0);
+        l.unit = grid.cell(r, SellsGrid::ColUnit).trimmed();
         l.staffNo = grid.cell(r, SellsGrid::ColOffNo);
         lines << l;
     }
     return lines;
+}
+
+EnteredAmounts readAmounts(const QString &dueText, const QString &handedText)
+{
+    EnteredAmounts a;
+    const auto due = Money::parse(dueText);
+    const auto handed = Money::parse(handedText);
+    a.due = due.value_or(Money());
+    a.handed = handed.value_or(Money());
+    SaveResult refusal;
+    // A pasted negative or sub-cent amount is refused here, whatever the key filter let through.
+    switch (checkCash(handedText)) {
+    case CashVerdict::Negative:
+        refusal.status = SaveStatus::BadAmount;
+        refusal.amountMessage = QStringLiteral("实收金额不能为负数，请重新输入！");
+        break;
+    case CashVerdict::BelowCent:
+        refusal.status = SaveStatus::BadAmount;
+        refusal.amountMessage = QStringLiteral("实收金额只能精确到分，请重新输入！");
+        break;
+    case CashVerdict::Ok:
+    case CashVerdict::NotANumber:
+        break;
+    }
+    if (refusal.status == SaveStatus::BadAmount) {
+        applog::warning(QStringLiteral("sale"),
+                        QStringLiteral("save refused: the amount handed over \"%1\" is negative or finer than a cent")
+                            .arg(handedText));
+        a.refusal = refusal;
+    } else if (!due || !handed) {
+        refusal.status = SaveStatus::NotANumber;
+        applog::warning(QStringLiteral("sale"), QStringLiteral("save refused: the amount handed over \"%1\" or due \"%2\" "
+                                                               "is not a number")
+                                                    .arg(handedText, dueText));
+        a.refusal = refusal;
+    }
+    return a;
 }
 
 QString saveMessage(SaveStatus status)
@@ -148,40 +177,30 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
 {
     Q_UNUSED(dm);
     SaveResult result;
-    const auto due = Money::parse(doc.dueText);
-    // A pasted negative or sub-cent amount is refused here, whatever the key filter let through.
-    switch (checkCash(doc.handedText)) {
-    case CashVerdict::Negative:
+    // The window refuses such an amount already (readAmounts); a document built elsewhere is
+    // refused here the same way, before anything is written.
+    if (!isCash(doc.handed)) {
         result.status = SaveStatus::BadAmount;
-        result.amountMessage = QStringLiteral("实收金额不能为负数，请重新输入！");
-        break;
-    case CashVerdict::BelowCent:
-        result.status = SaveStatus::BadAmount;
-        result.amountMessage = QStringLiteral("实收金额只能精确到分，请重新输入！");
-        break;
-    case CashVerdict::Ok:
-    case CashVerdict::NotANumber:
-        break;
-    }
-    if (result.status == SaveStatus::BadAmount) {
+        result.amountMessage = doc.handed.isNegative() ? QStringLiteral("实收金额不能为负数，请重新输入！")
+                                                       : QStringLiteral("实收金额只能精确到分，请重新输入！");
         applog::warning(QStringLiteral("sale"),
-                        QStringLiteral("save refused: the amount handed over \"%1\" is negative or finer than a cent")
-                            .arg(doc.handedText));
+                        QStringLiteral("save refused: the amount handed over %1 is negative or finer than a cent")
+                            .arg(doc.handed.toString()));
         return result;
     }
-    const auto amounts = Payment(due.value_or(Money())).amounts(doc.handedText);
-    if (!due || !amounts) {
-        result.status = SaveStatus::NotANumber;
-        applog::warning(QStringLiteral("sale"), QStringLiteral("save refused: the amount handed over \"%1\" or due \"%2\" "
-                                                               "is not a number")
-                                                    .arg(doc.handedText, doc.dueText));
+    const auto amounts = Payment(doc.due).amounts(doc.handed);
+    if (!amounts) {
+        result.status = SaveStatus::BadAmount;
         return result;
     }
 
     const bool retail = doc.kind == TillKind::Retail;
-    QList<StoredLine> lines;
-    for (const SaleLine &line : doc.lines)
-        lines << stored(line, retail);
+    // The wholesale till's salesperson is stored trimmed, the retail one as the grid holds it.
+    QList<SaleLine> lines = doc.lines;
+    if (!retail) {
+        for (SaleLine &line : lines)
+            line.staffNo = line.staffNo.trimmed();
+    }
 
     // Text wider than its column (in GBK bytes) is refused before anything is written, the same
     // on both engines: PostgreSQL would count characters and SQLite would store it anyway.
@@ -200,7 +219,7 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                                         {QStringLiteral("KHDZ"), doc.address},
                                         {QStringLiteral("LXDH"), doc.phone}}))
         return result;
-    for (const StoredLine &line : lines) {
+    for (const SaleLine &line : lines) {
         if (tooWide(QStringLiteral("XSMXB"), {{QStringLiteral("SPNO"), line.code},
                                               {QStringLiteral("SPNAME"), line.name},
                                               {QStringLiteral("JLDW"), line.unit},
@@ -215,11 +234,22 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                      [&](int a, int b) { return lines.at(a).code < lines.at(b).code; });
 
     try {
+        QStringList entryNos;
         const DocumentSave::Outcome outcome = saver.run(db, [&]() -> QString {
             // The numbers are taken inside the transaction: a failed save leaves no gap.
             try {
-                result.saleNo = procs::spGetSerialNo(db, doc.operatorNo, QStringLiteral("X"));
-                result.movementNo = procs::spGetSerialNo(db, doc.operatorNo, QStringLiteral("W"));
+                // Wholesale also the customer account's entries ("K": the amount due, and the payment
+                // when something was paid), so that no number is taken after a lock of the document.
+                QStringList types{QStringLiteral("X"), QStringLiteral("W")};
+                if (!retail) {
+                    types << QStringLiteral("K");
+                    if (!std::min(amounts->handed, amounts->due).isZero())
+                        types << QStringLiteral("K");
+                }
+                const QStringList numbers = procs::takeSerialNos(db, doc.operatorNo, types);
+                result.saleNo = numbers.at(0);
+                result.movementNo = numbers.at(1);
+                entryNos = numbers.mid(2);
             } catch (const DbError &e) {
                 if (e.connectionLost())
                     throw;
@@ -229,7 +259,7 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
 
             if (checkStore) {
                 QList<procs::StockKey> keys;
-                for (const StoredLine &line : lines)
+                for (const SaleLine &line : lines)
                     keys.append({doc.storeNo, line.code});
                 procs::lockStock(db, keys);
             }
@@ -242,8 +272,8 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             // on two lines at different prices. Receipt lines are locked in product-code order.
             if (checkStore) {
                 for (int i : std::as_const(lockOrder)) {
-                    const StoredLine &line = lines.at(i);
-                    procs::spDayOver(db, result.saleNo, doc.operatorNo, line.code, line.quantity,
+                    const SaleLine &line = lines.at(i);
+                    procs::spDayOver(db, result.saleNo, doc.operatorNo, line.code, line.count,
                                      procs::SaleLinePrice{line.name, line.unit, line.staffNo, line.price});
                 }
             }
@@ -260,10 +290,10 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             if (!lines.isEmpty()) {
                 QStringList tuples;
                 QVariantList values;
-                for (const StoredLine &line : lines) {
+                for (const SaleLine &line : lines) {
                     tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                    values << result.saleNo << line.code << line.name << line.unit << line.quantity
-                           << line.price.toDb() << line.rate << line.amount.toDb() << keyOrNull(line.staffNo);
+                    values << result.saleNo << line.code << line.name << line.unit << line.count
+                           << line.price.toDb() << line.rate() << line.amount().toDb() << keyOrNull(line.staffNo);
                 }
                 db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) VALUES ")
                             + tuples.join(u", "),
@@ -275,25 +305,25 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                 // spDayOver has read each product: the movements do not read them again.
                 QHash<QString, double> booked; // per product, by the earlier lines of this sale
                 for (int i : std::as_const(lockOrder)) {
-                    const StoredLine &line = lines.at(i);
+                    const SaleLine &line = lines.at(i);
                     try {
                         procs::bookMovement(db,
                                             {result.movementNo, result.saleNo, line.code, line.name, line.unit,
-                                             line.quantity, doc.storeNo, QStringLiteral("销售"), doc.operatorNo},
+                                             line.count, doc.storeNo, QStringLiteral("销售"), doc.operatorNo},
                                             true);
                     } catch (procs::StockShortage &e) {
                         // What the store held for this sale: before its own earlier lines of the product.
                         e.left += booked.value(line.code);
                         throw;
                     }
-                    booked[line.code] += line.quantity;
+                    booked[line.code] += line.count;
                 }
             }
 
             if (!retail) {
                 try {
                     procs::spSaveKHSellWL(db, result.saleNo, doc.customerNo, amounts->handed, amounts->due,
-                                          doc.operatorNo);
+                                          doc.operatorNo, entryNos);
                 } catch (const DbError &e) {
                     if (e.connectionLost())
                         throw;

@@ -2,6 +2,7 @@
 
 #include "core/Db.h"
 #include "core/DocumentSave.h"
+#include "core/Money.h"
 #include "sales/SellsGrid.h"
 
 #include <QList>
@@ -13,26 +14,31 @@ class TfrmDM;
 
 namespace sales {
 
-// One grid line as the save reads it (columns 1, 2, 3, 4, 5, 10, 12).
+// One sale line as the save stores it, read once from the grid (columns 1, 2, 3, 4, 5, 10, 12).
 struct SaleLine
 {
     QString code;
     QString name;
-    QString price;
-    QString rebate;
-    QString count;
+    Money price;            // SPDJ
+    Money rebate = Money::fromYuan(100); // the rate in percent (column 4)
+    double count = 0;       // SPSL
     QString unit;
-    QString staffNo;
+    QString staffNo;        // empty: no salesperson (stored as NULL)
+
+    // ZKL: the rate as a whole percent.
+    int rate() const { return int(rebate.raw() / Money::Scale); }
+    // ZJE: count × price × rate ÷ 100, rounded to four decimals as the grid shows it.
+    Money amount() const;
 };
 
-// Everything a payment window hands to the save: the amounts as its labels show them, the
-// sale window's customer fields, store and lines.
+// Everything a payment window hands to the save, already typed: the amounts read from its labels
+// (readAmounts), the sale window's customer fields, store and lines.
 struct SaleDocument
 {
     TillKind kind = TillKind::Retail;
     QString operatorNo;
-    QString dueText;     // lbFalseMoney
-    QString handedText;  // edTrueMoney
+    Money due;           // lbFalseMoney
+    Money handed;        // edTrueMoney
     QString customerNo;  // "000" at the retail till
     QString customerName;
     QString address;
@@ -41,7 +47,8 @@ struct SaleDocument
     QList<SaleLine> lines;
 };
 
-// The lines of the grid from row 1 up to the first row with an empty code.
+// The lines of the grid from row 1 up to the first row with an empty code, each read once: code,
+// name and unit trimmed, price and rate as exact money, the quantity as a double.
 QList<SaleLine> saleLines(const SellsGrid &grid);
 
 enum class SaveStatus {
@@ -68,6 +75,17 @@ struct SaveResult
     bool saved() const { return status == SaveStatus::Saved; }
 };
 
+// The payment window's two amounts, read once at its edge. When the amount handed over cannot be
+// saved, `refusal` holds the save's answer (NotANumber, or BadAmount with its message in
+// amountMessage) and the window shows it: nothing is written and no number is used up.
+struct EnteredAmounts
+{
+    Money due;
+    Money handed;
+    std::optional<SaveResult> refusal;
+};
+EnteredAmounts readAmounts(const QString &dueText, const QString &handedText);
+
 // The message the payment window shows for a status.
 QString saveMessage(SaveStatus status);
 // The same with the result's details (the product short of stock, the number to check).
@@ -80,8 +98,10 @@ DocumentSave makeSaleSaver();
 // Stores the sale in one transaction: the takings row (SYYSKB), the sale header (XSB) and its
 // lines (XSMXB); when isCheckStore reads "-1" also the cost rows per line (spDayOver, written
 // complete with the line's own price) and the "销售" movement rows; wholesale also the customer's
-// account entry. Any failure rolls everything back.
-// The sale and movement numbers are taken inside that transaction (no gap when it fails), the
+// account entry. Any failure rolls everything back. An amount handed over that is negative or finer
+// than a cent is refused (BadAmount) before anything is written, however the document was built.
+// The sale and movement numbers are taken inside that transaction (no gap when it fails; through
+// procs::takeSerialNos, in the order every document takes its numbers), the
 // stock rows are locked first in canonical order (store, then product code), each product is read
 // once per line, and every refusal is written to the log with its cause.
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc);

@@ -97,10 +97,17 @@ std::optional<Payment::Amounts> Payment::amounts(const QString &handedText) cons
     const auto handed = Money::parse(handedText);
     if (!handed || checkCash(handedText) != CashVerdict::Ok)
         return std::nullopt;
+    return amounts(*handed);
+}
+
+std::optional<Payment::Amounts> Payment::amounts(Money handed) const
+{
+    if (handed.isNegative() || handed.raw() % 100 != 0)
+        return std::nullopt;
     Amounts a;
     a.due = due();
-    a.handed = *handed;
-    a.change = Money::parse(changeText(handedText)).value_or(Money());
+    a.handed = handed;
+    a.change = handed < a.due ? Money() : handed - a.due;
     return a;
 }
 

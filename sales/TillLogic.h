@@ -80,6 +80,8 @@ public:
         Money received() const { return handed < due ? handed : due; }
     };
     std::optional<Amounts> amounts(const QString &handedText) const;
+    // The same for an amount already read: nullopt when it is negative or finer than a cent.
+    std::optional<Amounts> amounts(Money handed) const;
 
 private:
     Money m_total;

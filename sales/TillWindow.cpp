@@ -438,13 +438,13 @@ void TillWindow::selectStore(const QString &key)
     lcbRetailStore->setCurrentIndex(lcbRetailStore->findData(key));
 }
 
-SaleDocument TillWindow::saleDocument(const QString &dueText, const QString &handedText) const
+SaleDocument TillWindow::saleDocument(Money due, Money handed) const
 {
     SaleDocument d;
     d.kind = m_kind;
     d.operatorNo = CurrentOperatorNo;
-    d.dueText = dueText;
-    d.handedText = handedText;
+    d.due = due;
+    d.handed = handed;
     d.customerNo = customerNo();
     d.customerName = customerName();
     d.address = customerAddress();

@@ -37,7 +37,7 @@ public:
     QString storeKey() const;
     QString storeName() const;
     // The sale as the save takes it (amounts from the payment window).
-    SaleDocument saleDocument(const QString &dueText, const QString &handedText) const;
+    SaleDocument saleDocument(Money due, Money handed) const;
 
     // Clears the sale; the payment window runs it after a save.
     void bitClearClick();

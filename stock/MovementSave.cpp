@@ -111,11 +111,11 @@ SaveResult saveLocked(Db &db, TfrmDM &dm, const QString &operatorNo, const QStri
     }
     const auto body = [&]() -> QString {
         result.numbers.clear();
-        for (const QString &type : serialTypes) {
-            const QString no = dm.GetSerialNo(operatorNo, type);
-            if (no.isEmpty())
-                throw Stop{SaveStatus::NoNumber};
-            result.numbers << no;
+        // All numbers in the one order every document takes them (by series letter).
+        try {
+            result.numbers = procs::takeSerialNos(db, operatorNo, serialTypes);
+        } catch (const DbError &) {
+            throw Stop{SaveStatus::NoNumber};
         }
         locks.lock(db);
         for (int line : lineOrder) {
@@ -234,17 +234,49 @@ SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const 
                         });
 }
 
+namespace {
+
+// A return posts one ledger entry per party. The first party of the line order gets the document's
+// entry number; each further party one more number of the same type, taken with the others at the
+// start (a number issued later, after the stock and party locks, could deadlock with another
+// document of the operator).
+struct PartyEntries
+{
+    QStringList parties; // in line order
+    QStringList types;   // the document's serial types, with one more entry type per further party
+
+    PartyEntries(const QList<ReturnLine> &lines, const QList<int> &order, QStringList documentTypes)
+        : types(std::move(documentTypes))
+    {
+        for (int i : order) {
+            if (!parties.contains(lines.at(i).partyNo))
+                parties << lines.at(i).partyNo;
+        }
+        for (int k = 1; k < parties.size(); ++k)
+            types << types.at(1);
+    }
+    // Numbers: document, entry, movement, then the further parties' entries.
+    QString entryOf(const QStringList &numbers, const QString &party) const
+    {
+        const int k = int(parties.indexOf(party));
+        return k <= 0 ? numbers.at(1) : numbers.at(2 + k);
+    }
+};
+
+} // namespace
+
 SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
 {
     LockSet locks = stockOf(lines);
     for (const ReturnLine &l : lines)
         locks.customers.insert(l.partyNo);
-    return saveLocked(db, dm, operatorNo, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")},
-                        byStoreAndProduct(lines), locks, [&](const QStringList &n, int i) {
-                            const ReturnLine &l = lines.at(i);
-                            return dm.SaveKHRetuStore(n.at(0), n.at(1), l.receiptNo, l.saleNo, l.partyNo, l.productNo,
-                                                      l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
-                        });
+    const QList<int> order = byStoreAndProduct(lines);
+    const PartyEntries entries(lines, order, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")});
+    return saveLocked(db, dm, operatorNo, entries.types, order, locks, [&](const QStringList &n, int i) {
+        const ReturnLine &l = lines.at(i);
+        return dm.SaveKHRetuStore(n.at(0), entries.entryOf(n, l.partyNo), l.receiptNo, l.saleNo, l.partyNo,
+                                  l.productNo, l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
+    });
 }
 
 SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
@@ -254,12 +286,13 @@ SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
         locks.receiptLines.insert({l.productNo, l.receiptNo});
         locks.suppliers.insert(l.partyNo);
     }
-    return saveLocked(db, dm, operatorNo, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")},
-                        byStoreAndProduct(lines), locks, [&](const QStringList &n, int i) {
-                            const ReturnLine &l = lines.at(i);
-                            return dm.SaveGysRetuStore(n.at(0), n.at(1), l.receiptNo, l.partyNo, l.productNo,
-                                                       l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
-                        });
+    const QList<int> order = byStoreAndProduct(lines);
+    const PartyEntries entries(lines, order, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")});
+    return saveLocked(db, dm, operatorNo, entries.types, order, locks, [&](const QStringList &n, int i) {
+        const ReturnLine &l = lines.at(i);
+        return dm.SaveGysRetuStore(n.at(0), entries.entryOf(n, l.partyNo), l.receiptNo, l.partyNo, l.productNo,
+                                   l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
+    });
 }
 
 SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<LossLine> &lines)

@@ -37,7 +37,7 @@ struct SaveResult
 
 // One document in one transaction: the numbers of the given serial types, then one call per line in
 // the given order; the first refusal rolls everything back. The numbers are taken inside the
-// transaction, so a document that is not saved gives its numbers back. A commit whose outcome is
+// transaction, all at its start and in the one order of procs::takeSerialNos, so a document that is not saved gives its numbers back. A commit whose outcome is
 // unknown is settled by looking the document's first number up (DocumentSave, one per kind of
 // document in this process): stored is Saved, not stored is Refused, unreachable is Unknown, and
 // until it is settled the next save of that kind settles it first instead of saving twice.
@@ -107,9 +107,9 @@ struct ReturnLine
     QString partyNo;   // the customer or the supplier
     QString storeNo;
 };
-// Customer return: numbers "c", "K", "W".
+// Customer return: numbers "c", "K", "W", then one more "K" per further customer of its lines.
 SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines);
-// Return to supplier: numbers "T", "F", "W".
+// Return to supplier: numbers "T", "F", "W", then one more "F" per further supplier of its lines.
 SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines);
 
 struct LossLine

@@ -24,6 +24,14 @@ QString spGetSerialNo(Db &db, const QString &operatorNo, const QString &serialTy
 // digits), so that it stays three characters and sorts after 999 in issue order. Throws past the end.
 QString serialSuffix(int runningNo);
 constexpr int kMaxRunningNo = 999 + 26 * 36 * 36;
+// A document's numbers, all taken in one fixed order whatever order the document names its types in:
+// by the type letter's code, capitals before small letters ("B" < "C" < "F" < "J" < "K" < "T" < "W" <
+// "X" < "c" < "j" < "t"). Inside a transaction a number keeps its SERIALNO row (type, operator, day)
+// locked until the end, so two documents of one operator sharing a series (a sale's "X"+"W", a
+// receipt's "J"+"F"+"W") must take them in the same order or PostgreSQL can deadlock. Every document
+// save takes its numbers through this one call. Returns them in the order of `serialTypes` (a type
+// named twice gets two numbers); throws DbError like spGetSerialNo.
+QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes);
 
 // The product's stock in the store (YPDSJB.CKKCSL); 0 when it has none.
 double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo);
@@ -83,7 +91,8 @@ void bookMovement(Db &db, const Movement &m, bool keysChecked);
 
 // ---- Lock order ---------------------------------------------------------------------------------
 // Every document save takes its row locks in one order, so concurrent documents wait for each other
-// instead of deadlocking: serial numbers first (taken at the start of the save's transaction), then
+// instead of deadlocking: serial numbers first (taken at the start of the save's transaction, all
+// of them through takeSerialNos, which sorts the series by their letter), then
 // the stock rows (YPDSJB) of all its lines sorted by store, then product code (lockStock, before
 // anything else of the document is locked), then receipt lines (JHDMXB) by product code, then the
 // party (CSB/KHB) and its ledger. A document of several lines calls lockStock with all of its lines
@@ -205,9 +214,11 @@ void completeSaleCost(Db &db, const QString &saleNo, const QString &productNo, c
                       const QString &unit, const QString &staffNo, Money price);
 
 // Posts a wholesale sale to the customer's account: the amount due ("贷") and the payment ("借",
-// at most the amount due), each under its own number of type "K".
+// at most the amount due), each under its own number of type "K". `entryNos` are those numbers
+// when the caller took them with its other numbers (takeSerialNos): the amount due's, then the
+// payment's; a missing one is issued here.
 void spSaveKHSellWL(Db &db, const QString &saleNo, const QString &customerNo, Money paid, Money due,
-                    const QString &operatorNo);
+                    const QString &operatorNo, const QStringList &entryNos = {});
 
 // ---- Ledgers -----------------------------------------------------------------------------------
 

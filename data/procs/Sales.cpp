@@ -107,7 +107,7 @@ void completeSaleCost(Db &db, const QString &saleNo, const QString &productNo, c
 }
 
 void spSaveKHSellWL(Db &db, const QString &saleNo, const QString &customerNo, Money paid, Money due,
-                    const QString &operatorNo)
+                    const QString &operatorNo, const QStringList &entryNos)
 {
     requireKey(saleNo, 15, "销售单号");
     requireKey(operatorNo, 3, "操作员");
@@ -120,12 +120,12 @@ void spSaveKHSellWL(Db &db, const QString &saleNo, const QString &customerNo, Mo
             throw DbError(QStringLiteral("销售单不存在：%1").arg(saleNo));
         if (buyer.toString() != customerNo)
             throw DbError(QStringLiteral("销售单%1不是客户%2的").arg(saleNo, customerNo));
-        detail::postDocumentEntry(db, Ledger::Customer, QString(), customerNo, saleNo, QStringLiteral("贷"), due,
+        detail::postDocumentEntry(db, Ledger::Customer, entryNos.value(0), customerNo, saleNo, QStringLiteral("贷"), due,
                                   QStringLiteral("批发销售"), QString(), operatorNo);
         // What is handed over beyond the amount due goes back as change; it is not a payment on account.
         const Money payment = std::min(paid, due);
         if (!payment.isZero()) {
-            detail::postDocumentEntry(db, Ledger::Customer, QString(), customerNo, saleNo, QStringLiteral("借"),
+            detail::postDocumentEntry(db, Ledger::Customer, entryNos.value(1), customerNo, saleNo, QStringLiteral("借"),
                                       payment, QStringLiteral("批发收款"), QString(), operatorNo);
         }
     });

@@ -4,7 +4,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace procs {
 
@@ -124,6 +126,19 @@ QString spGetSerialNo(Db &db, const QString &operatorNo, const QString &serialTy
     if (number.size() != 15)
         throw DbError(QStringLiteral("流水号格式错误：%1").arg(number));
     return number;
+}
+
+QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes)
+{
+    QList<int> order(serialTypes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return QStringView(serialTypes.at(a)).compare(serialTypes.at(b), Qt::CaseSensitive) < 0;
+    });
+    QStringList numbers(serialTypes.size());
+    for (int i : std::as_const(order))
+        numbers[i] = spGetSerialNo(db, operatorNo, serialTypes.at(i));
+    return numbers;
 }
 
 double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo)

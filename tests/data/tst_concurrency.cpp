@@ -186,10 +186,12 @@ int runMovementWorker(const QStringList &args)
     const DbConfig config = workerConfig(args);
     const int worker = args.at(2).toInt();
     const int documents = args.at(3).toInt();
-    // One operator per process. A document holds its operator's number series until it ends, and the
-    // saves take their series in different orders (a sale "X", "W", then "K" in the account entry; a
-    // customer return "c", "K", "W"), so one operator saving at two tills at once can still deadlock.
-    const QString op = QStringLiteral("%1").arg(1 + worker, 3, 10, QLatin1Char('0'));
+    // Two processes share each operator, as one cashier logged in at two tills: a document holds its
+    // operator's number series until it ends, and the documents share series (a sale "X", "W" and, on
+    // account, "K"; a receipt "J", "F", "W"; a customer return "c", "K", "W"; a return to supplier
+    // "T", "F", "W"; a loss "B", "W"). Every save takes its numbers in the same order, so none of them
+    // may fail on a lock.
+    const QString op = QStringLiteral("%1").arg(1 + worker % (kWorkers / 2), 3, 10, QLatin1Char('0'));
     Db db(QStringLiteral("worker"));
     QString error;
     if (!db.open(config, &error)) {
@@ -329,11 +331,12 @@ int runMovementWorker(const QStringList &args)
                 total += q;
                 const Money price = *Money::parse(QStringLiteral("%1.00").arg(3 + rng.bounded(3)));
                 due += price.times(q);
-                doc.lines.append({QStringLiteral("P%1").arg(p), QStringLiteral("名称P%1").arg(p), price.toString(),
-                                  QStringLiteral("100"), QString::number(q), QStringLiteral("个"), QStringLiteral("Y01")});
+                doc.lines.append({QStringLiteral("P%1").arg(p), QStringLiteral("名称P%1").arg(p), price,
+                                  Money::fromYuan(100), q, QStringLiteral("个"), QStringLiteral("Y01")});
             }
-            doc.dueText = due.toString();
-            doc.handedText = due.toString();
+            doc.due = due;
+            // On account: some wholesale sales are paid in part, some not at all.
+            doc.handed = wholesale && rng.bounded(2) == 0 ? Money::fromYuan(rng.bounded(3)) : due;
             const sales::SaveResult r = sales::saveSale(db, dm, doc, saleSaver);
             if (r.saved()) {
                 say(QStringLiteral("COMMIT SALE %1 %2 %3").arg(total).arg(r.saleNo, r.movementNo));

@@ -50,10 +50,9 @@ int main(int argc, char *argv[])
         d.customerNo = QStringLiteral("000");
         d.storeNo = QStringLiteral("001");
         for (const QString &p : products)
-            d.lines.append({p, p, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("个"),
-                            QString()});
-        d.dueText = QString::number(2 * products.size());
-        d.handedText = d.dueText;
+            d.lines.append({p, p, Money::fromYuan(2), Money::fromYuan(100), 1.0, QStringLiteral("个"), QString()});
+        d.due = Money::fromYuan(2 * products.size());
+        d.handed = d.due;
         const sales::SaveResult r = sales::saveSale(db, dm, d, saver);
         if (r.saved())
             std::printf("SAVED %s\n", qPrintable(r.saleNo));

@@ -57,9 +57,9 @@ SaleDocument sale(const QStringList &products = {QStringLiteral("P1"), QStringLi
     d.customerNo = QStringLiteral("000");
     d.storeNo = QStringLiteral("001");
     for (const QString &p : products)
-        d.lines.append({p, p, QStringLiteral("2"), QStringLiteral("100"), QStringLiteral("1"), QStringLiteral("个"), QString()});
-    d.dueText = QString::number(2 * products.size());
-    d.handedText = d.dueText;
+        d.lines.append({p, p, Money::fromYuan(2), Money::fromYuan(100), 1.0, QStringLiteral("个"), QString()});
+    d.due = Money::fromYuan(2 * products.size());
+    d.handed = d.due;
     return d;
 }
 
@@ -172,9 +172,9 @@ void TestReliability::logWritesCauseWithoutPassword()
     // A refused save and a database error land in the log with their cause.
     Shop s(QStringLiteral("sqlite"));
     SaleDocument d = sale({QStringLiteral("P1")});
-    d.lines[0].count = QStringLiteral("5000");
-    d.dueText = QStringLiteral("10000");
-    d.handedText = d.dueText;
+    d.lines[0].count = 5000;
+    d.due = Money::fromYuan(10000);
+    d.handed = d.due;
     const SaveResult r = saveSale(*s.db, s.dm, d);
     QCOMPARE(int(r.status), int(SaveStatus::Shortage));
     QVERIFY_THROWS_EXCEPTION(DbError, s.db->exec(QStringLiteral("SELECT * FROM NO_SUCH_TABLE")));

@@ -88,7 +88,13 @@ struct Shop
 SaleLine line(const QString &code, const QString &name, const QString &price, const QString &count,
               const QString &staff = QStringLiteral("Z01"))
 {
-    return {code, name, price, QStringLiteral("100"), count, QStringLiteral("个"), staff};
+    return {code, name, *Money::parse(price), Money::fromYuan(100), *readQuantity(count), QStringLiteral("个"), staff};
+}
+
+// An amount the tests know to be valid, as the payment window reads it.
+Money yuan(const QString &text)
+{
+    return Money::parse(text).value_or(Money());
 }
 
 // The retail sale of the tests: P1 3 × 12.5 (two entries merged), P2 1 × 20, P3 2 × 7.3 = 72.10.
@@ -97,8 +103,8 @@ SaleDocument retailSale(const QString &handed)
     SaleDocument d;
     d.kind = TillKind::Retail;
     d.operatorNo = QStringLiteral("001");
-    d.dueText = QStringLiteral("72.10");
-    d.handedText = handed;
+    d.due = yuan(QStringLiteral("72.10"));
+    d.handed = yuan(handed);
     d.customerNo = QStringLiteral("000");
     d.customerName = QStringLiteral("王先生");
     d.address = QStringLiteral("南街2号");
@@ -113,8 +119,8 @@ SaleDocument wholesaleSale(const QString &handed)
     SaleDocument d;
     d.kind = TillKind::Wholesale;
     d.operatorNo = QStringLiteral("001");
-    d.dueText = QStringLiteral("100.00");
-    d.handedText = handed;
+    d.due = yuan(QStringLiteral("100.00"));
+    d.handed = yuan(handed);
     d.customerNo = QStringLiteral("K01");
     d.customerName = QStringLiteral("批发客户甲");
     d.address = QStringLiteral("北街1号");
@@ -128,6 +134,18 @@ QString money(const QString &column)
 {
     // Stored money is raw ten-thousandths; shown here as yuan with four decimals for exact comparison.
     return QStringLiteral("CAST(%1 AS BIGINT)").arg(column);
+}
+
+// What the payment window does with its two texts: read them once; a refusal is its answer and
+// nothing is saved, otherwise the typed sale is saved.
+SaveResult pay(Db &db, TfrmDM &dm, SaleDocument d, const QString &dueText, const QString &handedText)
+{
+    const EnteredAmounts entered = readAmounts(dueText, handedText);
+    if (entered.refusal)
+        return *entered.refusal;
+    d.due = entered.due;
+    d.handed = entered.handed;
+    return saveSale(db, dm, d);
 }
 
 } // namespace
@@ -212,7 +230,7 @@ void TestSaleSave::oneProductAtTwoPricesKeepsEachLinesPrice()
     QFETCH(QString, engine);
     Shop shop(engine);
     SaleDocument d = retailSale(QStringLiteral("100"));
-    d.dueText = QStringLiteral("51.10");
+    d.due = yuan(QStringLiteral("51.10"));
     // P3: 1 in J1 and 5 in J2; the first line takes J1's and one of J2, the second three more of J2.
     d.lines = {line("P3", "墨水", "7.3", "2", "Z02"), line("P3", "墨水", "8", "3"), line("P1", "铅笔", "12.5", "1")};
     const SaveResult r = saveSale(*shop.db, shop.dm, d);
@@ -255,10 +273,12 @@ void TestSaleSave::amountNotANumberWritesNothing()
 {
     QFETCH(QString, engine);
     Shop shop(engine);
-    for (const QString &handed : {QString(), QStringLiteral("1.2.3")}) {
-        const SaveResult r = saveSale(*shop.db, shop.dm, retailSale(handed));
+    for (const auto &[due, handed] : {std::pair{QStringLiteral("72.10"), QString()},
+                                      std::pair{QStringLiteral("72.10"), QStringLiteral("1.2.3")},
+                                      std::pair{QStringLiteral("72..10"), QStringLiteral("100")}}) {
+        const SaveResult r = pay(*shop.db, shop.dm, retailSale(QStringLiteral("0")), due, handed);
         QCOMPARE(int(r.status), int(SaveStatus::NotANumber));
-        QCOMPARE(saveMessage(r.status), QStringLiteral("数据库忙，请稍后再试！"));
+        QCOMPARE(saveMessage(r), QStringLiteral("数据库忙，请稍后再试！"));
     }
     QCOMPARE(shop.count(QStringLiteral("SYYSKB")), 0);
     QCOMPARE(shop.count(QStringLiteral("XSB")), 0);
@@ -319,10 +339,18 @@ void TestSaleSave::pastedCashAmountsRefused()
     QFETCH(QString, handed);
     QFETCH(QString, message);
     Shop shop(engine);
-    const SaveResult r = saveSale(*shop.db, shop.dm, wholesale ? wholesaleSale(handed) : retailSale(handed));
-    QCOMPARE(int(r.status), int(SaveStatus::BadAmount));
-    QCOMPARE(saveMessage(r), message);
-    for (const QString &table : {"SYYSKB", "XSB", "XSMXB", "XSCBB"})
+    const SaleDocument d = wholesale ? wholesaleSale(QStringLiteral("0")) : retailSale(QStringLiteral("0"));
+    // The window refuses the text; the save refuses the same amount when a document carries it.
+    const SaveResult atWindow = pay(*shop.db, shop.dm, d, wholesale ? QStringLiteral("100.00") : QStringLiteral("72.10"),
+                                    handed);
+    QCOMPARE(int(atWindow.status), int(SaveStatus::BadAmount));
+    QCOMPARE(saveMessage(atWindow), message);
+    SaleDocument typed = d;
+    typed.handed = *Money::parse(handed);
+    const SaveResult atSave = saveSale(*shop.db, shop.dm, typed);
+    QCOMPARE(int(atSave.status), int(SaveStatus::BadAmount));
+    QCOMPARE(saveMessage(atSave), message);
+    for (const QString &table : {"SYYSKB", "XSB", "XSMXB", "XSCBB", "KHJSWLB"})
         QCOMPARE(shop.count(table), 0);
     QCOMPARE(shop.count(QStringLiteral("SERIALNO"), QStringLiteral("STYPE = 'X'")), 0);
     // Whole cents at or above zero still save.
