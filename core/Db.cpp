@@ -417,6 +417,7 @@ QSqlQuery Db::preparedQuery(const QString &sql, bool finishes)
         } else {
             QSqlQuery q(handle());
             q.setForwardOnly(true);
+            ++m_counts.prepared;
             check(q, q.prepare(sql), sql);
             m_lru.push_front(sql);
             m_cache.insert(sql, Cached{q, m_lru.begin()});
@@ -429,6 +430,7 @@ QSqlQuery Db::preparedQuery(const QString &sql, bool finishes)
     }
     QSqlQuery q(handle());
     q.setForwardOnly(true);
+    ++m_counts.prepared;
     check(q, q.prepare(sql), sql);
     return q;
 }
@@ -438,12 +440,14 @@ QSqlQuery Db::run(const QString &sql, const QVariantList &values, bool finishes)
     if (values.isEmpty()) {
         QSqlQuery q(handle());
         q.setForwardOnly(true);
+        ++m_counts.executed;
         check(q, q.exec(sql), sql);
         return q;
     }
     QSqlQuery q = preparedQuery(sql, finishes);
     for (qsizetype i = 0; i < values.size(); ++i)
         q.bindValue(int(i), bindable(values.at(i)));
+    ++m_counts.executed;
     check(q, q.exec(), sql);
     return q;
 }
@@ -475,11 +479,13 @@ QSqlQuery Db::execNamed(const QString &sql, const QVariantMap &values)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     try {
+        ++m_counts.prepared;
         check(q, q.prepare(sql), sql);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             const QString key = it.key().startsWith(u':') ? it.key() : u':' + it.key();
             q.bindValue(key, bindable(it.value()));
         }
+        ++m_counts.executed;
         check(q, q.exec(), sql);
     } catch (const DbError &e) {
         if (e.connectionLost())

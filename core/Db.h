@@ -123,6 +123,15 @@ public:
     int statementCacheSize() const { return m_cacheSize; }
     int cachedStatements() const { return int(m_cache.size()); }
 
+    // Statements run and statements prepared on this connection so far (the benchmarks report them
+    // per save: on PostgreSQL each of either is one round trip to the server).
+    struct Counts
+    {
+        qint64 executed = 0;
+        qint64 prepared = 0;
+    };
+    Counts counts() const { return m_counts; }
+
 private:
     // SQLite: resets the kept statements that return rows, so no read outlives its transaction.
     void resetCachedReads();
@@ -152,6 +161,7 @@ private:
     qint64 m_backendPid = 0;
     qint64 m_lostBackendPid = 0;
     int m_cacheSize = 64;
+    Counts m_counts;
     QHash<QString, Cached> m_cache;
     std::list<QString> m_lru; // most recently used first
 };

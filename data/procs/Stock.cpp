@@ -1,5 +1,7 @@
+#include "data/procs/Batch.h"
 #include "data/procs/Internal.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -81,49 +83,116 @@ void bookMovement(Db &db, const Movement &m)
     bookMovement(db, m, false);
 }
 
-void bookMovement(Db &db, const Movement &m, bool keysChecked)
+namespace {
+
+void requireMovement(const Movement &m)
 {
-    const MovementKind *kind = movementKind(m.type);
-    if (!kind)
-        throw DbError(QStringLiteral("未知的物流类型：%1").arg(m.type));
     requireKey(m.movementNo, 15, "物流单号");
     requireWidth(m.documentNo, 15, "单据号");
     requireWidth(m.productName, 40, "商品名称");
     requireWidth(m.unit, 4, "单位");
     requireWidth(m.operatorNo, 3, "操作员");
     requireQuantity(m.quantity);
+}
+
+const MovementKind &kindOf(const Movement &m)
+{
+    const MovementKind *kind = movementKind(m.type);
+    if (!kind)
+        throw DbError(QStringLiteral("未知的物流类型：%1").arg(m.type));
+    return *kind;
+}
+
+// The stock side of one movement.
+void bookStock(Db &db, const Movement &m, const MovementKind &kind)
+{
+    bool booked = false;
+    if (kind.refusesBelowZero) {
+        // One conditional statement: the stock is checked and taken in the same step, so a till
+        // that sold the goods a moment earlier cannot be outrun.
+        booked = db.execCount(QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? "
+                                             "WHERE CKNO = ? AND SPNO = ? AND CKKCSL >= ?"),
+                              {m.quantity, m.storeNo, m.productNo, m.quantity - kQuantityEpsilon})
+                 == 1;
+        if (!booked && m.quantity > kQuantityEpsilon) {
+            const QVariant left = db.scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = ? AND SPNO = ?"),
+                                            {m.storeNo, m.productNo});
+            QString name = m.productName;
+            if (name.trimmed().isEmpty())
+                name = db.scalar(QStringLiteral("SELECT SPNAME FROM SPB WHERE SPNO = ?"), {m.productNo}).toString();
+            throw StockShortage(m.storeNo, m.productNo, name, left.isValid() ? left.toDouble() : 0.0, m.quantity);
+        }
+    }
+    if (!booked) {
+        db.exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES (?, ?, ?) "
+                               "ON CONFLICT (CKNO, SPNO) DO UPDATE SET CKKCSL = YPDSJB.CKKCSL + excluded.CKKCSL"),
+                {m.storeNo, m.productNo, kind.sign * m.quantity});
+    }
+}
+
+// The movement rows, at most kRowsPerInsert to a statement (a few statement texts for the cache).
+constexpr int kRowsPerInsert = 16;
+
+void insertMovements(Db &db, const QList<Movement> &movements)
+{
+    for (qsizetype from = 0; from < movements.size(); from += kRowsPerInsert) {
+        const qsizetype n = std::min<qsizetype>(kRowsPerInsert, movements.size() - from);
+        const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(db.nowExpr());
+        QStringList tuples;
+        QVariantList values;
+        values.reserve(n * 9);
+        for (qsizetype i = from; i < from + n; ++i) {
+            const Movement &m = movements.at(i);
+            tuples << tuple;
+            values << m.movementNo << m.documentNo << m.productNo << m.productName << m.unit << m.quantity
+                   << m.storeNo << m.type << m.operatorNo;
+        }
+        db.exec(QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, CZRQ) "
+                               "VALUES ")
+                    + tuples.join(u", "),
+                values);
+    }
+}
+
+} // namespace
+
+void bookMovement(Db &db, const Movement &m, bool keysChecked)
+{
+    const MovementKind &kind = kindOf(m);
+    requireMovement(m);
     atomically(db, [&] {
         if (!keysChecked) {
             requireProduct(db, m.productNo);
             requireStore(db, m.storeNo);
         }
-        bool booked = false;
-        if (kind->refusesBelowZero) {
-            // One conditional statement: the stock is checked and taken in the same step, so a till
-            // that sold the goods a moment earlier cannot be outrun.
-            booked = db.execCount(QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? "
-                                                 "WHERE CKNO = ? AND SPNO = ? AND CKKCSL >= ?"),
-                                  {m.quantity, m.storeNo, m.productNo, m.quantity - kQuantityEpsilon})
-                     == 1;
-            if (!booked && m.quantity > kQuantityEpsilon) {
-                const QVariant left = db.scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = ? AND SPNO = ?"),
-                                                {m.storeNo, m.productNo});
-                QString name = m.productName;
-                if (name.trimmed().isEmpty())
-                    name = db.scalar(QStringLiteral("SELECT SPNAME FROM SPB WHERE SPNO = ?"), {m.productNo}).toString();
-                throw StockShortage(m.storeNo, m.productNo, name, left.isValid() ? left.toDouble() : 0.0, m.quantity);
+        bookStock(db, m, kind);
+        insertMovements(db, {m});
+    });
+}
+
+void bookMovements(Db &db, const QList<Movement> &movements)
+{
+    QList<const MovementKind *> kinds;
+    for (const Movement &m : movements) {
+        kinds << &kindOf(m);
+        requireMovement(m);
+    }
+    atomically(db, [&] {
+        // What this document has already taken from or put into each stock row: a shortage names
+        // what the store held before the document.
+        QHash<std::pair<QString, QString>, double> booked;
+        for (qsizetype i = 0; i < movements.size(); ++i) {
+            const Movement &m = movements.at(i);
+            const std::pair<QString, QString> key{m.storeNo, m.productNo};
+            try {
+                bookStock(db, m, *kinds.at(i));
+            } catch (StockShortage &e) {
+                e.left -= booked.value(key);
+                throw;
             }
+            booked[key] += kinds.at(i)->sign * m.quantity;
         }
-        if (!booked) {
-            db.exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES (?, ?, ?) "
-                                   "ON CONFLICT (CKNO, SPNO) DO UPDATE SET CKKCSL = YPDSJB.CKKCSL + excluded.CKKCSL"),
-                    {m.storeNo, m.productNo, kind->sign * m.quantity});
-        }
-        db.exec(QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, CZRQ) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
-                    .arg(db.nowExpr()),
-                {m.movementNo, m.documentNo, m.productNo, m.productName, m.unit, m.quantity, m.storeNo, m.type,
-                 m.operatorNo});
+        insertMovements(db, movements);
     });
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/procs/Procedures.h"
+
+#include <QList>
+
+// Whole-document forms of the per-line procedures, for the saves that run on every sale: the same
+// rows, checks and refusals as one call per line, in fewer statements (each statement is a round
+// trip to a PostgreSQL server). They run inside the caller's transaction, or in one of their own.
+namespace procs {
+
+// The movements of one document, booked in the given order (the caller's canonical lock order):
+// the stock of each is changed as bookMovement changes it (refused below zero for the kinds that
+// refuse it, StockShortage naming what the store held before this document's earlier movements of
+// the same product and store), then every movement row is written in one statement, in the given
+// order. The caller has checked in this transaction that the products and stores exist.
+void bookMovements(Db &db, const QList<Movement> &movements);
+
+// One sale line for bookSaleCosts: the product, its quantity and the selling side of its cost rows.
+struct SaleCostLine
+{
+    QString productNo;
+    double quantity = 0;
+    SaleLinePrice sold;
+};
+
+// spDayOver for every line of a sale, in the given order (the caller's canonical lock order): one
+// statement reads the cost prices of all the products (an unknown product is refused), each line
+// then takes its quantity from the product's receipt lines oldest first (locked as they are read),
+// and the cost rows of the whole sale are written in one statement. The same rows as spDayOver
+// called line by line.
+void bookSaleCosts(Db &db, const QString &saleNo, const QString &operatorNo, const QList<SaleCostLine> &lines);
+
+} // namespace procs

@@ -1,0 +1,246 @@
+// The whole-sale forms of the booking procedures (data/procs/Batch.h) against their line-by-line
+// originals: the same rows on the same shop, and the same refusals.
+#include "data/procs/Batch.h"
+#include "tests/data/ShopFixture.h"
+#include "tests/support/TestDb.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Numbers no serial of the fixture issues.
+const QString kSale = QStringLiteral("X20991231001999");
+const QString kMove = QStringLiteral("W20991231001999");
+
+struct Env
+{
+    explicit Env(const QString &engine) : tdb(engine), db(tdb.connect(QStringLiteral("batch")))
+    {
+        shop::seed(*db);
+    }
+    testdb::TestDatabase tdb;
+    std::unique_ptr<Db> db;
+};
+
+// Every row of a statement as text, sorted: two runs compare as multisets of rows.
+QStringList rows(Db &db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("null") : q.value(i).toString());
+        out << cells.join(u'|');
+    }
+    out.sort();
+    return out;
+}
+
+QStringList costSnapshot(Db &db)
+{
+    return rows(db, QStringLiteral("SELECT XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, DJ, ZJE FROM XSCBB"))
+           + rows(db, QStringLiteral("SELECT MXID, JHDNO, SPNO, SL, XSSL FROM JHDMXB"));
+}
+
+QStringList movementSnapshot(Db &db)
+{
+    return rows(db, QStringLiteral("SELECT WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO FROM QTJHDMXB"))
+           + rows(db, QStringLiteral("SELECT CKNO, SPNO, CKKCSL FROM YPDSJB"));
+}
+
+// What `write` leaves behind inside a transaction that is then rolled back.
+QStringList afterRollback(Db &db, const std::function<void()> &write, const std::function<QStringList(Db &)> &snapshot)
+{
+    Transaction tx(db);
+    write();
+    return snapshot(db);
+}
+
+// "P1:3:5.00:Y01" = product, quantity, selling price, shop assistant
+QList<procs::SaleCostLine> saleLines(const QStringList &specs)
+{
+    QList<procs::SaleCostLine> lines;
+    for (const QString &s : specs) {
+        const QStringList p = s.split(u':');
+        lines.append({p.at(0), p.at(1).toDouble(),
+                      procs::SaleLinePrice{QStringLiteral("名称") + p.at(0), QStringLiteral("个"), p.value(3),
+                                           *Money::parse(p.at(2))}});
+    }
+    return lines;
+}
+
+// "P1:10" = product, quantity received (one receipt per entry, in order)
+void receiveAll(Db &db, const QStringList &receipts)
+{
+    for (const QString &r : receipts) {
+        const QStringList p = r.split(u':');
+        shop::receive(db, QStringLiteral("S01"), {{p.at(0), p.at(1).toDouble(), QStringLiteral("1.00")}});
+    }
+}
+
+// "P1:2:销售:001" = product, quantity, kind, store
+QList<procs::Movement> movements(const QStringList &specs)
+{
+    QList<procs::Movement> list;
+    for (const QString &s : specs) {
+        const QStringList p = s.split(u':');
+        list.append({kMove, kSale, p.at(0), QStringLiteral("名称") + p.at(0), QStringLiteral("个"), p.at(1).toDouble(),
+                     p.at(3), p.at(2), QStringLiteral("001")});
+    }
+    return list;
+}
+
+template <typename... T>
+void row(const char *name, const T &...values)
+{
+    for (const QString &e : testdb::engines()) {
+        QTestData &d = QTest::newRow(qPrintable(testdb::rowName(e, QString::fromUtf8(name))));
+        d << e;
+        (d << ... << values);
+    }
+}
+
+} // namespace
+
+class TestProcsBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saleCostsAsLineByLine_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("receipts");
+        QTest::addColumn<QStringList>("sale");
+        row("one receipt line covers the line", QStringList{"P1:10"}, QStringList{"P1:3:5.00:Y01"});
+        row("the line spans three receipt lines", QStringList{"P1:2", "P1:1", "P1:5"}, QStringList{"P1:4:5.00:Y01"});
+        row("more sold than received: a row of its own", QStringList{"P1:2"}, QStringList{"P1:5:5.00:"});
+        row("nothing received", QStringList{}, QStringList{"P2:1:9.90:Y01"});
+        row("one product on two lines at two prices", QStringList{"P1:3", "P1:3"},
+            QStringList{"P1:2:5.00:Y01", "P1:3:6.00:Y01"});
+        row("fractions and emptied lines", QStringList{"P3:1.5", "P3:0.25", "P3:2"},
+            QStringList{"P3:0.5:1.00:", "P3:1.0:1.00:", "P3:0.3:1.20:Y01"});
+        row("several products, more rows than one statement takes",
+            QStringList{"P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P2:1", "P2:1",
+                        "P2:1", "P2:1", "P2:1", "P2:1", "P2:1", "P2:1", "P2:1"},
+            QStringList{"P2:9:4.50:Y01", "P1:9:2.00:Y01", "P4:1:3.00:"});
+    }
+    void saleCostsAsLineByLine()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, receipts);
+        QFETCH(QStringList, sale);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, receipts);
+        const QList<procs::SaleCostLine> lines = saleLines(sale);
+        const QStringList expected = afterRollback(
+            db,
+            [&] {
+                for (const procs::SaleCostLine &l : lines)
+                    procs::spDayOver(db, kSale, QStringLiteral("001"), l.productNo, l.quantity, l.sold);
+            },
+            costSnapshot);
+        const QStringList actual = afterRollback(
+            db, [&] { procs::bookSaleCosts(db, kSale, QStringLiteral("001"), lines); }, costSnapshot);
+        QCOMPARE(actual, expected);
+        // The comparison saw the sale's rows, not two empty tables.
+        QVERIFY(actual.size() > rows(db, QStringLiteral("SELECT MXID FROM JHDMXB")).size());
+    }
+
+    void saleCostsRefuseAnUnknownProduct_data() { testdb::addEngineRows(); }
+    void saleCostsRefuseAnUnknownProduct()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:10")});
+        const QStringList before = costSnapshot(db);
+        try {
+            procs::bookSaleCosts(db, kSale, QStringLiteral("001"), saleLines({"P1:3:5.00:Y01", "NOPE:1:1.00:"}));
+            QFAIL("an unknown product was booked");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("商品不存在：NOPE"));
+        }
+        // Its own transaction: the first line's allocation went with it.
+        QCOMPARE(costSnapshot(db), before);
+        QVERIFY(!db.inTransaction());
+    }
+
+    void movementsAsOneByOne_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("moves");
+        row("a sale of three products", QStringList{"P1:2:销售:001", "P2:1:销售:001", "P3:0.5:销售:001"});
+        row("one product twice, a new stock row", QStringList{"P1:1:销售:001", "P1:2:销售:001", "P5:4:入库:002"});
+        QStringList many;
+        for (int i = 1; i <= 20; ++i)
+            many << QStringLiteral("P%1:%2:入库:003").arg(i).arg(i);
+        row("twenty movements, more than one statement takes", many);
+    }
+    void movementsAsOneByOne()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, moves);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:10"), QStringLiteral("P2:10"), QStringLiteral("P3:10")});
+        const QList<procs::Movement> list = movements(moves);
+        const QStringList before = movementSnapshot(db);
+        const QStringList expected = afterRollback(
+            db,
+            [&] {
+                for (const procs::Movement &m : list)
+                    procs::bookMovement(db, m, true);
+            },
+            movementSnapshot);
+        const QStringList actual = afterRollback(db, [&] { procs::bookMovements(db, list); }, movementSnapshot);
+        QCOMPARE(actual, expected);
+        // The comparison saw the document's rows: one movement row per movement.
+        QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^") + kMove)).size(), list.size());
+        QVERIFY(actual != before);
+    }
+
+    void movementsRefuseAShortage_data() { testdb::addEngineRows(); }
+    void movementsRefuseAShortage()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:5"), QStringLiteral("P2:5")});
+        const QStringList before = movementSnapshot(db);
+        try {
+            procs::bookMovements(db, movements({"P1:3:销售:001", "P2:1:销售:001", "P1:3:销售:001"}));
+            QFAIL("the store's stock went below zero");
+        } catch (const procs::StockShortage &e) {
+            QCOMPARE(e.productNo, QStringLiteral("P1"));
+            QCOMPARE(e.storeNo, QStringLiteral("001"));
+            QCOMPARE(e.wanted, 3.0);
+            // What the store held before this document, not after its own first line.
+            QCOMPARE(e.left, 5.0);
+        }
+        QCOMPARE(movementSnapshot(db), before);
+        QCOMPARE(shop::stock(db, QStringLiteral("P1")), 5.0);
+    }
+
+    void movementsRefuseAnUnknownKindBeforeWriting_data() { testdb::addEngineRows(); }
+    void movementsRefuseAnUnknownKindBeforeWriting()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:5")});
+        const QStringList before = movementSnapshot(db);
+        QVERIFY_THROWS_EXCEPTION(DbError, procs::bookMovements(db, movements({"P1:1:销售:001", "P1:1:借出:001"})));
+        QCOMPARE(movementSnapshot(db), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcsBatch)
+#include "tst_procs_batch.moc"
