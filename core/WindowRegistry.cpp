@@ -31,4 +31,11 @@ QDialog *create(const QString &command, QWidget *owner)
     return (*it)(owner);
 }
 
+QStringList commands()
+{
+    QStringList list = registry().keys();
+    list.sort();
+    return list;
+}
+
 } // namespace windows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,5 +19,7 @@ void add(const QString &command, Factory factory);
 bool has(const QString &command);
 // Creates the window for the command, or nullptr.
 QDialog *create(const QString &command, QWidget *owner);
+// Every registered command, sorted.
+QStringList commands();
 
 } // namespace windows
