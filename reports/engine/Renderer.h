@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QFontMetricsF>
 
+#include <QHash>
+
 #include <memory>
+#include <vector>
 
 namespace reports {
 
@@ -29,6 +32,29 @@ struct TextFit
     double condense = 1.0;
 };
 TextFit fitText(const QFontMetricsF &metrics, const QString &text, double width);
+// The same, for a text whose advance in these metrics is already known.
+TextFit fitText(const QFontMetricsF &metrics, const QString &text, double width, double advance);
+
+// Advances of texts in one font on one device, each shaped at most once. A text made only of
+// digits, blanks and the signs of numbers, codes and dates (". , - : / + % ( ) #") adds up from
+// the advances of its characters and the kerning of each pair of neighbours, each measured the
+// first time it is met; any other text is measured whole and remembered. A long report prints
+// tens of thousands of different amounts and codes but repeats its names, captions and dates.
+class TextMeasure
+{
+public:
+    explicit TextMeasure(const QFontMetricsF &metrics);
+    double advance(const QString &text);
+
+private:
+    double charAdvance(int index, QChar c);
+    double pairKerning(int first, int second, QChar a, QChar b);
+
+    QFontMetricsF m_metrics;
+    std::vector<double> m_chars; // per character of the set; negative until measured
+    std::vector<double> m_pairs; // per ordered pair; NaN until measured
+    QHash<QString, double> m_texts;
+};
 
 // A print job for the document; the job shares the document, so it stays valid after the
 // caller's copy is gone.

@@ -3,6 +3,7 @@
 #include "reports/engine/Paginator.h"
 #include "reports/engine/Printing.h"
 #include "reports/engine/Renderer.h"
+#include "reports/engine/TextDevice.h"
 #include "tests/reports/PdfCheck.h"
 
 #include <QDateTime>
@@ -40,6 +41,9 @@ private slots:
     void keysPrintWholeCondensed();
     void windowsFacesPrintChinese_data();
     void windowsFacesPrintChinese();
+    void measuredAdvancesAreTheShapedOnes_data();
+    void measuredAdvancesAreTheShapedOnes();
+    void textsKeepToTheirColumns();
 };
 
 namespace {
@@ -359,6 +363,117 @@ void TestReportEngine::windowsFacesPrintChinese()
     const QRawFont raw = QRawFont::fromFont(font);
     for (const QChar c : QStringLiteral("销售单合计元："))
         QVERIFY2(raw.supportsCharacter(c), qPrintable(QString(c)));
+}
+
+// The renderer measures texts of digits, capitals and signs from their characters and pairs
+// and remembers every other text: the advance must be the one Qt shapes for the whole text, in
+// every face the reports print, kerning included.
+void TestReportEngine::measuredAdvancesAreTheShapedOnes_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("宋体 9") << QStringLiteral("宋体") << 9.0 << false;
+    QTest::newRow("宋体 9 bold") << QStringLiteral("宋体") << 9.0 << true;
+    QTest::newRow("隶书 22") << QStringLiteral("隶书") << 22.0 << false;
+    QTest::newRow("黑体 12") << QStringLiteral("黑体") << 12.0 << false;
+}
+
+void TestReportEngine::measuredAdvancesAreTheShapedOnes()
+{
+    QFETCH(QString, face);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    installFontSubstitutes();
+    FontSpec spec{face, points};
+    spec.bold = bold;
+    printing::TextDevice device(QSize(9000, 13000), 1200);
+    const QFontMetricsF metrics(qtFont(spec), &device);
+    TextMeasure measure(metrics);
+    const QStringList texts{
+        QStringLiteral("1234567.89"), QStringLiteral("-0.50"), QStringLiteral("1,234.00"), QStringLiteral("2.5"),
+        QStringLiteral("X20261215001001"), QStringLiteral("6900000012345"), QStringLiteral("2026-12-15 10:30:00"),
+        QStringLiteral("12:30 2026/12/15 (7%) #9 +1"), QStringLiteral(" "),
+        // Measured whole: letters (after a Latin letter the serif face's digits narrow), CJK.
+        QStringLiteral("AVATAR TOYOTA LT (7%) #9/10 +1"), QStringLiteral("WAVE"),
+        QStringLiteral("商品名称规格12号"), QStringLiteral("合计："), QStringLiteral("office fit"),
+        QStringLiteral("第 3 页 共 233 页"), QStringLiteral("AV商"), QString()};
+    // Twice: the second time from what the first one remembered.
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &text : texts)
+            QVERIFY2(qAbs(measure.advance(text) - metrics.horizontalAdvance(text)) < 1e-6,
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(text).arg(measure.advance(text))
+                                    .arg(metrics.horizontalAdvance(text))));
+    }
+}
+
+// Right-aligned numbers end at their column's right edge and centred texts sit on its middle,
+// measured as Qt draws them; a text too wide for its column stays inside it, condensed or cut.
+void TestReportEngine::textsKeepToTheirColumns()
+{
+    installFontSubstitutes();
+    Document doc;
+    doc.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                 QPageLayout::Millimeter);
+    doc.pages.resize(1);
+    auto place = [&doc](const QString &text, double x, double y, double w, Qt::Alignment align, bool bold = false) {
+        PlacedItem item;
+        item.rect = QRectF(x, y, w, 6);
+        item.text = text;
+        item.align = align;
+        item.font.bold = bold;
+        doc.pages[0].items.push_back(item);
+    };
+    const QStringList numbers{QStringLiteral("1.00"), QStringLiteral("12345.67"), QStringLiteral("-0.50"),
+                              QStringLiteral("1.00"), QStringLiteral("AVA 77"), QStringLiteral("合计 9.10")};
+    for (int i = 0; i < numbers.size(); ++i)
+        place(numbers[i], 100, 10 + 6 * i, 30, Qt::AlignRight, i % 2 == 1);
+    place(QStringLiteral("第 1 页 共 1 页"), 0, 60, 190, Qt::AlignHCenter);
+    const QString tooLong = QStringLiteral("一个非常非常长的备注不会跑进下一列里去");
+    const QString condensed = QStringLiteral("X20261215001001");
+    place(tooLong, 0, 70, 20, Qt::AlignLeft);
+    place(condensed, 0, 80, 20, Qt::AlignLeft);
+    place(condensed, 0, 90, 20, Qt::AlignRight);
+
+    class Target final : public printing::PrintTarget
+    {
+    public:
+        explicit Target(printing::TextDevice &device) : m_device(device) { m_painter.begin(&device); }
+        ~Target() override { m_painter.end(); }
+        QPainter &painter() override { return m_painter; }
+        bool newPage() override { m_device.newPage(); return true; }
+        QRect pageRect() const override { return QRect(0, 0, 9000, 13000); }
+        int resolution() const override { return 1200; }
+
+    private:
+        printing::TextDevice &m_device;
+        QPainter m_painter;
+    };
+    printing::TextDevice device(QSize(9000, 13000), 1200);
+    {
+        Target target(device);
+        renderDocument(doc, target);
+    }
+    const double perMm = 1200 / 25.4;
+    const auto &items = device.items();
+    QCOMPARE(int(items.size()), int(doc.pages[0].items.size()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto &drawn = items[i];
+        const PlacedItem &placed = doc.pages[0].items[i];
+        const double left = placed.rect.left() * perMm;
+        const double right = placed.rect.right() * perMm;
+        const QString what = QStringLiteral("%1: %2 .. %3 in %4 .. %5").arg(drawn.text).arg(drawn.pos.x())
+                                 .arg(drawn.pos.x() + drawn.width).arg(left).arg(right);
+        QVERIFY2(drawn.pos.x() >= left - 0.1 && drawn.pos.x() + drawn.width <= right + 0.1, qPrintable(what));
+        if (placed.align & Qt::AlignRight)
+            QVERIFY2(qAbs(drawn.pos.x() + drawn.width - right) < 0.1, qPrintable(what));
+        if (placed.align & Qt::AlignHCenter)
+            QVERIFY2(qAbs(drawn.pos.x() + drawn.width / 2 - (left + right) / 2) < 0.1, qPrintable(what));
+    }
+    QVERIFY(items[numbers.size() + 1].text.endsWith(u'…'));
+    // 26 mm of text in 20 mm: whole, condensed into the column (the loop above checked its edges).
+    QCOMPARE(items[numbers.size() + 2].text, condensed);
+    QCOMPARE(items[numbers.size() + 3].text, condensed);
 }
 
 QTEST_MAIN(TestReportEngine)
