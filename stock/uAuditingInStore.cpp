@@ -44,7 +44,7 @@ TfrmAuditingInStore::TfrmAuditingInStore(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmAuditingInStore"));
     setWindowTitle(QStringLiteral("审核入库单"));
-    resize(900, 620);
+    resize(790, 560);
     auto *root = new QVBoxLayout(pnBaseHint);
     auto *top = new QHBoxLayout;
     root->addLayout(top, 1);
@@ -157,7 +157,10 @@ void TfrmAuditingInStore::dgOrderDblClick()
     if (!current.isValid())
         return;
     const QString serial = dgOrder->model()->index(current.row(), 0).data().toString();
-    QSqlQuery q = appDb().exec(kOrderSelect + QStringLiteral(" AND P.CPSERIALNO = ? ORDER BY P.BPSERIALNO"), {serial});
+    // A product listed on two lines: its lines in stored order, the order the save confirms them in.
+    QSqlQuery q = appDb().exec(kOrderSelect + QStringLiteral(" AND P.CPSERIALNO = ? ORDER BY P.BPSERIALNO, P.%1")
+                                                  .arg(appDb().isSqlite() ? QStringLiteral("rowid") : QStringLiteral("ctid")),
+                               {serial});
     const QList<QStringList> rows = readRows(q);
     // A receipt someone else has audited meanwhile leaves the sheet as it was.
     if (rows.isEmpty())

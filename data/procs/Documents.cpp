@@ -213,9 +213,15 @@ void spSaveAuditingOrder(Db &db, const QString &receiptSerialNo, const QString &
         throw DbError(QStringLiteral("数量无效：%1").arg(quantity));
     detail::requireMoney(price, "单价");
     atomically(db, [&] {
+        // One line per call: a receipt may list a product on several lines, and each call confirms the
+        // first of them still pending in the order the lines were stored (the order the auditing window
+        // lists them in), so that every line keeps its own audited quantity and price.
+        const QString row = detail::rowIdColumn(db);
         const int n = db.execCount(QStringLiteral("UPDATE COMEINPRODUCTPARTICULAR SET CPCOUNT = ?, CPPRICE = ?, "
-                                                  "AUDITINGFLAG = '1' WHERE CPSERIALNO = ? AND BPSERIALNO = ? "
-                                                  "AND AUDITINGFLAG = '0'"),
+                                                  "AUDITINGFLAG = '1' WHERE %1 = (SELECT %1 FROM COMEINPRODUCTPARTICULAR "
+                                                  "WHERE CPSERIALNO = ? AND BPSERIALNO = ? AND AUDITINGFLAG = '0' "
+                                                  "ORDER BY %1 LIMIT 1%2)")
+                                       .arg(row, db.isPostgres() ? QStringLiteral(" FOR UPDATE") : QString()),
                                    {quantity, price.toDb(), receiptSerialNo, productSerialNo});
         if (n < 1)
             throw DbError(QStringLiteral("没有待审核的明细：%1 %2").arg(receiptSerialNo, productSerialNo));

@@ -185,7 +185,9 @@ struct CustomerReturnLine
 // lowers the customer's balance.
 void spSaveKHRetuStore(Db &db, const CustomerReturnLine &line);
 
-// Confirms one pending line (COMEINPRODUCTPARTICULAR) with the audited quantity and price.
+// Confirms one pending line (COMEINPRODUCTPARTICULAR) with the audited quantity and price: the first
+// pending line of the receipt and product in stored order (rowid / ctid), so that a receipt listing a
+// product on two lines is audited line by line.
 void spSaveAuditingOrder(Db &db, const QString &receiptSerialNo, const QString &productSerialNo, int quantity,
                          Money price);
 

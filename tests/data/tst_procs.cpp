@@ -115,6 +115,8 @@ private slots:
     void wholesaleAccount();
     void auditingOrder_data();
     void auditingOrder();
+    void auditingOrderOneProductOnTwoLines_data() { testdb::addEngineRows(); }
+    void auditingOrderOneProductOnTwoLines();
     void storeCountAndLastDate_data() { testdb::addEngineRows(); }
     void storeCountAndLastDate();
 
@@ -890,6 +892,44 @@ void TestProcs::auditingOrder()
     QCOMPARE(q.value(0).toInt(), audited ? quantity : 5);
     QCOMPARE(Money::fromDb(q.value(1)), audited ? money("2.50") : Money());
     QCOMPARE(q.value(2).toString(), audited ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+// A receipt listing one product on two lines (and another product between them): each call confirms
+// one line, in stored order, with its own quantity and price; a third call for the product finds
+// nothing pending and is refused. It once confirmed both lines with the first line's values and then
+// refused the second line, so such a receipt could not be audited at all.
+void TestProcs::auditingOrderOneProductOnTwoLines()
+{
+    QFETCH(QString, engine);
+    Env env(engine);
+    Db &db = *env.db;
+    db.exec(QStringLiteral("INSERT INTO COMEINPRODUCT (CPSERIALNO, CPNO, BSNO) VALUES ('CP1', 'N1', 'B01')"));
+    for (const char *values : {"('CP1', 'BP1', '个', 5, '0')", "('CP1', 'BP2', '盒', 2, '0')", "('CP1', 'BP1', '个', 3, '0')",
+                               "('CP2', 'BP1', '个', 9, '0')"})
+        db.exec(QStringLiteral("INSERT INTO COMEINPRODUCTPARTICULAR (CPSERIALNO, BPSERIALNO, CPUNIT, CPCOUNT, AUDITINGFLAG) "
+                               "VALUES %1").arg(QString::fromLatin1(values)));
+    {
+        // As the auditing window saves: one transaction, one call per line of the sheet.
+        Transaction tx(db);
+        QVERIFY(env.dm.SaveAuditingOrder(QStringLiteral("CP1"), QStringLiteral("BP1"), 6, money("2.50")));
+        QVERIFY(env.dm.SaveAuditingOrder(QStringLiteral("CP1"), QStringLiteral("BP1"), 3, money("4.00")));
+        QVERIFY(env.dm.SaveAuditingOrder(QStringLiteral("CP1"), QStringLiteral("BP2"), 2, money("1.25")));
+        tx.commit();
+    }
+    const auto lines = [&] {
+        QStringList out;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT CPSERIALNO, BPSERIALNO, CPCOUNT, CPPRICE, AUDITINGFLAG "
+                                             "FROM COMEINPRODUCTPARTICULAR ORDER BY CPSERIALNO, BPSERIALNO, CPCOUNT"));
+        while (q.next())
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            Money::fromDb(q.value(3)).toString(), q.value(4).toString());
+        return out;
+    };
+    const QStringList audited{"CP1|BP1|3|4.00|1", "CP1|BP1|6|2.50|1", "CP1|BP2|2|1.25|1", "CP2|BP1|9|0.00|0"};
+    QCOMPARE(lines(), audited);
+    QVERIFY(!env.dm.SaveAuditingOrder(QStringLiteral("CP1"), QStringLiteral("BP1"), 1, money("9.00")));
+    QCOMPARE(lines(), audited);
 }
 
 // ---- Look-ups -------------------------------------------------------------------------------------
