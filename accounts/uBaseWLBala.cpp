@@ -66,7 +66,7 @@ TfrmBaseWLBala::TfrmBaseWLBala(const Design &design, QWidget *owner)
 {
     setObjectName(QStringLiteral("frmBaseWLBala"));
     setWindowTitle(QStringLiteral("往来结算基类"));
-    resize(900, 560);
+    resize(790, 560);
     buildControls();
 }
 

@@ -39,7 +39,7 @@ TfrmBaseInput::TfrmBaseInput(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmBaseInput"));
     setWindowTitle(QStringLiteral("基本表录入基类"));
-    resize(820, 520);
+    resize(790, 520);
     qy = new EditorModel(appDb().handle(), this);
     m_mapper = new QDataWidgetMapper(this);
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
@@ -88,6 +88,8 @@ void TfrmBaseInput::buildFrame()
     }
     m_right->addWidget(NgBaseInput);
     m_form = new QFormLayout;
+    // Close rows: the longest form (products) still fits a 600-high screen.
+    m_form->setVerticalSpacing(2);
     m_right->addLayout(m_form);
     m_right->addStretch(1);
 

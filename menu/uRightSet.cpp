@@ -13,7 +13,7 @@ TfrmRightSet::TfrmRightSet(QWidget *owner) : TfrmBaseRightSet(owner)
 {
     setObjectName(QStringLiteral("frmRightSet"));
     setWindowTitle(QStringLiteral("操作员权限设置"));
-    resize(760, 640);
+    resize(760, 560);
     FormCreate();
     createCheckBoxes();
 }

@@ -111,8 +111,11 @@ void TfrmVarSet::buildControls()
     cbCheckStore = new QCheckBox(QStringLiteral("检测库存"), stockBox);
     cbCheckStore->setObjectName(QStringLiteral("cbCheckStore"));
     (new QVBoxLayout(stockBox))->addWidget(cbCheckStore);
-    grid->addWidget(printBox, 3, 0);
-    grid->addWidget(stockBox, 3, 1);
+    // The three switches share one row, so that the window fits a 600-high screen.
+    auto *switches = new QHBoxLayout;
+    switches->addWidget(printBox);
+    switches->addWidget(stockBox);
+    grid->addLayout(switches, 3, 0, 1, 2);
 
     rgRetailPrintMode = radioGroup(pnBaseHint, QStringLiteral("rgRetailPrintMode"), QStringLiteral("零售销售单打印模式"),
                                    &m_retailPrintMode);
@@ -126,7 +129,7 @@ void TfrmVarSet::buildControls()
     cbQuickScan = new QCheckBox(QStringLiteral("快速扫码：扫到商品条码立即加一件，可先输入“数量*”"), scanBox);
     cbQuickScan->setObjectName(QStringLiteral("cbQuickScan"));
     (new QVBoxLayout(scanBox))->addWidget(cbQuickScan);
-    grid->addWidget(scanBox, 5, 0, 1, 2);
+    switches->addWidget(scanBox, 1);
 
     Panel1 = new QLabel(QStringLiteral("系统变量仅在初次使用时设置，设置后请勿轻易改变！！"), pnBaseHint);
     Panel1->setObjectName(QStringLiteral("Panel1"));

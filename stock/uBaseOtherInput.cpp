@@ -22,7 +22,7 @@
 TfrmBaseOtherInput::TfrmBaseOtherInput(QWidget *owner) : TfrmBase(owner), m_lines({QStringLiteral("序号")})
 {
     setWindowTitle(QStringLiteral("其它数据录入基类"));
-    resize(980, 620);
+    resize(790, 560);
     auto *root = new QHBoxLayout(pnBaseHint);
     auto *left = new QVBoxLayout;
     root->addLayout(left, 1);

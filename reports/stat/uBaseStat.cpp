@@ -40,9 +40,13 @@ TfrmBaseStat::TfrmBaseStat(QWidget *owner) : TfrmBase(owner)
     bitPrint = stat::makeButton(pnBaseHint, "bitPrint", QStringLiteral("打印"));
     bitSave = stat::makeButton(pnBaseHint, "bitSave", QStringLiteral("保存图片"));
     bitClose = stat::makeButton(pnBaseHint, "bitClose", QStringLiteral("退出"));
-    for (QPushButton *b : {bitYes, bitPrint, bitSave, bitClose})
-        bottom->addWidget(b);
     content->addLayout(bottom);
+    // The buttons in a row of their own, so that the window fits an 800-wide screen.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton *b : {bitYes, bitPrint, bitSave, bitClose})
+        buttons->addWidget(b);
+    content->addLayout(buttons);
 
     connect(bitYes, &QPushButton::clicked, this, &TfrmBaseStat::bitYesClick);
     connect(bitPrint, &QPushButton::clicked, this, &TfrmBaseStat::bitPrintClick);

@@ -50,7 +50,7 @@ TfrmJXC::TfrmJXC(QWidget *owner, Db *db)
 {
     setObjectName(QStringLiteral("frmJXC"));
     setWindowTitle(QStringLiteral("进销存查询--选中一列，按F4可删除该列!"));
-    resize(980, 560);
+    resize(790, 560);
 
     auto *content = new QVBoxLayout(pnBaseHint);
     auto *top = new QHBoxLayout;

@@ -40,7 +40,7 @@ TfrmQyChecked::TfrmQyChecked(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db 
 {
     setObjectName(QStringLiteral("frmQyChecked"));
     setWindowTitle(QStringLiteral("库存快速查询"));
-    resize(820, 480);
+    resize(790, 480);
     using K = query::FieldKind;
     m_model = new ResultGridModel({{QStringLiteral("BPSERIALNO"), QStringLiteral("商品编号"), K::Text, {}},
                                    {QStringLiteral("BPNAME"), QStringLiteral("商品名称"), K::Text, {}},
