@@ -43,20 +43,42 @@ Qt::Alignment alignOf(Format format)
     return (format == Format::Money || format == Format::Quantity) ? Qt::AlignRight : Qt::AlignLeft;
 }
 
-// Column rectangles (left, width) across the printable width.
-std::vector<std::pair<double, double>> columnSpans(const std::vector<Column> &columns, double width)
+// A column across the printable width: its left edge and width, and the strip at its right end
+// kept for the unit a total prints after its figure ("元"), so that the total's figure ends
+// exactly where the figures of the lines above it end.
+struct Span
+{
+    double left = 0;
+    double width = 0;
+    double suffix = 0;
+};
+
+std::vector<Span> columnSpans(const ReportSpec &spec, double width, const FontSpec &font)
 {
     double total = 0;
-    for (const auto &c : columns)
+    for (const auto &c : spec.columns)
         total += c.weight;
-    std::vector<std::pair<double, double>> spans;
+    std::vector<Span> spans;
     double x = 0;
-    for (const auto &c : columns) {
+    for (const auto &c : spec.columns) {
         const double w = width * c.weight / total;
-        spans.emplace_back(x, w);
+        double suffix = 0;
+        for (const auto &t : spec.totals)
+            if (!t.suffix.isEmpty() && c.field.compare(t.field, Qt::CaseInsensitive) == 0
+                && c.factor.compare(t.factor, Qt::CaseInsensitive) == 0)
+                suffix = std::max(suffix, textWidthMm(t.suffix, font.pointSize) + 0.5);
+        spans.push_back(Span{x, w, suffix});
         x += w;
     }
     return spans;
+}
+
+// The rectangle a column's values take on a line: the column less a small gap at either edge and
+// the unit's strip. Captions and sums use the same one, so a total sits exactly under the
+// figures it adds up.
+QRectF columnRect(const std::vector<Span> &spans, std::size_t i, double top, double height = kRow)
+{
+    return QRectF(spans[i].left + kPad, top, spans[i].width - 2 * kPad - spans[i].suffix, height);
 }
 
 // Rows of "caption：value" pairs, `perRow` to a row; returns the height used.
@@ -82,49 +104,70 @@ double addPairs(Band &band, double top, double width, const std::vector<Captione
     return y + kRow - top;
 }
 
-void addCaptions(Band &band, double top, const std::vector<Column> &columns,
-                 const std::vector<std::pair<double, double>> &spans, const FontSpec &font)
+void addCaptions(Band &band, double top, const std::vector<Column> &columns, const std::vector<Span> &spans,
+                 const FontSpec &font)
 {
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        Item caption = label(columns[i].caption, QRectF(spans[i].first + kPad, top, spans[i].second - 2 * kPad, kRow + 1),
-                             alignOf(columns[i].format));
+        Item caption = label(columns[i].caption, columnRect(spans, i, top, kRow + 1), alignOf(columns[i].format));
         caption.font = font.emboldened();
         band.items.push_back(caption);
     }
 }
 
-void addTotals(Band &band, double top, const ReportSpec &spec, const std::vector<std::pair<double, double>> &spans,
-               SumScope scope)
+// Sums under their columns, aligned as the column's lines are; the caption ("合计") across the
+// columns before the first sum, from the left edge. When the first column holds a sum the caption
+// takes a row of its own above the sums. Returns the height used.
+double addTotals(Band &band, double top, const ReportSpec &spec, const std::vector<Span> &spans, SumScope scope)
 {
-    std::size_t firstTotalColumn = spec.columns.size();
+    const std::size_t n = spec.columns.size();
+    std::vector<bool> summed(n, false);
+    std::vector<std::pair<std::size_t, const TotalSpec *>> placed;
     for (const auto &total : spec.totals) {
-        for (std::size_t i = 0; i < spec.columns.size(); ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             const Column &c = spec.columns[i];
             if (c.field.compare(total.field, Qt::CaseInsensitive) != 0 || c.factor.compare(total.factor, Qt::CaseInsensitive) != 0)
                 continue;
-            Item sum;
-            sum.kind = Item::Kind::Sum;
-            sum.field = total.field;
-            sum.factor = total.factor;
-            sum.format = total.format;
-            sum.scope = scope;
-            sum.suffix = total.suffix;
-            sum.rect = QRectF(spans[i].first + kPad, top, spans[i].second - 2 * kPad, kRow);
-            sum.align = Qt::AlignRight;
-            band.items.push_back(sum);
-            firstTotalColumn = std::min(firstTotalColumn, i);
+            placed.emplace_back(i, &total);
+            summed[i] = true;
             break;
         }
     }
+
+    std::size_t firstSum = 0;
+    while (firstSum < n && !summed[firstSum])
+        ++firstSum;
+    const bool captionRow = !spec.totalCaption.isEmpty() && firstSum == 0;
+    const double sumTop = captionRow ? top + kRow : top;
+
+    for (const auto &[i, total] : placed) {
+        Item sum;
+        sum.kind = Item::Kind::Sum;
+        sum.field = total->field;
+        sum.factor = total->factor;
+        sum.format = total->format;
+        sum.scope = scope;
+        sum.rect = columnRect(spans, i, sumTop);
+        sum.align = alignOf(spec.columns[i].format);
+        band.items.push_back(sum);
+        if (!total->suffix.isEmpty()) {
+            // The unit follows the figure in the column's strip, touching it.
+            band.items.push_back(label(total->suffix, QRectF(sum.rect.right(), sumTop, spans[i].suffix, kRow)));
+        }
+    }
     if (!spec.totalCaption.isEmpty()) {
-        // The caption sits in the columns before the first total, right against it.
-        const double right = firstTotalColumn < spans.size() ? spans[firstTotalColumn].first : spans.back().first;
-        const double left = firstTotalColumn > 0 && firstTotalColumn < spans.size() ? spans[firstTotalColumn - 1].first : 0;
-        Item caption = label(spec.totalCaption, QRectF(left + kPad, top, std::max(10.0, right - left - 2 * kPad), kRow),
-                             firstTotalColumn > 0 ? Qt::AlignRight : Qt::AlignLeft);
+        QRectF rect;
+        if (captionRow) {
+            const double width = spans.empty() ? 0 : spans.back().left + spans.back().width;
+            rect = QRectF(kPad, top, std::max(0.0, width - 2 * kPad), kRow);
+        } else {
+            const std::size_t last = std::min(firstSum, n) - 1;
+            rect = QRectF(kPad, top, spans[last].left + spans[last].width - 2 * kPad, kRow);
+        }
+        Item caption = label(spec.totalCaption, rect, Qt::AlignLeft);
         caption.font = FontSpec().emboldened();
         band.items.push_back(caption);
     }
+    return sumTop + kRow - top;
 }
 
 } // namespace
@@ -172,7 +215,7 @@ Layout buildLayout(const ReportSpec &spec)
     const double width = layout.contentSize().width();
     const FontSpec &font = layout.font;
     const bool landscape = spec.orientation == QPageLayout::Landscape;
-    const auto spans = columnSpans(spec.columns, width);
+    const auto spans = columnSpans(spec, width, font);
 
     for (auto &item : layout.band(BandKind::PageFooter)->items)
         item.rect.setWidth(width);
@@ -192,8 +235,7 @@ Layout buildLayout(const ReportSpec &spec)
     Band line{BandKind::Detail, QStringLiteral("DetailBand1"), kRow, {}, {}, true};
     for (std::size_t i = 0; i < spec.columns.size(); ++i) {
         const Column &c = spec.columns[i];
-        line.items.push_back(field(c.field, QRectF(spans[i].first + kPad, 0, spans[i].second - 2 * kPad, kRow),
-                                   c.format, c.factor));
+        line.items.push_back(field(c.field, columnRect(spans, i, 0), c.format, c.factor));
     }
 
     if (spec.grouping == Grouping::EveryPage) {
@@ -201,10 +243,8 @@ Layout buildLayout(const ReportSpec &spec)
         addCaptions(columnHeader, 0, spec.columns, spans, font);
         detail.items = line.items;
         detail.height = kRow;
-        if (!spec.totals.empty()) {
-            summary.height = kRow + 2;
-            addTotals(summary, 2, spec, spans, SumScope::Report);
-        }
+        if (!spec.totals.empty())
+            summary.height = addTotals(summary, 2, spec, spans, SumScope::Report) + 2;
         return layout;
     }
 
@@ -228,7 +268,7 @@ Layout buildLayout(const ReportSpec &spec)
                     spec.grouping == Grouping::PerDocument ? QStringLiteral("DetailBand1") : QStringLiteral("SummaryBand1"),
                     spec.totals.empty() ? 3 : kRow + 3, {}, {}, true};
         if (!spec.totals.empty())
-            addTotals(footer, 1, spec, spans, SumScope::Group);
+            footer.height = addTotals(footer, 1, spec, spans, SumScope::Group) + 3;
         // Insert the footer after the detail band (bands print by kind, the order is for reading).
         auto it = layout.bands.begin();
         while (it != layout.bands.end() && it->kind != BandKind::Detail)
