@@ -120,15 +120,18 @@ void TillWindow::buildControls()
     const bool retail = m_kind == TillKind::Retail;
     auto *root = new QHBoxLayout(pnBaseHint);
     auto *left = new QVBoxLayout;
+    left->setSpacing(4);
     root->addLayout(left, 3);
 
     auto *storeBox = new QGroupBox(QStringLiteral("当前销售货位"), pnBaseHint);
     auto *storeLayout = new QHBoxLayout(storeBox);
+    storeLayout->setContentsMargins(6, 2, 6, 4);
     lcbRetailStore = new QComboBox(storeBox);
     lcbRetailStore->setObjectName(QStringLiteral("lcbRetailStore"));
     storeLayout->addWidget(lcbRetailStore);
 
     auto *form = new QGridLayout;
+    form->setVerticalSpacing(2); // with the lines below, the till fits a 600-high screen
     int row = 0;
     auto addRow = [&](const QString &label, QWidget *w, const QString &after = QString(), QWidget *extra = nullptr) {
         form->addWidget(new QLabel(label, pnBaseHint), row, 0);
@@ -254,7 +257,7 @@ void TillWindow::buildControls()
         sgSellsData->setColumnHidden(c, widths.at(c) == 0);
     }
     sgSellsData->horizontalHeader()->setStretchLastSection(true);
-    sgSellsData->setMinimumHeight(140);
+    sgSellsData->setMinimumHeight(84); // the heading and three lines
     left->addWidget(sgSellsData, 1);
 
     auto *right = new QVBoxLayout;
