@@ -27,7 +27,7 @@ TfrmCheckedData::TfrmCheckedData(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmCheckedData"));
     setWindowTitle(QStringLiteral("库存盘点"));
-    resize(760, 600);
+    resize(760, 560);
     buildControls();
     FormCreate();
 }
