@@ -104,20 +104,27 @@ UpdateResult applyCounts(Db &db, const QString &operatorNo, const std::function<
         // The rows to update, with the names their movements carry; locked in the usual order.
         QHash<QString, std::pair<QString, QString>> names;
         QList<procs::StockKey> keys;
+        bool differs = false;
         {
-            QSqlQuery q = db.exec(QStringLiteral("SELECT Y.CKNO, Y.SPNO, S.SPNAME, S.SPDW FROM YPDSJB Y "
+            QSqlQuery q = db.exec(QStringLiteral("SELECT Y.CKNO, Y.SPNO, S.SPNAME, S.SPDW, Y.CKPDSL - Y.CKKCSL FROM YPDSJB Y "
                                                  "LEFT JOIN SPB S ON S.SPNO = Y.SPNO "
                                                  "WHERE Y.CKGXKCBZ = 0 AND Y.CKPDSL > 0 ORDER BY Y.CKNO, Y.SPNO"));
             while (q.next()) {
                 keys.append({q.value(0).toString(), q.value(1).toString()});
                 names.insert(q.value(0).toString() + u'\n' + q.value(1).toString(),
                              {q.value(2).toString(), q.value(3).toString()});
+                differs = differs || q.value(4).toDouble() != 0;
             }
         }
         if (keys.isEmpty()) {
             result.ok = true;
             return result;
         }
+        // The movement number before the stock rows are locked, as every document takes its numbers.
+        // (Should another till change a counted row before the lock so that no difference remains, the
+        // number stays unused; should a difference appear where none was, it is taken below.)
+        if (differs)
+            result.movementNo = procs::takeSerialNos(db, operatorNo, {QStringLiteral("W")}).value(0);
         procs::lockStock(db, keys);
 
         struct Row
@@ -159,6 +166,8 @@ UpdateResult applyCounts(Db &db, const QString &operatorNo, const std::function<
                 progress(i + 1, int(rows.size()));
         }
         tx.commit();
+        if (result.movements == 0)
+            result.movementNo.clear(); // taken, but no difference remained: no movement carries it
         result.ok = true;
     } catch (const DbError &e) {
         result = UpdateResult{};
