@@ -161,6 +161,7 @@ private slots:
     void oneProductAtTwoPricesKeepsEachLinesPrice();
     void stockCheckingOffWritesThreeTables_data() { testdb::addEngineRows(); }
     void stockCheckingOffWritesThreeTables();
+    void gridLinesReadOnceIntoTypedValues();
     void amountNotANumberWritesNothing_data() { testdb::addEngineRows(); }
     void amountNotANumberWritesNothing();
     void refusedStockRollsBack_data() { testdb::addEngineRows(); }
@@ -267,6 +268,38 @@ void TestSaleSave::stockCheckingOffWritesThreeTables()
     QCOMPARE(shop.count(QStringLiteral("XSCBB")), 0);
     QCOMPARE(shop.stock(QStringLiteral("P1")), 10.0);
     QCOMPARE(shop.db->scalar(QStringLiteral("SELECT SUM(XSSL) FROM JHDMXB")).toDouble(), 0.0);
+}
+
+// The grid's texts become typed values once, at the window's edge: the save gets money and doubles.
+void TestSaleSave::gridLinesReadOnceIntoTypedValues()
+{
+    SellsGrid grid(TillKind::Retail);
+    SellsGrid::Entry e;
+    e.productNo = QStringLiteral("P1");
+    e.productName = QStringLiteral("铅笔 ");
+    e.price = QStringLiteral("12.5");
+    e.count = QStringLiteral("0.1");
+    e.unit = QStringLiteral("个");
+    e.offNo = QStringLiteral("Z01");
+    grid.addLine(e);
+    e.count = QStringLiteral("0.2"); // merged: 0.1 + 0.2 shown as "0.3"
+    grid.addLine(e);
+    e.productNo = QStringLiteral("P2");
+    e.price = QStringLiteral("7.35");
+    e.rebate = QStringLiteral("90");
+    e.count = QStringLiteral("3");
+    grid.addLine(e);
+    const QList<SaleLine> lines = saleLines(grid);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).code, QStringLiteral("P2"));
+    QCOMPARE(lines.at(0).price, *Money::parse(u"7.35"));
+    QCOMPARE(lines.at(0).rate(), 90);
+    QCOMPARE(lines.at(0).count, 3.0);
+    QCOMPARE(lines.at(0).amount(), *Money::parse(u"19.845")); // 3 × 7.35 × 90%
+    QCOMPARE(lines.at(1).name, QStringLiteral("铅笔"));
+    QCOMPARE(lines.at(1).count, 0.3);
+    QCOMPARE(lines.at(1).amount(), *Money::parse(u"3.75"));
+    QCOMPARE(lines.at(1).staffNo, QStringLiteral("Z01"));
 }
 
 void TestSaleSave::amountNotANumberWritesNothing()
