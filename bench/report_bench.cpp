@@ -1,4 +1,5 @@
 #include "reports/engine/Fonts.h"
+#include "reports/engine/Paginator.h"
 #include "reports/engine/Printing.h"
 #include "reports/rep/Reports.h"
 
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,32 +15,99 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
-// A sale-line list of 10,000 rows (about 230 A4 pages) laid out and written to PDF, against a
-// floor: the same rows drawn as plain text lines with QPdfWriter, in the same font, on as many
-// pages. Prints the medians of a few runs and the ratio.
+// A sale-line list of 10,000 rows (about 230 A4 pages) laid out and written to PDF, against two
+// floors that write the report's own pages with plain QPdfWriter calls: the same texts, fonts,
+// places and pages as the laid-out report (captions on every page, page numbers, title, totals).
+//   plain floor:      one QFontMetricsF::horizontalAdvance per right-aligned or centred text, as
+//                     plain Qt needs to place it; left-aligned texts drawn without measuring (no
+//                     check that they fit their columns, which the report must make)
+//   draw-only floor:  every text drawn at its box's left edge, nothing measured
+// Runs alternate which side goes first. Prints the medians of a few runs and the ratios.
 //   bench_report [rows] [runs]
 
 namespace {
 
-// The floor: every row's fields at fixed columns, 9 point 宋体, the same number of rows a page.
-void writePlainPdf(const reports::DataSet &data, int rowsPerPage, const QString &path)
+// CPU time of this thread in ms: on a shared machine it moves far less with the other load than
+// the wall clock does. Everything measured runs on this thread.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Wall and CPU time of one call.
+struct Timing
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    template <typename Fn> void time(Fn &&fn)
+    {
+        QElapsedTimer timer;
+        const double cpu0 = cpuMs();
+        timer.start();
+        fn();
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(cpuMs() - cpu0);
+    }
+};
+
+// Writes the document's pages with plain QPainter calls; measures aligned texts when `align`.
+void writePlainPdf(const reports::Document &doc, bool align, const QString &path)
 {
     QPdfWriter writer(path);
     writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(doc.pageLayout);
     QPainter painter(&writer);
-    painter.setFont(QFont(QStringLiteral("宋体"), 9));
-    const int pitch = writer.resolution() / 6;
-    const int column = writer.resolution();
-    for (int r = 0; r < data.rowCount(); ++r) {
-        const int onPage = r % rowsPerPage;
-        if (r > 0 && onPage == 0)
+    const double perMm = writer.resolution() / 25.4;
+    struct Face
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    std::vector<std::pair<reports::FontSpec, Face>> faces;
+    const Face *face = nullptr;
+    const reports::FontSpec *spec = nullptr;
+    for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+        if (p > 0)
             writer.newPage();
-        for (int c = 0; c < int(data.columns().size()); ++c)
-            painter.drawText(QPointF(c * column, (onPage + 1) * pitch), data.value(r, c).toString());
+        for (const reports::PlacedItem &item : doc.pages[p].items) {
+            const QRectF rect(item.rect.x() * perMm, item.rect.y() * perMm, item.rect.width() * perMm,
+                              item.rect.height() * perMm);
+            if (item.box)
+                painter.drawRect(rect);
+            if (item.text.isEmpty())
+                continue;
+            const auto same = [&item](const reports::FontSpec &f) {
+                return f.family == item.font.family && f.pointSize == item.font.pointSize && f.bold == item.font.bold
+                    && f.italic == item.font.italic && f.underline == item.font.underline;
+            };
+            if (!spec || !same(*spec)) {
+                auto it = std::find_if(faces.begin(), faces.end(), [&](const auto &f) { return same(f.first); });
+                if (it == faces.end()) {
+                    QFont font(item.font.family);
+                    font.setPointSizeF(item.font.pointSize);
+                    font.setBold(item.font.bold);
+                    font.setItalic(item.font.italic);
+                    font.setUnderline(item.font.underline);
+                    faces.push_back({item.font, Face{font, QFontMetricsF(font, &writer)}});
+                    it = faces.end() - 1;
+                }
+                spec = &it->first;
+                face = &it->second;
+                painter.setFont(face->font);
+            }
+            double x = rect.left();
+            if (align && (item.align & (Qt::AlignRight | Qt::AlignHCenter))) {
+                const double advance = face->metrics.horizontalAdvance(item.text);
+                x = item.align & Qt::AlignRight ? rect.right() - advance : rect.center().x() - advance / 2;
+            }
+            const double baseline = rect.center().y() + (face->metrics.ascent() - face->metrics.descent()) / 2;
+            painter.drawText(QPointF(x, baseline), item.text);
+        }
     }
 }
 
@@ -64,38 +133,54 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir dir;
-    std::vector<double> layoutMs;
-    std::vector<double> totalMs;
-    std::vector<double> plainMs;
+    Timing layout;
+    Timing total;
+    Timing plain;
+    Timing drawOnly;
     int pages = 0;
     qint64 bytes = 0;
+    qint64 plainBytes = 0;
     for (int run = 0; run < runs; ++run) {
         TfrmRepXSMX report(nullptr);
         report.setRows(data);
-        QElapsedTimer timer;
-        timer.start();
-        pages = report.build().pageCount();
-        layoutMs.push_back(timer.nsecsElapsed() / 1e6);
-        const QString path = dir.filePath(QStringLiteral("bench.pdf"));
-        timer.restart();
-        report.printToPdf(path);
-        totalMs.push_back(timer.nsecsElapsed() / 1e6);
-        bytes = QFileInfo(path).size();
+        reports::Document doc;
+        layout.time([&] { doc = report.build(); });
+        pages = doc.pageCount();
 
-        const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
-        timer.restart();
-        writePlainPdf(data, (rows + pages - 1) / std::max(1, pages), plain);
-        plainMs.push_back(timer.nsecsElapsed() / 1e6);
+        const QString path = dir.filePath(QStringLiteral("bench.pdf"));
+        const QString plainPath = dir.filePath(QStringLiteral("plain.pdf"));
+        const auto project = [&] { total.time([&] { report.printToPdf(path); }); };
+        const auto floors = [&] {
+            plain.time([&] { writePlainPdf(doc, true, plainPath); });
+            drawOnly.time([&] { writePlainPdf(doc, false, dir.filePath(QStringLiteral("drawonly.pdf"))); });
+        };
+        if (run % 2 == 0) {
+            project();
+            floors();
+        } else {
+            floors();
+            project();
+        }
+        bytes = QFileInfo(path).size();
+        plainBytes = QFileInfo(plainPath).size();
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("report of %d rows: %d pages, PDF %.1f MiB\n", rows, pages, bytes / 1048576.0);
-    std::printf("layout only:             median %.0f ms over %d runs\n", median(layoutMs), runs);
-    std::printf("to PDF (total):          median %.0f ms over %d runs (text rendition %s)\n", median(totalMs), runs,
-                printing::keepsText() ? "made" : "not made");
-    std::printf("plain QPdfWriter floor:  median %.0f ms over %d runs\n", median(plainMs), runs);
-    std::printf("report / floor:          %.2f\n", median(totalMs) / median(plainMs));
+    std::printf("report of %d rows: %d pages, PDF %.2f MiB (plain floor %.2f MiB); medians of %d runs\n", rows, pages,
+                bytes / 1048576.0, plainBytes / 1048576.0, runs);
+    std::printf("                          wall ms   CPU ms\n");
+    const auto line = [&](const char *what, const Timing &t) {
+        std::printf("%-24s %8.0f %8.0f\n", what, median(t.wall), median(t.cpu));
+    };
+    line("layout only", layout);
+    line(printing::keepsText() ? "to PDF (+ text)" : "to PDF (total)", total);
+    line("plain QPdfWriter floor", plain);
+    line("draw-only floor", drawOnly);
+    std::printf("report / plain floor     %8.2f %8.2f\n", median(total.wall) / median(plain.wall),
+                median(total.cpu) / median(plain.cpu));
+    std::printf("report / draw-only       %8.2f %8.2f\n", median(total.wall) / median(drawOnly.wall),
+                median(total.cpu) / median(drawOnly.cpu));
     return 0;
 }
