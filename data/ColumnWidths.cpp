@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace schema {
 
 namespace {
@@ -39,6 +41,20 @@ int columnWidth(const QString &table, const QString &column)
 {
     static const QHash<QString, int> widths = readWidths();
     return widths.value(table.toUpper() + u'.' + column.toUpper());
+}
+
+int widestColumn(const QString &column)
+{
+    static const QHash<QString, int> widest = [] {
+        QHash<QString, int> byName;
+        const QHash<QString, int> widths = readWidths();
+        for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+            const QString name = it.key().mid(it.key().indexOf(u'.') + 1);
+            byName[name] = std::max(byName.value(name), it.value());
+        }
+        return byName;
+    }();
+    return widest.value(column.toUpper());
 }
 
 TooWide firstTooWide(const QString &table, const QList<std::pair<QString, QString>> &values)

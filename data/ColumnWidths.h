@@ -13,6 +13,10 @@ namespace schema {
 // The width in GBK bytes of a VARCHAR/CHAR column, or 0 when the column is not text or unknown.
 int columnWidth(const QString &table, const QString &column);
 
+// The widest declaration of a text column of that name in any table, 0 when there is none: the
+// views keep the tables' column names, so a grid over a view can size a column by it.
+int widestColumn(const QString &column);
+
 struct TooWide
 {
     QString column;  // the column name

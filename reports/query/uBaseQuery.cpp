@@ -1,5 +1,7 @@
 #include "reports/query/uBaseQuery.h"
 
+#include "reports/query/GridFit.h"
+
 #include "core/Application.h"
 #include "core/Db.h"
 #include "core/FileDialogs.h"
@@ -189,8 +191,13 @@ TfrmBaseQuery::TfrmBaseQuery(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db 
     dgDisplayData->setTabKeyNavigation(true);
     dgDisplayData->setShowGrid(true);
     dgDisplayData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    dgDisplayData->horizontalHeader()->setStretchLastSection(true);
     dgDisplayData->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: navy; }"));
     dgDisplayData->verticalHeader()->setDefaultSectionSize(20);
+    // Widths from the headings and the schema with the columns, from the first rows with a result.
+    query::fitColumnsOnReset(dgDisplayData, [this](int column) {
+        return column < m_model->columns().size() ? query::schemaWidthOf(m_model->columns().at(column).name) : 0;
+    });
     content->addWidget(dgDisplayData, 1);
 
     buttonRow = new QHBoxLayout;
@@ -252,9 +259,6 @@ void TfrmBaseQuery::setSelectFields(const QList<query::Column> &columns)
         cbSelectItem->addItem(c.caption);
     cbSelectItem->setCurrentIndex(-1);
     cbSelectItem->clearEditText();
-    const QFontMetrics metrics(dgDisplayData->font());
-    for (int i = 0; i < columns.size(); ++i)
-        dgDisplayData->setColumnWidth(i, std::max(70, metrics.horizontalAdvance(columns.at(i).title()) + 24));
 }
 
 void TfrmBaseQuery::setBaseSql(const QString &sql)

@@ -1,6 +1,7 @@
 #include "reports/stat/StatCommon.h"
 
 #include "core/Db.h"
+#include "reports/query/GridFit.h"
 #include "reports/stat/ResultGrid.h"
 
 #include <QApplication>
@@ -92,9 +93,9 @@ QTableView *makeGrid(QWidget *parent, const char *name, ResultGridModel *model)
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->setDefaultSectionSize(20);
-    const QFontMetrics metrics(grid->font());
-    for (int i = 0; i < model->columnCount(); ++i)
-        grid->setColumnWidth(i, std::max(70, metrics.horizontalAdvance(model->columns().at(i).title()) + 24));
+    query::fitColumnsOnReset(grid, [model](int column) {
+        return column < model->columns().size() ? query::schemaWidthOf(model->columns().at(column).name) : 0;
+    });
     return grid;
 }
 

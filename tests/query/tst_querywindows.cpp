@@ -139,6 +139,8 @@ private slots:
     void exportOfEmptyResultAsksFirst();
     void printBeforeAnyRunIsAnError_data() { testdb::addEngineRows(); }
     void printBeforeAnyRunIsAnError();
+    void gridColumnsFitCodesNamesAndMoney_data() { testdb::addEngineRows(); }
+    void gridColumnsFitCodesNamesAndMoney();
 
 private:
     QTemporaryDir m_dir;
@@ -547,6 +549,53 @@ void TestQueryWindows::printBeforeAnyRunIsAnError()
     w->bitSelectClick();
     QCOMPARE(messages.last(), QStringLiteral("错误|查询条件不规范，请重新输入！"));
     QVERIFY(w->lastStatement().isEmpty());
+}
+
+void TestQueryWindows::gridColumnsFitCodesNamesAndMoney()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("main"));
+    addProducts(*db);
+    // A till's 13-digit bar code, a long name and a large price: none of them may be cut.
+    db->exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, BZJG, CBJG, KCMAX, XSFS) VALUES (?, ?, ?, ?, ?, ?)"),
+             {"6921004000046", QStringLiteral("特级东北五常有机稻花香大米礼盒装"), Money::parse(u"1234567.89")->toDb(),
+              Money::parse(u"1000000")->toDb(), 10, 0});
+    Messages messages;
+    std::unique_ptr<TfrmQueryProductInfo> w(new TfrmQueryProductInfo(nullptr, db.get()));
+    w->resize(700, 500);
+    w->show();
+    enterCondition(w.get(), QStringLiteral("库存上限"), QStringLiteral("大于等于"), QStringLiteral("0"));
+    w->bitSelectClick();
+    QCOMPARE(messages.shown.size(), 0);
+    auto *grid = child<QTableView>(w.get(), "dgDisplayData");
+    QAbstractItemModel *model = grid->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(cell(w.get(), 0, 0), QStringLiteral("6921004000046"));
+    QCOMPARE(cell(w.get(), 0, 4), QStringLiteral("1234567.89"));
+
+    const QFontMetrics cells(grid->font());
+    const QFontMetrics headings(grid->horizontalHeader()->font());
+    for (int c = 0; c < model->columnCount(); ++c) {
+        int widest = headings.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString());
+        for (int r = 0; r < model->rowCount(); ++r)
+            widest = std::max(widest, cells.horizontalAdvance(model->index(r, c).data().toString()));
+        QVERIFY2(grid->columnWidth(c) >= widest,
+                 qPrintable(QStringLiteral("column %1 '%2': %3 px for %4 px of text")
+                                .arg(c)
+                                .arg(model->headerData(c, Qt::Horizontal).toString())
+                                .arg(grid->columnWidth(c))
+                                .arg(widest)));
+    }
+
+    // The grid grows with the window, and its last column takes the room that is left over.
+    const int narrow = grid->width();
+    w->resize(2400, 900);
+    QApplication::processEvents();
+    QVERIFY(grid->width() > narrow + 1000);
+    QHeaderView *header = grid->horizontalHeader();
+    const int last = header->logicalIndex(header->count() - 1);
+    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), grid->viewport()->width());
 }
 
 QTEST_MAIN(TestQueryWindows)
