@@ -13,6 +13,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -33,6 +34,9 @@ namespace script {
 namespace {
 
 using namespace std::chrono;
+
+// How long a screenshot lets the window settle before the picture is taken.
+constexpr int kScreenshotSettleMs = 200;
 
 long long nowMs()
 {
@@ -143,6 +147,9 @@ void addCommandLineOptions(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("step-timeout"),
                       QStringLiteral("Under a script: fail a step that has not come back after SECONDS (default 60)."),
                       QStringLiteral("SECONDS")});
+    parser.addOption({QStringLiteral("show-previews"),
+                      QStringLiteral("Under a script: open print previews as real preview windows, which the script works "
+                                     "and closes, instead of writing them to files; print jobs then go to the printer.")});
 }
 
 std::optional<Options> optionsFromCommandLine(const QCommandLineParser &parser)
@@ -155,6 +162,7 @@ std::optional<Options> optionsFromCommandLine(const QCommandLineParser &parser)
     o.transcriptPath = parser.value(QStringLiteral("transcript"));
     if (const int s = parser.value(QStringLiteral("step-timeout")).toInt(); s > 0)
         o.stepTimeoutSeconds = s;
+    o.showPreviews = parser.isSet(QStringLiteral("show-previews"));
     return o;
 }
 
@@ -178,6 +186,8 @@ std::optional<Options> optionsFromArguments(const QStringList &arguments)
             o.printDir = *v;
         } else if (auto v = value(QStringLiteral("--transcript"))) {
             o.transcriptPath = *v;
+        } else if (a == u"--show-previews") {
+            o.showPreviews = true;
         } else if (auto v = value(QStringLiteral("--step-timeout"))) {
             const int s = v->toInt();
             if (s > 0)
@@ -254,7 +264,9 @@ void ScriptRunner::start()
         if (!m_transcript)
             writeErr(QStringLiteral("cannot write the transcript %1").arg(m_options.transcriptPath));
     }
-    if (m_options.printDir.isEmpty()) {
+    if (m_options.showPreviews) {
+        m_printDir.clear(); // previews are real windows, prints real jobs
+    } else if (m_options.printDir.isEmpty()) {
         m_tempPrintDir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("tallywick-print-XXXXXX")));
         m_printDir = m_tempPrintDir->path();
     } else {
@@ -266,7 +278,8 @@ void ScriptRunner::start()
     ui::setModalObserver([this](QDialog *w, bool opened) { onModal(w, opened); });
     m_state = State::Running;
     m_watchdog = std::thread([this] { watchdogLoop(); });
-    log(QStringLiteral("script %1, printing to %2").arg(m_options.scriptPath, m_printDir));
+    log(m_options.showPreviews ? QStringLiteral("script %1, previews shown, printing to the printer").arg(m_options.scriptPath)
+                               : QStringLiteral("script %1, printing to %2").arg(m_options.scriptPath, m_printDir));
     scheduleTick(0);
 }
 
@@ -460,9 +473,17 @@ QString ScriptRunner::execute(const Step &step)
     if (cmd == u"screenshot") {
         if (!window)
             return QStringLiteral("no window is open");
+        // A picture shows the window settled: what timers and background work still bring
+        // (a query's row count, a chart) is in before it is taken.
+        QPointer<QWidget> shown(window);
+        QEventLoop settle;
+        QTimer::singleShot(kScreenshotSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+        if (!shown || !shown->isVisible())
+            return QStringLiteral("the window %1 closed before the picture was taken").arg(windowName);
         const QString path = QFileInfo(a[0]).absoluteFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!window->grab().save(path, "PNG"))
+        if (!shown->grab().save(path, "PNG"))
             return QStringLiteral("cannot write %1").arg(path);
         return QString();
     }

@@ -32,10 +32,11 @@ struct Options
     QString printDir;            // empty: a fresh temporary directory
     QString transcriptPath;      // empty: no transcript; "-" standard output
     int stepTimeoutSeconds = 60; // a step that does not come back in time fails the script
+    bool showPreviews = false;   // previews open for real (and prints go to the printer): nothing is redirected
 };
 
 // The command-line options of a scripted run: --script FILE|-, --print-dir DIR,
-// --transcript FILE, --step-timeout SECONDS.
+// --transcript FILE, --step-timeout SECONDS, --show-previews.
 void addCommandLineOptions(QCommandLineParser &parser);
 // The options given on the parsed command line; nullopt when there is no --script.
 std::optional<Options> optionsFromCommandLine(const QCommandLineParser &parser);
