@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -16,7 +17,10 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 namespace printing {
@@ -157,6 +161,23 @@ void writeRedirected(const Job &job)
         throw std::runtime_error(QStringLiteral("无法写入文件：%1").arg(text.fileName()).toStdString());
 }
 
+// Fitting the page to the width zooms in about the view's centre, which leaves the first page
+// scrolled to its middle and the report's title out of sight. Until the user scrolls, every change
+// of the scroll range (the fit after showing and maximising, a new page count) returns to the top.
+void keepAtTopUntilScrolled(QPrintPreviewWidget *preview)
+{
+    auto *view = preview->findChild<QGraphicsView *>();
+    if (!view)
+        return;
+    QScrollBar *bar = view->verticalScrollBar();
+    auto toTop = std::make_shared<QMetaObject::Connection>();
+    // The view re-centres itself after the range has changed, so the return waits for that.
+    *toTop = QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar] {
+        QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->minimum()); });
+    });
+    QObject::connect(bar, &QScrollBar::actionTriggered, bar, [toTop] { QObject::disconnect(*toTop); });
+}
+
 void preview(QWidget *parent, const Job &job)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -166,8 +187,10 @@ void preview(QWidget *parent, const Job &job)
     // Opened over the whole screen with the page as wide as the window: the default small
     // window at a third of the size is unreadable.
     dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
-    if (auto *view = dialog->findChild<QPrintPreviewWidget *>())
+    if (auto *view = dialog->findChild<QPrintPreviewWidget *>()) {
         view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        keepAtTopUntilScrolled(view);
+    }
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [&job](QPrinter *target) {
         // An exception must not cross the dialog's event loop: a failed page stays blank.
         try {

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QFile>
@@ -145,13 +147,23 @@ void TestPrinting::previewShowsTheDialogAndKeepsTheText()
     bool sawDialog = false;
     bool maximised = false;
     int zoomMode = -1;
+    int ticksShown = 0;
+    int scrolled = -1, scrollMin = 0, scrollMax = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+            // Looked at after the dialog has been shown, maximised and fitted for a while.
+            if (++ticksShown < 4)
+                return;
             sawDialog = true;
             maximised = dialog->isMaximized();
             if (auto *view = dialog->findChild<QPrintPreviewWidget *>())
                 zoomMode = int(view->zoomMode());
+            if (auto *graphics = dialog->findChild<QGraphicsView *>()) {
+                scrolled = graphics->verticalScrollBar()->value();
+                scrollMin = graphics->verticalScrollBar()->minimum();
+                scrollMax = graphics->verticalScrollBar()->maximum();
+            }
             dialog->reject();
         }
     });
@@ -161,6 +173,9 @@ void TestPrinting::previewShowsTheDialogAndKeepsTheText()
     // Readable at once: the whole screen, the page as wide as the window.
     QVERIFY(maximised);
     QCOMPARE(zoomMode, int(QPrintPreviewWidget::FitToWidth));
+    // Two pages as wide as the window scroll, and the first page's top (the title) is in sight.
+    QVERIFY2(scrollMax > scrollMin, qPrintable(QStringLiteral("range %1..%2").arg(scrollMin).arg(scrollMax)));
+    QCOMPARE(scrolled, scrollMin);
     QCOMPARE(printing::lastText(), printing::renderToText(twoPageJob()));
 }
 
