@@ -10,6 +10,7 @@
 #include "data/dm/uDM.h"
 #include "data/procs/Period.h"
 #include "data/procs/ReportProcs.h"
+#include "sales/SaleSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,33 +89,30 @@ public:
         return out;
     }
 
-    // The retail payment window's save with stock checking on (sales/SaleSave.cpp): numbers,
-    // takings, cost allocation per line, header, lines, "销售" movements, completed cost rows.
+    // The retail payment window's save with stock checking on (sales::saveSale, as "存盘Enter" runs
+    // it): numbers, takings, cost allocation, header, lines, "销售" movements, one transaction.
     void retailSale(const std::vector<Stocked> &lines, const QString &store)
     {
-        const QString saleNo = m_dm.GetSerialNo(kOperator, QStringLiteral("X"));
-        const QString movementNo = m_dm.GetSerialNo(kOperator, QStringLiteral("W"));
-        if (saleNo.isEmpty() || movementNo.isEmpty())
-            throw DbError(QStringLiteral("no serial number"));
+        sales::SaleDocument sale;
+        sale.operatorNo = kOperator;
+        sale.customerNo = QStringLiteral("000");
+        sale.storeNo = store;
         const Money price = Money::fromYuan(5);
-        Transaction tx(m_db);
-        m_db.exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)")
-                      .arg(m_db.nowExpr()),
-                  {saleNo, price.times(double(lines.size())).toDb(), kOperator});
-        for (const Stocked &l : lines)
-            require(m_dm.DayOver(saleNo, l.product, 1), "spDayOver");
-        m_db.exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHLX) VALUES (?, ?, ?, ?, %1, '000', 'L')")
-                      .arg(m_db.nowExpr()),
-                  {saleNo, price.times(double(lines.size())).toDb(), price.times(double(lines.size())).toDb(), kOperator});
         for (const Stocked &l : lines) {
-            m_db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO)"
-                                     " VALUES (?, ?, ?, ?, ?, ?, 100, ?, 'Z01')"),
-                      {saleNo, l.product, l.name, QStringLiteral("个"), 1.0, price.toDb(), price.toDb()});
-            require(m_dm.SaveSaleMovement(movementNo, saleNo, l.product, l.name, QStringLiteral("个"), 1, store), "销售");
-            require(m_dm.CompleteSaleCost(saleNo, l.product, l.name, QStringLiteral("个"), QStringLiteral("Z01"), price),
-                    "XSCBB");
+            sales::SaleLine line;
+            line.code = l.product;
+            line.name = l.name;
+            line.price = price;
+            line.count = 1;
+            line.unit = QStringLiteral("个");
+            line.staffNo = QStringLiteral("Z01");
+            sale.lines << line;
         }
-        tx.commit();
+        sale.due = price.times(double(lines.size()));
+        sale.handed = sale.due;
+        const sales::SaveResult r = sales::saveSale(m_db, m_dm, sale);
+        if (!r.saved())
+            throw DbError(QStringLiteral("sale refused: %1").arg(r.error));
     }
 
     void receipt(const std::vector<Stocked> &lines, const QString &store)

@@ -8,10 +8,16 @@
 // Beside it, in the same run and on the same database, the floor: the same five-line sale as plain
 // statements prepared once and reused through the same Qt driver (numbers, takings, header, lines,
 // cost rows from the oldest receipt lines, movements and stock), so every run prints project/floor.
+// The floor refuses what the project must refuse: a receipt line is never used beyond its quantity
+// and a store's stock never goes below zero (each checked by the row count of its UPDATE).
+// Then the same for a goods receipt of ten lines (stock::saveReceipt against bench/receipt_floor.cpp).
+// Both tables print the statements per save: the project's counted by Db (run, and prepared when the
+// statement cache had to prepare one), the floor's by hand. On PostgreSQL each is one round trip.
 // Each engine gets a fresh database (PostgreSQL: tw_bench_sales on localhost:5432, user sa,
 // password from PGPASSWORD) with five products in stock; the sales accumulate, so the later runs
 // work on a growing database. Prints the median and the 95th percentile per engine as Markdown.
 #include "data/Schema.h"
+#include "bench/receipt_floor.h"
 #include "data/dm/uDM.h"
 #include "sales/SaleSave.h"
 
@@ -108,7 +114,7 @@ public:
         prepare(m_product, QStringLiteral("SELECT CBJG FROM SPB WHERE SPNO = ?"));
         prepare(m_receiptLine, QStringLiteral("SELECT MXID, JHDNO FROM JHDMXB WHERE SPNO = ? AND SL > XSSL ORDER BY MXID LIMIT 1")
                                    + (postgres ? QStringLiteral(" FOR UPDATE") : QString()));
-        prepare(m_takeReceipt, QStringLiteral("UPDATE JHDMXB SET XSSL = XSSL + ? WHERE MXID = ?"));
+        prepare(m_takeReceipt, QStringLiteral("UPDATE JHDMXB SET XSSL = XSSL + ? WHERE MXID = ? AND SL - XSSL >= ?"));
         prepare(m_cost, QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, DJ, ZJE, CZDATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, %1)").arg(now));
         prepare(m_header, QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX) "
@@ -116,10 +122,10 @@ public:
         QStringList five(5, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         prepare(m_lines, QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) VALUES ")
                              + five.join(u", "));
-        QStringList moves(5, QStringLiteral("(?, ?, ?, ?, ?, ?, '001', '销售', ?)"));
-        prepare(m_movements, QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO) VALUES ")
+        QStringList moves(5, QStringLiteral("(?, ?, ?, ?, ?, ?, '001', '销售', ?, %1)").arg(now));
+        prepare(m_movements, QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, CZRQ) VALUES ")
                                  + moves.join(u", "));
-        prepare(m_stock, QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? WHERE CKNO = '001' AND SPNO = ?"));
+        prepare(m_stock, QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? WHERE CKNO = '001' AND SPNO = ? AND CKKCSL >= ?"));
     }
 
     void save(const sales::SaleDocument &sale)
@@ -152,7 +158,9 @@ public:
             m_receiptLine.finish();
             m_takeReceipt.bindValue(0, n);
             m_takeReceipt.bindValue(1, mxid);
+            m_takeReceipt.bindValue(2, n);
             exec(m_takeReceipt);
+            requireOneRow(m_takeReceipt);
             const QVariantList values{saleNo, receiptNo, l.code, l.name, l.unit, l.staffNo, n, price.toDb(),
                                       price.times(n).toDb(), cost.toDb(), cost.times(n).toDb()};
             for (int i = 0; i < values.size(); ++i)
@@ -180,10 +188,14 @@ public:
         for (const sales::SaleLine &l : sale.lines) {
             m_stock.bindValue(0, l.count);
             m_stock.bindValue(1, l.code);
+            m_stock.bindValue(2, l.count);
             exec(m_stock);
+            requireOneRow(m_stock);
         }
         run(QStringLiteral("COMMIT"));
     }
+
+    qint64 statements() const { return m_statements; }
 
 private:
     void prepare(QSqlQuery &q, const QString &sql)
@@ -192,13 +204,20 @@ private:
         if (!q.prepare(sql))
             throw DbError(QStringLiteral("floor: ") + q.lastError().text());
     }
-    static void exec(QSqlQuery &q)
+    static void requireOneRow(QSqlQuery &q)
     {
+        if (q.numRowsAffected() != 1)
+            throw DbError(QStringLiteral("floor: refused, not enough left for ") + q.lastQuery());
+    }
+    void exec(QSqlQuery &q)
+    {
+        ++m_statements;
         if (!q.exec())
             throw DbError(QStringLiteral("floor: ") + q.lastError().text() + QStringLiteral(" in ") + q.lastQuery());
     }
     void run(const QString &sql)
     {
+        ++m_statements;
         QSqlQuery q(m_db);
         if (!q.exec(sql))
             throw DbError(QStringLiteral("floor: ") + q.lastError().text());
@@ -216,6 +235,7 @@ private:
 
     QSqlDatabase m_db;
     bool m_postgres;
+    qint64 m_statements = 0;
     QSqlQuery m_serial, m_lockStock, m_takings, m_product, m_receiptLine, m_takeReceipt, m_cost, m_header, m_lines,
         m_movements, m_stock;
 };
@@ -253,8 +273,10 @@ int main(int argc, char *argv[])
     const int cache = parser.value(QStringLiteral("cache")).toInt();
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
-    std::printf("| engine | synchronous | statement cache | saves | median ms | p95 ms | floor median ms | project/floor |\n"
-                "|---|---|---|---|---|---|---|---|\n");
+    std::printf("| engine | synchronous | statement cache | saves | median ms | p95 ms | floor median ms | project/floor "
+                "| statements/save (prepared) | floor statements/save |\n"
+                "|---|---|---|---|---|---|---|---|---|---|\n");
+    std::vector<std::pair<QString, benchfloor::Timings>> receipts;
     for (const QString &engine : parser.value(QStringLiteral("engines")).split(u',', Qt::SkipEmptyParts)) {
         try {
             const DbConfig config = configFor(engine, parser.value(QStringLiteral("dir")));
@@ -274,31 +296,52 @@ int main(int argc, char *argv[])
             // and the same load on the machine.
             std::vector<double> ms;
             std::vector<double> floorMs;
+            qint64 executed = 0;
+            qint64 prepared = 0;
+            qint64 floorStatements = 0;
             for (int i = 0; i < runs + 5; ++i) {
+                const Db::Counts before = db.counts();
+                const qint64 floorBefore = floor.statements();
                 QElapsedTimer t;
                 t.start();
                 const sales::SaveResult r = sales::saveSale(db, dm, sale);
                 const double elapsed = double(t.nsecsElapsed()) / 1e6;
                 if (!r.saved())
                     throw DbError(QStringLiteral("save %1 failed: %2").arg(i).arg(r.error));
+                const Db::Counts after = db.counts();
                 t.restart();
                 floor.save(sale);
                 const double floorElapsed = double(t.nsecsElapsed()) / 1e6;
                 if (i >= 5) { // warm-up saves are not counted
                     ms.push_back(elapsed);
                     floorMs.push_back(floorElapsed);
+                    executed += after.executed - before.executed;
+                    prepared += after.prepared - before.prepared;
+                    floorStatements += floor.statements() - floorBefore;
                 }
             }
             const double median = percentile(ms, 0.5);
             const double floorMedian = percentile(floorMs, 0.5);
-            std::printf("| %s | %s | %d | %d | %.2f | %.2f | %.2f | %.2f |\n", qPrintable(engine),
+            std::printf("| %s | %s | %d | %d | %.2f | %.2f | %.2f | %.2f | %.1f (%.1f) | %.1f |\n", qPrintable(engine),
                         db.isSqlite() ? qPrintable(synchronous.toLower()) : "-", cache, runs, median,
-                        percentile(ms, 0.95), floorMedian, median / floorMedian);
+                        percentile(ms, 0.95), floorMedian, median / floorMedian, double(executed) / runs,
+                        double(prepared) / runs, double(floorStatements) / runs);
             std::fflush(stdout);
+            receipts.emplace_back(engine, benchfloor::timeReceipts(db, dm, runs, 5));
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(engine), e.what());
             return 1;
         }
+    }
+    std::printf("\n| engine | goods receipts, 10 lines | median ms | p95 ms | floor median ms | project/floor "
+                "| statements/save (prepared) | floor statements/save |\n"
+                "|---|---|---|---|---|---|---|---|\n");
+    for (const auto &[engine, t] : receipts) {
+        const double median = percentile(t.projectMs, 0.5);
+        const double floorMedian = percentile(t.floorMs, 0.5);
+        std::printf("| %s | %d | %.2f | %.2f | %.2f | %.2f | %.1f (%.1f) | %.1f |\n", qPrintable(engine),
+                    int(t.projectMs.size()), median, percentile(t.projectMs, 0.95), floorMedian, median / floorMedian,
+                    t.projectStatements, t.projectPrepared, t.floorStatements);
     }
     return 0;
 }

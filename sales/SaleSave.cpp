@@ -4,10 +4,9 @@
 #include "core/Log.h"
 #include "data/ColumnWidths.h"
 #include "data/dm/uDM.h"
+#include "data/procs/Batch.h"
 #include "data/procs/Procedures.h"
 #include "sales/TillLogic.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -155,8 +154,13 @@ std::optional<QString> sysVariableRow(Db &db, const QString &name)
 {
     try {
         QSqlQuery q = db.exec(QStringLiteral("SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = ?"), {name});
+        std::optional<QString> value;
         if (q.next())
-            return q.value(0).toString();
+            value = q.value(0).toString();
+        // Read to the end: the connection's cached statement is free for the next save (otherwise
+        // PostgreSQL would prepare it again every time).
+        q.finish();
+        return value;
     } catch (const DbError &) {
     }
     return std::nullopt;
@@ -271,11 +275,13 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             // Each line's cost rows are written complete with its own price: the same product may stand
             // on two lines at different prices. Receipt lines are locked in product-code order.
             if (checkStore) {
+                QList<procs::SaleCostLine> costLines;
                 for (int i : std::as_const(lockOrder)) {
                     const SaleLine &line = lines.at(i);
-                    procs::spDayOver(db, result.saleNo, doc.operatorNo, line.code, line.count,
-                                     procs::SaleLinePrice{line.name, line.unit, line.staffNo, line.price});
+                    costLines.append({line.code, line.count,
+                                      procs::SaleLinePrice{line.name, line.unit, line.staffNo, line.price}});
                 }
+                procs::bookSaleCosts(db, result.saleNo, doc.operatorNo, costLines);
             }
 
             const Money received = retail ? amounts->handed : amounts->received();
@@ -302,22 +308,15 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
 
             if (checkStore) {
                 procs::requireStore(db, doc.storeNo);
-                // spDayOver has read each product: the movements do not read them again.
-                QHash<QString, double> booked; // per product, by the earlier lines of this sale
+                // bookSaleCosts has read each product: the movements do not read them again. A shortage
+                // names what the store held for this sale, before its own earlier lines of the product.
+                QList<procs::Movement> movements;
                 for (int i : std::as_const(lockOrder)) {
                     const SaleLine &line = lines.at(i);
-                    try {
-                        procs::bookMovement(db,
-                                            {result.movementNo, result.saleNo, line.code, line.name, line.unit,
-                                             line.count, doc.storeNo, QStringLiteral("销售"), doc.operatorNo},
-                                            true);
-                    } catch (procs::StockShortage &e) {
-                        // What the store held for this sale: before its own earlier lines of the product.
-                        e.left += booked.value(line.code);
-                        throw;
-                    }
-                    booked[line.code] += line.count;
+                    movements.append({result.movementNo, result.saleNo, line.code, line.name, line.unit, line.count,
+                                      doc.storeNo, QStringLiteral("销售"), doc.operatorNo});
                 }
+                procs::bookMovements(db, movements);
             }
 
             if (!retail) {

@@ -79,12 +79,15 @@ struct LockSet
             }
             db.exec(QStringLiteral("SELECT MXID FROM JHDMXB WHERE SPNO = ? AND JHDNO IN (%1) ORDER BY MXID FOR UPDATE")
                         .arg(marks.join(u", ")),
-                    values);
+                    values)
+                .finish();
         }
+        // Each lock read is finished at once, so that the cached statement serves the per-line
+        // savers' own lock of the party (the same text) instead of being prepared again each time.
         for (const QString &s : suppliers)
-            db.exec(QStringLiteral("SELECT 1 FROM CSB WHERE CSNO = ? FOR NO KEY UPDATE"), {s});
+            db.exec(QStringLiteral("SELECT 1 FROM CSB WHERE CSNO = ? FOR NO KEY UPDATE"), {s}).finish();
         for (const QString &c : customers)
-            db.exec(QStringLiteral("SELECT 1 FROM KHB WHERE KHNO = ? FOR NO KEY UPDATE"), {c});
+            db.exec(QStringLiteral("SELECT 1 FROM KHB WHERE KHNO = ? FOR NO KEY UPDATE"), {c}).finish();
     }
 };
 

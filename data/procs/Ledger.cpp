@@ -52,10 +52,12 @@ Latest latestEntry(Db &db, const LedgerTable &t, const QString &partyNo)
                                          "ORDER BY XH DESC, JSNO DESC LIMIT 1")
                               .arg(t.table, t.partyColumn),
                           {partyNo});
-    if (!q.next())
-        return {};
-    return {Money::fromDb(q.value(0)), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
-            q.value(4).toString()};
+    Latest latest;
+    if (q.next())
+        latest = {Money::fromDb(q.value(0)), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
+                  q.value(4).toString()};
+    q.finish(); // the cached statement is free for the next line of the document
+    return latest;
 }
 
 void insertEntry(Db &db, const LedgerTable &t, const QString &entryNo, const QString &partyNo, const QString &summary,
