@@ -118,10 +118,14 @@ TillWindow::TillWindow(TillKind kind, QWidget *owner) : TfrmBase(owner), m_kind(
 void TillWindow::buildControls()
 {
     const bool retail = m_kind == TillKind::Retail;
-    auto *root = new QHBoxLayout(pnBaseHint);
+    // The entry fields and the pick lists side by side above, the sale's lines across the whole
+    // width below: on an 800×600 screen the grid shows every column and several lines.
+    auto *root = new QVBoxLayout(pnBaseHint);
+    auto *top = new QHBoxLayout;
+    root->addLayout(top);
     auto *left = new QVBoxLayout;
     left->setSpacing(4);
-    root->addLayout(left, 3);
+    top->addLayout(left, 3);
 
     auto *storeBox = new QGroupBox(QStringLiteral("当前销售货位"), pnBaseHint);
     auto *storeLayout = new QHBoxLayout(storeBox);
@@ -129,28 +133,29 @@ void TillWindow::buildControls()
     lcbRetailStore = new QComboBox(storeBox);
     lcbRetailStore->setObjectName(QStringLiteral("lcbRetailStore"));
     storeLayout->addWidget(lcbRetailStore);
+    storeBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
+    // Two fields to a row: label, field, unit, then the same again.
     auto *form = new QGridLayout;
-    form->setVerticalSpacing(2); // with the lines below, the till fits a 600-high screen
+    form->setVerticalSpacing(2);
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(4, 1);
     int row = 0;
-    auto addRow = [&](const QString &label, QWidget *w, const QString &after = QString(), QWidget *extra = nullptr) {
-        form->addWidget(new QLabel(label, pnBaseHint), row, 0);
-        form->addWidget(w, row, 1);
-        if (extra)
-            form->addWidget(extra, row, 2);
-        else if (!after.isEmpty())
-            form->addWidget(new QLabel(after, pnBaseHint), row, 2);
-        ++row;
+    auto place = [&](int column, const QString &label, QWidget *w, const QString &after = QString(), int span = 1) {
+        form->addWidget(new QLabel(label, pnBaseHint), row, column);
+        form->addWidget(w, row, column + 1, 1, span);
+        if (!after.isEmpty())
+            form->addWidget(new QLabel(after, pnBaseHint), row, column + 2);
     };
 
     if (retail) {
         edNameText = makeEdit(pnBaseHint, "edName");
         edits::limitWidth(edNameText, 12);
-        addRow(QStringLiteral("客户姓名："), edNameText);
+        place(0, QStringLiteral("客户姓名："), edNameText);
     } else {
         edNameList = new QComboBox(pnBaseHint);
         edNameList->setObjectName(QStringLiteral("edName"));
-        addRow(QStringLiteral("客户姓名："), edNameList);
+        place(0, QStringLiteral("客户姓名："), edNameList);
     }
     edPhone = makeEdit(pnBaseHint, "edPhone");
     edAdress = makeEdit(pnBaseHint, "edAdress");
@@ -162,8 +167,10 @@ void TillWindow::buildControls()
         setDataBound(edPhone);
         setDataBound(edAdress);
     }
-    addRow(QStringLiteral("联系电话："), edPhone);
-    addRow(QStringLiteral("联系地址："), edAdress);
+    place(3, QStringLiteral("联系电话："), edPhone);
+    ++row;
+    place(0, QStringLiteral("联系地址："), edAdress, QString(), 4);
+    ++row;
 
     edOffNO = makeEdit(pnBaseHint, "edOffNO");
     edits::limitWidth(edOffNO, 3);
@@ -173,41 +180,46 @@ void TillWindow::buildControls()
     lbOff->setObjectName(QStringLiteral("lbOff"));
     form->addWidget(lbOff, row, 0);
     form->addWidget(edOffNO, row, 1);
-    form->addWidget(edOffName, row, 2);
+    form->addWidget(edOffName, row, 3, 1, 2);
     ++row;
 
     edSellCount = makeEdit(pnBaseHint, "edSellCount");
     makeReadOnly(edSellCount);
     makeYellow(edSellCount);
-    addRow(QStringLiteral("可售数量"), edSellCount);
+    place(0, QStringLiteral("可售数量"), edSellCount);
+    edDw = makeEdit(pnBaseHint, "edDw");
+    makeReadOnly(edDw);
+    place(3, QStringLiteral("单位"), edDw);
+    ++row;
 
     edProductNo = makeEdit(pnBaseHint, "edProductNo");
     edProductNo->setMaxLength(20);
     makeYellow(edProductNo);
-    addRow(QStringLiteral("商品编码："), edProductNo);
+    place(0, QStringLiteral("商品编码："), edProductNo);
     edProductName = makeEdit(pnBaseHint, "edProductName");
     makeReadOnly(edProductName);
-    addRow(QStringLiteral("商品名称："), edProductName);
-    edDw = makeEdit(pnBaseHint, "edDw");
-    makeReadOnly(edDw);
-    addRow(QStringLiteral("单位"), edDw);
+    place(3, QStringLiteral("商品名称："), edProductName);
+    ++row;
+
     edPrice = makeEdit(pnBaseHint, "edPrice");
     makeYellow(edPrice, QColor(0x8b, 0x00, 0x8b)); // dark magenta: legible on yellow
-    addRow(QStringLiteral("商 品 价："), edPrice, QStringLiteral("元"));
+    place(0, QStringLiteral("商 品 价："), edPrice, QStringLiteral("元"));
     edCount = makeEdit(pnBaseHint, "edCount");
     makeYellow(edCount);
-    addRow(QStringLiteral("数量："), edCount, QStringLiteral("个"));
+    place(3, QStringLiteral("数量："), edCount, QStringLiteral("个"));
+    ++row;
 
     pnSellsCount = new QLabel(QStringLiteral("0"), pnBaseHint);
     pnSellsCount->setObjectName(QStringLiteral("pnSellsCount"));
     pnSellsCount->setFrameShape(QFrame::Panel);
     pnSellsCount->setFrameShadow(QFrame::Sunken);
-    addRow(QStringLiteral("销售记录："), pnSellsCount, QStringLiteral("条"));
+    place(0, QStringLiteral("销售记录："), pnSellsCount, QStringLiteral("条"));
     pnSellsName = new QLabel(pnBaseHint);
     pnSellsName->setObjectName(QStringLiteral("pnSellsName"));
     pnSellsName->setFrameShape(QFrame::Panel);
     pnSellsName->setFrameShadow(QFrame::Sunken);
-    addRow(QStringLiteral("收银员："), pnSellsName);
+    place(3, QStringLiteral("收银员："), pnSellsName);
+    ++row;
     pnSaleTotal = new QLabel(pnBaseHint);
     pnSaleTotal->setObjectName(QStringLiteral("pnSaleTotal"));
     pnSaleTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -215,7 +227,7 @@ void TillWindow::buildControls()
     totalFont.setPointSize(20);
     totalFont.setBold(true);
     pnSaleTotal->setFont(totalFont);
-    form->addWidget(pnSaleTotal, row, 0, 1, 3);
+    form->addWidget(pnSaleTotal, row, 0, 1, 6);
     ++row;
 
     edMemPrice = makeEdit(pnBaseHint, "edMemPrice");
@@ -257,11 +269,11 @@ void TillWindow::buildControls()
         sgSellsData->setColumnHidden(c, widths.at(c) == 0);
     }
     sgSellsData->horizontalHeader()->setStretchLastSection(true);
-    sgSellsData->setMinimumHeight(84); // the heading and three lines
-    left->addWidget(sgSellsData, 1);
+    sgSellsData->setMinimumHeight(124); // the heading and five lines
+    root->addWidget(sgSellsData, 1);
 
     auto *right = new QVBoxLayout;
-    root->addLayout(right, 2);
+    top->addLayout(right, 2);
     DBGrid1 = new QTableView(pnBaseHint);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -271,6 +283,9 @@ void TillWindow::buildControls()
     qyOff = new QSqlQueryModel(this);
     qyOff->setObjectName(QStringLiteral("qyOff"));
     DBGrid1->setModel(qyOff);
+    // The pick lists take the height of the entry fields beside them, never more.
+    DBGrid1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    DBGrid1->setMinimumHeight(60);
     right->addWidget(DBGrid1, 1);
     auto *orderCaption = new QLabel(QStringLiteral("选择进货单"), pnBaseHint);
     orderCaption->setStyleSheet(QStringLiteral("QLabel { color: blue; font-weight: bold; font-size: 16pt; }"));
@@ -285,6 +300,8 @@ void TillWindow::buildControls()
     sgInOrder->setColumnWidth(0, 99);
     sgInOrder->setColumnWidth(1, 75);
     sgInOrder->setColumnWidth(2, 61);
+    sgInOrder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    sgInOrder->setMinimumHeight(60);
     right->addWidget(sgInOrder, 1);
 
     // Enter walks the entry fields in this order.
