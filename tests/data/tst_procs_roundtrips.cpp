@@ -1,0 +1,123 @@
+// Statements per save, counted by Db: on PostgreSQL each statement run or prepared is one round trip
+// to the server. Once a save has run, the next one prepares nothing (every statement comes from the
+// connection's cache: no read is left half-read to block it) and runs no more statements than the
+// whole-sale procedures need.
+#include "data/dm/uDM.h"
+#include "sales/SaleSave.h"
+#include "stock/MovementSave.h"
+#include "tests/data/ShopFixture.h"
+#include "tests/support/TestDb.h"
+
+#include <QTest>
+
+namespace {
+
+struct Env
+{
+    explicit Env(const QString &engine)
+        : tdb(engine), db(tdb.connect(QStringLiteral("roundtrips"))), dm(*db, [] { return QStringLiteral("001"); })
+    {
+        shop::seed(*db);
+    }
+    testdb::TestDatabase tdb;
+    std::unique_ptr<Db> db;
+    TfrmDM dm;
+};
+
+sales::SaleDocument fiveLineSale()
+{
+    sales::SaleDocument d;
+    d.operatorNo = QStringLiteral("001");
+    d.customerNo = QStringLiteral("000");
+    d.storeNo = QStringLiteral("001");
+    for (int i = 1; i <= 5; ++i) {
+        sales::SaleLine l;
+        l.code = QStringLiteral("P%1").arg(i);
+        l.name = QStringLiteral("商品%1").arg(i);
+        l.price = Money::fromYuan(3);
+        l.count = 1;
+        l.unit = QStringLiteral("个");
+        l.staffNo = QStringLiteral("Y01");
+        d.lines << l;
+    }
+    d.due = Money::fromYuan(15);
+    d.handed = Money::fromYuan(20);
+    return d;
+}
+
+stock::ReceiptDocument tenLineReceipt()
+{
+    stock::ReceiptDocument d;
+    d.supplierNo = QStringLiteral("S01");
+    d.handlerNo = QStringLiteral("Z01");
+    d.date = QDateTime::currentDateTime();
+    for (int i = 1; i <= 10; ++i)
+        d.lines.append({QStringLiteral("P%1").arg(i), QStringLiteral("商品%1").arg(i), QStringLiteral("个"),
+                        Money::fromYuan(2), 4.0, QStringLiteral("001")});
+    return d;
+}
+
+// What one save cost: statements run and prepared.
+template <typename Save>
+Db::Counts countsOf(Db &db, Save save)
+{
+    const Db::Counts before = db.counts();
+    save();
+    const Db::Counts after = db.counts();
+    return {after.executed - before.executed, after.prepared - before.prepared};
+}
+
+} // namespace
+
+class TestProcsRoundTrips : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saleSave_data() { testdb::addEngineRows(); }
+    void saleSave()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        shop::receive(db, QStringLiteral("S01"),
+                      {{QStringLiteral("P1"), 10, QStringLiteral("1.00")}, {QStringLiteral("P2"), 10, QStringLiteral("1.00")},
+                       {QStringLiteral("P3"), 10, QStringLiteral("1.00")}, {QStringLiteral("P4"), 10, QStringLiteral("1.00")},
+                       {QStringLiteral("P5"), 10, QStringLiteral("1.00")}});
+        const sales::SaleDocument sale = fiveLineSale();
+        const auto save = [&] { QVERIFY(sales::saveSale(db, env.dm, sale).saved()); };
+        const Db::Counts first = countsOf(db, save);
+        QVERIFY(first.prepared > 0); // the cache starts empty: the count sees the prepares
+        for (int i = 0; i < 2; ++i) {
+            const Db::Counts next = countsOf(db, save);
+            QCOMPARE(next.prepared, qint64(0));
+            QCOMPARE(next.executed, first.executed);
+        }
+        // BEGIN, two numbers, the stock check setting, the stock lock (PostgreSQL), takings, the cost prices,
+        // per line the oldest receipt line and its update, the cost rows, header, lines, the store, per line
+        // the stock, the movements, COMMIT.
+        QCOMPARE(first.executed, qint64(db.isPostgres() ? 28 : 27));
+        QCOMPARE(shop::stock(db, QStringLiteral("P3")), 7.0);
+    }
+
+    void receiptSave_data() { testdb::addEngineRows(); }
+    void receiptSave()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        const stock::ReceiptDocument receipt = tenLineReceipt();
+        const auto save = [&] { QVERIFY(stock::saveReceipt(db, env.dm, QStringLiteral("001"), receipt).saved()); };
+        const Db::Counts first = countsOf(db, save);
+        QVERIFY(first.prepared > 0);
+        for (int i = 0; i < 2; ++i) {
+            const Db::Counts next = countsOf(db, save);
+            QCOMPARE(next.prepared, qint64(0));
+            QCOMPARE(next.executed, first.executed);
+        }
+        QCOMPARE(shop::stock(db, QStringLiteral("P10")), 12.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcsRoundTrips)
+#include "tst_procs_roundtrips.moc"
