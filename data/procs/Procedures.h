@@ -83,7 +83,8 @@ public:
 };
 
 // Writes one movement row and books it against YPDSJB (creating the row when missing), exactly once.
-// The only function that writes QTJHDMXB. Throws StockShortage for a kind that refuses going below zero.
+// With its whole-document form bookMovements (data/procs/Batch.h) the only writer of QTJHDMXB. Throws
+// StockShortage for a kind that refuses going below zero.
 void bookMovement(Db &db, const Movement &m);
 // The same when the caller has already checked in this transaction that product and store exist
 // (a document reads each product once per line).
