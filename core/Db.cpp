@@ -403,6 +403,8 @@ QSqlQuery Db::preparedQuery(const QString &sql, bool finishes)
     // so outside a transaction only statements that end inside this call (writes, and scalar()'s
     // reads) are kept there. Inside one the transaction holds its snapshot anyway, and its end
     // resets every kept read (resetCachedReads), so the reads of a document's save are kept too.
+    // On PostgreSQL the same reset lets the next transaction reuse a statement a caller left
+    // half-read, where it would otherwise be busy and prepared again.
     const bool cacheable = m_cacheSize > 0 && (isPostgres() || finishes || m_inTransaction || !isSelectText(sql));
     if (cacheable) {
         auto it = m_cache.find(sql);
@@ -518,8 +520,6 @@ void Db::begin()
 
 void Db::resetCachedReads()
 {
-    if (!isSqlite())
-        return;
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         if (it->query.isActive() && it->query.isSelect())
             it->query.finish();

@@ -133,7 +133,8 @@ public:
     Counts counts() const { return m_counts; }
 
 private:
-    // SQLite: resets the kept statements that return rows, so no read outlives its transaction.
+    // Resets the kept statements that return rows, so no read outlives its transaction (SQLite: no old
+    // snapshot held open; PostgreSQL: the statement is free for reuse instead of prepared again).
     void resetCachedReads();
     void check(QSqlQuery &q, bool ok, const QString &sql);
     QSqlQuery run(const QString &sql, const QVariantList &values, bool finishes);

@@ -526,12 +526,17 @@ void TestReliability::readsKeptInATransactionEndWithIt()
     Shop s(engine);
     auto other = s.tdb.connect(QStringLiteral("other"));
     const QString list = QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO >= ? ORDER BY SPNO");
+    qint64 preparedAfterFirst = 0;
     for (int round = 0; round < 2; ++round) {
         Transaction tx(*s.db);
         QSqlQuery q = s.db->exec(list, {QStringLiteral("P")});
         QVERIFY(q.next()); // only the first of several rows is read
         tx.commit();
+        if (round == 0)
+            preparedAfterFirst = s.db->counts().prepared;
     }
+    // The half-read statement was ended with its transaction, so the second round reused it.
+    QCOMPARE(s.db->counts().prepared, preparedAfterFirst);
     const int kept = s.db->cachedStatements();
     QVERIFY(kept > 0);
     other->exec(QStringLiteral("UPDATE SPB SET SPNAME = ? WHERE SPNO = ?"), {QStringLiteral("新名"), QStringLiteral("P1")});
