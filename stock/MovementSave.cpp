@@ -3,6 +3,7 @@
 #include "core/Db.h"
 #include "core/DocumentSave.h"
 #include "data/dm/uDM.h"
+#include "data/procs/Batch.h"
 #include "data/procs/Procedures.h"
 
 #include <QHash>
@@ -94,6 +95,11 @@ struct LockSet
 SaveResult saveLocked(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
                       const QList<int> &lineOrder, const LockSet &locks, const LineSaver &saveLine);
 
+// Saves the whole document with its numbers, after the locks; false refuses it (no line to blame).
+using WholeSaver = std::function<bool(const QStringList &numbers)>;
+SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
+                     const LockSet &locks, const WholeSaver &saveAll);
+
 } // namespace
 
 SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
@@ -104,11 +110,28 @@ SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QSt
 
 namespace {
 
-SaveResult saveLocked(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
+struct Refused
+{
+    int line = -1;
+};
+
+SaveResult saveLocked(Db &db, TfrmDM &, const QString &operatorNo, const QStringList &serialTypes,
                       const QList<int> &lineOrder, const LockSet &locks, const LineSaver &saveLine)
 {
+    return saveWhole(db, operatorNo, serialTypes, !lineOrder.isEmpty(), locks, [&](const QStringList &numbers) {
+        for (int line : lineOrder) {
+            if (!saveLine(numbers, line))
+                throw Refused{line};
+        }
+        return true;
+    });
+}
+
+SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
+                     const LockSet &locks, const WholeSaver &saveAll)
+{
     SaveResult result;
-    if (lineOrder.isEmpty()) {
+    if (!hasLines) {
         result.status = SaveStatus::NoLines;
         return result;
     }
@@ -121,9 +144,11 @@ SaveResult saveLocked(Db &db, TfrmDM &dm, const QString &operatorNo, const QStri
             throw Stop{SaveStatus::NoNumber};
         }
         locks.lock(db);
-        for (int line : lineOrder) {
-            if (!saveLine(result.numbers, line))
-                throw Stop{SaveStatus::Refused, line};
+        try {
+            if (!saveAll(result.numbers))
+                throw Stop{SaveStatus::Refused};
+        } catch (const Refused &r) {
+            throw Stop{SaveStatus::Refused, r.line};
         }
         return result.numbers.value(0);
     };
@@ -186,15 +211,18 @@ QList<int> byStoreAndProduct(const QList<Line> &lines)
 
 SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const ReceiptDocument &doc)
 {
-    LockSet locks = stockOf(doc.lines);
-    locks.suppliers.insert(doc.supplierNo);
-    return saveLocked(db, dm, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
-                        byStoreAndProduct(doc.lines), locks, [&](const QStringList &n, int i) {
-                            const ReceiptLine &l = doc.lines.at(i);
-                            return dm.SaveInStore(n.at(0), n.at(1), doc.supplierDocNo, doc.supplierNo, doc.handlerNo,
-                                                  doc.date, doc.remark, l.productNo, l.productName, l.unit,
-                                                  l.quantity, l.price, n.at(2), l.storeNo);
-                        });
+    // The whole receipt in one call, its lines in lock order: it locks their stock rows, then the
+    // supplier, itself (the canonical order), and writes the same rows as one SaveInStore per line.
+    return saveWhole(db, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
+                     !doc.lines.isEmpty(), LockSet{}, [&](const QStringList &n) {
+                         procs::InStoreDocument d{n.at(0), n.at(1), doc.supplierDocNo, doc.supplierNo, doc.handlerNo,
+                                                  doc.date, doc.remark, n.at(2), operatorNo, {}};
+                         for (int i : byStoreAndProduct(doc.lines)) {
+                             const ReceiptLine &l = doc.lines.at(i);
+                             d.lines.append({l.productNo, l.productName, l.unit, l.quantity, l.price, l.storeNo});
+                         }
+                         return dm.SaveInStoreDocument(d);
+                     });
 }
 
 SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<TransferLine> &lines)

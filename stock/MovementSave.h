@@ -69,6 +69,7 @@ struct ReceiptDocument
     QList<ReceiptLine> lines;
 };
 // Numbers "J" (the receipt), "F" (the supplier's account entry), "W" (the movement).
+// The receipt is written as a whole (TfrmDM::SaveInStoreDocument), its lines in lock order.
 SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const ReceiptDocument &doc);
 
 struct TransferLine

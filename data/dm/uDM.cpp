@@ -1,6 +1,7 @@
 #include "data/dm/uDM.h"
 
 #include "core/Settings.h"
+#include "data/procs/Batch.h"
 #include "data/procs/Period.h"
 #include "data/procs/Procedures.h"
 #include "data/procs/ReportProcs.h"
@@ -180,6 +181,15 @@ bool TfrmDM::SaveInStore(const QString &receiptNo, const QString &supplierEntryN
         procs::spSaveInStore(m_db, {receiptNo, supplierEntryNo, supplierDocNo, supplierNo, handlerNo, documentDate,
                                     remark, productNo, productName, unit, quantity, price, movementNo, storeNo,
                                     operatorNo()});
+    });
+}
+
+bool TfrmDM::SaveInStoreDocument(const procs::InStoreDocument &document)
+{
+    return attempt([&] {
+        procs::InStoreDocument d = document;
+        d.operatorNo = operatorNo();
+        procs::saveInStoreDocument(m_db, d);
     });
 }
 

@@ -13,6 +13,10 @@
 #include <array>
 #include <functional>
 
+namespace procs {
+struct InStoreDocument;
+}
+
 // One row of the statistics that the chart windows read.
 struct StatRow
 {
@@ -85,6 +89,9 @@ public:
                      const QString &supplierNo, const QString &handlerNo, const QDateTime &documentDate,
                      const QString &remark, const QString &productNo, const QString &productName, const QString &unit,
                      double quantity, Money price, const QString &movementNo, const QString &storeNo);
+    // The whole receipt at once (procs::saveInStoreDocument): the same rows as SaveInStore per line in
+    // the given order. The acting operator is filled in here.
+    bool SaveInStoreDocument(const procs::InStoreDocument &document);
     bool SaveAuditingOrder(const QString &receiptSerialNo, const QString &productSerialNo, int quantity, Money price);
     bool SaveOutStore(const QString &documentNo, const QString &productNo, const QString &productName, int quantity,
                       const QString &outType, const QString &movementNo, const QString &storeNo);

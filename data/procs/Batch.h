@@ -13,7 +13,9 @@ namespace procs {
 // the stock of each is changed as bookMovement changes it (refused below zero for the kinds that
 // refuse it, StockShortage naming what the store held before this document's earlier movements of
 // the same product and store), then every movement row is written in one statement, in the given
-// order. The caller has checked in this transaction that the products and stores exist.
+// order. Movements of kinds that never refuse are added to their stock rows several rows to a
+// statement, each row still one movement at a time in the given order. The caller has checked in
+// this transaction that the products and stores exist.
 void bookMovements(Db &db, const QList<Movement> &movements);
 
 // One sale line for bookSaleCosts: the product, its quantity and the selling side of its cost rows.
@@ -30,5 +32,36 @@ struct SaleCostLine
 // and the cost rows of the whole sale are written in one statement. The same rows as spDayOver
 // called line by line.
 void bookSaleCosts(Db &db, const QString &saleNo, const QString &operatorNo, const QList<SaleCostLine> &lines);
+
+// One line of a goods receipt for saveInStoreDocument.
+struct InStoreItem
+{
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    Money price;
+    QString storeNo;
+};
+// A goods receipt: the header's values once, its lines in the caller's canonical lock order.
+struct InStoreDocument
+{
+    QString receiptNo;        // J: JHDSJB/JHDMXB.JHDNO
+    QString supplierEntryNo;  // F: GYSJSWLB.JSNO
+    QString supplierDocNo;    // JHNO, the supplier's own number
+    QString supplierNo;       // CSNO
+    QString handlerNo;        // JBR (staff); may be empty
+    QDateTime documentDate;
+    QString remark;
+    QString movementNo;       // W
+    QString operatorNo;
+    QList<InStoreItem> lines;
+};
+// spSaveInStore for every line of a receipt, in the given order: the same checks and refusals, all
+// made before anything is written (the products in one statement, the stores in one), then the header
+// (when the receipt is new), the lines in one statement, the stock and movements through
+// bookMovements, and the supplier's account entry posted once with the receipt's total, as the
+// per-line calls leave it. The same rows as spSaveInStore called line by line; no line, nothing written.
+void saveInStoreDocument(Db &db, const InStoreDocument &doc);
 
 } // namespace procs

@@ -1,5 +1,7 @@
+#include "data/procs/Batch.h"
 #include "data/procs/Internal.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -91,6 +93,124 @@ void spSaveInStore(Db &db, const InStoreLine &l)
         detail::postDocumentEntry(db, Ledger::Supplier, l.supplierEntryNo, l.supplierNo, l.receiptNo,
                                   QStringLiteral("借"), amount, QStringLiteral("进货入库"), l.supplierDocNo,
                                   l.operatorNo);
+    });
+}
+
+namespace {
+
+// Keys and rows per statement of a whole document: a few statement texts for the cache.
+constexpr int kKeysPerStatement = 16;
+
+// Throws for the first of `keys` (in their order) that `sql` ("... WHERE KEY IN (%1)", returning
+// the key) does not find: one statement per 16 distinct keys, the list padded with its last key so
+// that the text stays the same. A key the list did not return is checked again on its own by `one`,
+// which throws the per-line refusal.
+void requireAll(Db &db, const QString &sql, const QStringList &keys, const std::function<void(const QString &)> &one)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString &k : keys) {
+        if (!seen.contains(k)) {
+            seen.insert(k);
+            distinct << k;
+        }
+    }
+    QSet<QString> found;
+    for (qsizetype from = 0; from < distinct.size(); from += kKeysPerStatement) {
+        QVariantList values;
+        for (qsizetype i = 0; i < kKeysPerStatement; ++i)
+            values << distinct.at(std::min(from + i, distinct.size() - 1));
+        QSqlQuery q = db.exec(sql.arg(QStringList(kKeysPerStatement, QStringLiteral("?")).join(u", ")), values);
+        while (q.next())
+            found.insert(q.value(0).toString());
+        q.finish();
+    }
+    for (const QString &k : std::as_const(distinct)) {
+        if (!found.contains(k))
+            one(k);
+    }
+}
+
+} // namespace
+
+void saveInStoreDocument(Db &db, const InStoreDocument &d)
+{
+    // spSaveInStore's checks of every line (and those of bookMovement and postDocumentEntry), before
+    // anything is read or written.
+    requireKey(d.receiptNo, 15, "进货单号");
+    requireKey(d.supplierEntryNo, 15, "结算单号");
+    requireWidth(d.supplierDocNo, 15, "单据号");
+    requireWidth(d.remark, 40, "备注");
+    requireKey(d.operatorNo, 3, "操作员");
+    requireKey(d.movementNo, 15, "物流单号");
+    requireKey(d.supplierNo, 3, "厂商");
+    requireWidth(d.handlerNo, 3, "经办人");
+    Money total;
+    QList<Money> amounts;
+    QStringList products;
+    QStringList stores;
+    QList<StockKey> stock;
+    for (const InStoreItem &l : d.lines) {
+        requireWidth(l.productName, 40, "商品名称");
+        requireWidth(l.unit, 4, "单位");
+        requireQuantity(l.quantity);
+        detail::requireMoney(l.price, "单价");
+        requireKey(l.productNo, 15, "商品编号");
+        requireKey(l.storeNo, 3, "仓库编号");
+        amounts << l.price.times(l.quantity);
+        total += amounts.last();
+        products << l.productNo;
+        stores << l.storeNo;
+        stock.append({l.storeNo, l.productNo});
+    }
+    if (d.lines.isEmpty())
+        return; // no line, no header: as no call at all
+    atomically(db, [&] {
+        lockStock(db, stock); // canonical order: stock before the party
+        detail::lockParty(db, Ledger::Supplier, d.supplierNo);
+        requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,
+                   [&](const QString &p) { requireProduct(db, p); });
+        if (!d.handlerNo.isEmpty()
+            && !db.scalar(QStringLiteral("SELECT 1 FROM GZRYB WHERE ZYNO = ?"), {d.handlerNo}).isValid())
+            throw DbError(QStringLiteral("经办人不存在：%1").arg(d.handlerNo));
+        requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
+                   [&](const QString &s) { requireStore(db, s); });
+        const QVariant owner = db.scalar(QStringLiteral("SELECT CSNO FROM JHDSJB WHERE JHDNO = ?"), {d.receiptNo});
+        if (owner.isValid() && owner.toString() != d.supplierNo)
+            throw DbError(QStringLiteral("进货单%1属于另一厂商").arg(d.receiptNo));
+
+        if (!owner.isValid()) {
+            db.exec(QStringLiteral("INSERT INTO JHDSJB (JHDNO, JHNO, CSNO, JBR, DJDATE, BZ, BNNO, CZDATE) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
+                        .arg(db.nowExpr()),
+                    {d.receiptNo, d.supplierDocNo, d.supplierNo, d.handlerNo.isEmpty() ? QVariant() : d.handlerNo,
+                     d.documentDate.isValid() ? QVariant(d.documentDate) : QVariant(), d.remark, d.operatorNo});
+        }
+        // The lines in the given order (MXID follows it: the oldest first for later sales and returns).
+        for (qsizetype from = 0; from < d.lines.size(); from += kKeysPerStatement) {
+            const qsizetype n = std::min<qsizetype>(kKeysPerStatement, d.lines.size() - from);
+            QVariantList values;
+            values.reserve(n * 7);
+            for (qsizetype i = from; i < from + n; ++i) {
+                const InStoreItem &l = d.lines.at(i);
+                values << d.receiptNo << l.productNo << l.productName << l.unit << l.quantity << l.price.toDb()
+                       << amounts.at(i).toDb();
+            }
+            db.exec(QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) VALUES ")
+                        + QStringList(n, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0)")).join(u", "),
+                    values);
+        }
+        QList<Movement> movements;
+        for (const InStoreItem &l : d.lines)
+            movements.append({d.movementNo, d.receiptNo, l.productNo, l.productName, l.unit, l.quantity, l.storeNo,
+                              QStringLiteral("入库"), d.operatorNo});
+        bookMovements(db, movements);
+        // The first line's call writes (or continues) the receipt's entry and every further line's call
+        // continues it, the entry being the supplier's latest then: one posting of the total leaves the
+        // same entry (amounts are whole ten-thousandths, so the sum is the same however it is added).
+        detail::postDocumentEntry(db, Ledger::Supplier, d.supplierEntryNo, d.supplierNo, d.receiptNo,
+                                  QStringLiteral("借"), total, QStringLiteral("进货入库"), d.supplierDocNo,
+                                  d.operatorNo, true);
     });
 }
 

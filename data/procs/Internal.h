@@ -11,10 +11,11 @@ void lockParty(Db &db, Ledger ledger, const QString &partyNo);
 
 // The entry a document posts to a party's ledger: the document's entry of that side is continued
 // while it is still the party's latest; otherwise a new entry is written under preferredNo (or a
-// freshly issued number when preferredNo is empty or already used).
+// freshly issued number when preferredNo is empty or already used). partyLocked: the caller has
+// locked the party with lockParty in this transaction.
 void postDocumentEntry(Db &db, Ledger ledger, const QString &preferredNo, const QString &partyNo,
                        const QString &documentNo, const QString &side, Money amount, const QString &summary,
-                       const QString &voucherNo, const QString &operatorNo);
+                       const QString &voucherNo, const QString &operatorNo, bool partyLocked = false);
 
 // Product name and unit from SPB (the given ones win when not empty); throws for an unknown product.
 struct ProductInfo

@@ -90,7 +90,7 @@ void lockParty(Db &db, Ledger ledger, const QString &partyNo)
 
 void postDocumentEntry(Db &db, Ledger ledger, const QString &preferredNo, const QString &partyNo,
                        const QString &documentNo, const QString &side, Money amount, const QString &summary,
-                       const QString &voucherNo, const QString &operatorNo)
+                       const QString &voucherNo, const QString &operatorNo, bool partyLocked)
 {
     const LedgerTable t = tableOf(ledger);
     const int sign = signOf(ledger, side);
@@ -101,7 +101,8 @@ void postDocumentEntry(Db &db, Ledger ledger, const QString &preferredNo, const 
     requireWidth(voucherNo, 15, "凭证号码");
     requireKey(operatorNo, 3, "操作员");
     atomically(db, [&] {
-        lockParty(db, ledger, partyNo);
+        if (!partyLocked)
+            lockParty(db, ledger, partyNo);
         const Latest latest = latestEntry(db, t, partyNo);
         const bool continues = !latest.entryNo.isEmpty() && latest.documentNo == documentNo && latest.side == side;
         if (continues) {

@@ -2,6 +2,7 @@
 #include "data/procs/Internal.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -154,6 +155,23 @@ void insertMovements(Db &db, const QList<Movement> &movements)
     }
 }
 
+// The stock of movements that never refuse, each of a different row: one upsert (for one movement the
+// statement bookStock runs).
+void addStock(Db &db, const QList<Movement> &movements, const QList<const MovementKind *> &kinds,
+              const QList<qsizetype> &which)
+{
+    if (which.isEmpty())
+        return;
+    QVariantList values;
+    values.reserve(which.size() * 3);
+    for (qsizetype i : which)
+        values << movements.at(i).storeNo << movements.at(i).productNo << kinds.at(i)->sign * movements.at(i).quantity;
+    db.exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES ")
+                + QStringList(which.size(), QStringLiteral("(?, ?, ?)")).join(u", ")
+                + QStringLiteral(" ON CONFLICT (CKNO, SPNO) DO UPDATE SET CKKCSL = YPDSJB.CKKCSL + excluded.CKKCSL"),
+            values);
+}
+
 } // namespace
 
 void bookMovement(Db &db, const Movement &m, bool keysChecked)
@@ -181,17 +199,36 @@ void bookMovements(Db &db, const QList<Movement> &movements)
         // What this document has already taken from or put into each stock row: a shortage names
         // what the store held before the document.
         QHash<std::pair<QString, QString>, double> booked;
+        // Movements that never refuse wait here and are added to their stock rows together, one
+        // upsert for up to kRowsPerInsert distinct rows. Each row still gets its movements one by one
+        // in the document's order: a row named again, or by a refusing movement, first sends those
+        // waiting.
+        QList<qsizetype> waiting;
+        QSet<std::pair<QString, QString>> waitingKeys;
+        const auto send = [&] {
+            addStock(db, movements, kinds, waiting);
+            waiting.clear();
+            waitingKeys.clear();
+        };
         for (qsizetype i = 0; i < movements.size(); ++i) {
             const Movement &m = movements.at(i);
             const std::pair<QString, QString> key{m.storeNo, m.productNo};
-            try {
-                bookStock(db, m, *kinds.at(i));
-            } catch (StockShortage &e) {
-                e.left -= booked.value(key);
-                throw;
+            if (waitingKeys.contains(key) || waiting.size() == kRowsPerInsert)
+                send();
+            if (kinds.at(i)->refusesBelowZero) {
+                try {
+                    bookStock(db, m, *kinds.at(i));
+                } catch (StockShortage &e) {
+                    e.left -= booked.value(key);
+                    throw;
+                }
+            } else {
+                waiting << i;
+                waitingKeys.insert(key);
             }
             booked[key] += kinds.at(i)->sign * m.quantity;
         }
+        send();
         insertMovements(db, movements);
     });
 }

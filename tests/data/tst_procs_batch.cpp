@@ -96,6 +96,48 @@ QList<procs::Movement> movements(const QStringList &specs)
     return list;
 }
 
+// "P1:3:2.50:001" = product, quantity, price, store
+QList<procs::InStoreItem> receiptItems(const QStringList &texts)
+{
+    QList<procs::InStoreItem> items;
+    for (const QString &s : texts) {
+        const QStringList p = s.split(u':');
+        items.append({p.at(0), QStringLiteral("名称") + p.at(0), QStringLiteral("个"), p.at(1).toDouble(),
+                      *Money::parse(p.at(2)), p.at(3)});
+    }
+    return items;
+}
+
+const QString kReceipt = QStringLiteral("J20991231001999");
+const QString kEntry = QStringLiteral("F20991231001999");
+
+procs::InStoreDocument receiptDocument(const QStringList &texts)
+{
+    return {kReceipt, kEntry, QStringLiteral("GH7"), QStringLiteral("S01"), QStringLiteral("Z01"),
+            QDateTime(QDate(2026, 12, 15), QTime(9, 30)), QStringLiteral("备注"), kMove, QStringLiteral("001"),
+            receiptItems(texts)};
+}
+
+// The document as the per-line procedure takes it, line by line in the document's order.
+void saveLineByLine(Db &db, const procs::InStoreDocument &d)
+{
+    for (const procs::InStoreItem &l : d.lines)
+        procs::spSaveInStore(db, {d.receiptNo, d.supplierEntryNo, d.supplierDocNo, d.supplierNo, d.handlerNo,
+                                  d.documentDate, d.remark, l.productNo, l.productName, l.unit, l.quantity, l.price,
+                                  d.movementNo, l.storeNo, d.operatorNo});
+}
+
+// Every table a receipt writes, without the server's time stamps; receipt lines by their order.
+QStringList receiptSnapshot(Db &db)
+{
+    return rows(db, QStringLiteral("SELECT JHDNO, JHNO, CSNO, JBR, DJDATE, BZ, BNNO FROM JHDSJB"))
+           + rows(db, QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY MXID), JHDNO, SPNO, SPNAME, JSDW, SL, DJ, "
+                                     "ZJE, XSSL FROM JHDMXB"))
+           + movementSnapshot(db)
+           + rows(db, QStringLiteral("SELECT JSNO, CSNO, ZY, PZHM, DJBH, JF, DF, JD, YE, BNNO, XH FROM GYSJSWLB"))
+           + rows(db, QStringLiteral("SELECT STYPE, BNNO, LASTNO FROM SERIALNO"));
+}
+
 template <typename... T>
 void row(const char *name, const T &...values)
 {
@@ -179,6 +221,9 @@ private slots:
         QTest::addColumn<QStringList>("moves");
         row("a sale of three products", QStringList{"P1:2:销售:001", "P2:1:销售:001", "P3:0.5:销售:001"});
         row("one product twice, a new stock row", QStringList{"P1:1:销售:001", "P1:2:销售:001", "P5:4:入库:002"});
+        row("receipts and sales of one row in turn, a loss into a new row",
+            QStringList{"P1:2:入库:001", "P2:1:入库:001", "P1:3:销售:001", "P1:1.5:入库:001", "P1:0.5:入库:001",
+                        "P4:1:报损:002", "P2:2:入库:001"});
         QStringList many;
         for (int i = 1; i <= 20; ++i)
             many << QStringLiteral("P%1:%2:入库:003").arg(i).arg(i);
@@ -239,6 +284,122 @@ private slots:
         const QStringList before = movementSnapshot(db);
         QVERIFY_THROWS_EXCEPTION(DbError, procs::bookMovements(db, movements({"P1:1:销售:001", "P1:1:借出:001"})));
         QCOMPARE(movementSnapshot(db), before);
+    }
+    void receiptAsLineByLine_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("lines");
+        row("one line", "", QStringList{"P1:3:2.50:001"});
+        row("several lines after another receipt of the supplier", "earlier receipt",
+            QStringList{"P1:3:2.50:001", "P2:1:4.00:001", "P3:12:0.45:001"});
+        row("one product on two lines at two prices", "", QStringList{"P1:2:1.00:001", "P1:3:1.20:001"});
+        row("two stores, one of them new to the products", "earlier receipt",
+            QStringList{"P1:2:1.00:001", "P2:1:4.00:001", "P1:1:1.10:002", "P2:5:3.90:002"});
+        row("fractions rounded per line", "",
+            QStringList{"P3:0.1:0.3333:001", "P3:0.2:0.3333:001", "P4:2.5:1.0001:003", "P5:0.333:3.00:001"});
+        row("a further part of a receipt already stored", "same receipt",
+            QStringList{"P2:1:4.00:001", "P6:2:2.00:002"});
+        row("its entry number already taken: a new one is issued", "entry number taken",
+            QStringList{"P7:1:2.00:001", "P8:2:2.00:001"});
+        row("no line", "earlier receipt", QStringList{});
+        QStringList many;
+        for (int i = 1; i <= 20; ++i)
+            many << QStringLiteral("P%1:%2:1.%3:001").arg(i).arg(i).arg(i, 2, 10, QLatin1Char('0'));
+        many << "P1:1:9.00:001" << "P2:1:9.00:002";
+        row("22 lines, more than one statement takes", "earlier receipt", many);
+    }
+    void receiptAsLineByLine()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, before);
+        QFETCH(QStringList, lines);
+        Env env(engine);
+        Db &db = *env.db;
+        const procs::InStoreDocument doc = receiptDocument(lines);
+        if (before == u"earlier receipt") {
+            receiveAll(db, {QStringLiteral("P1:4"), QStringLiteral("P9:1")});
+        } else if (before == u"same receipt") {
+            procs::InStoreDocument first = receiptDocument({"P1:4:1.00:001", "P5:1:2.00:001"});
+            first.movementNo = QStringLiteral("W20991231001998");
+            saveLineByLine(db, first);
+        } else if (before == u"entry number taken") {
+            db.exec(QStringLiteral("INSERT INTO GYSJSWLB (JSNO, CSNO, ZY, DJBH, JF, JD, YE, BNNO, XH) "
+                                   "VALUES (?, 'S02', '进货入库', 'J1', 10000, '借', 10000, '001', 1)"),
+                    {kEntry});
+        }
+        const QStringList expected = afterRollback(db, [&] { saveLineByLine(db, doc); }, receiptSnapshot);
+        const QStringList actual = afterRollback(db, [&] { procs::saveInStoreDocument(db, doc); }, receiptSnapshot);
+        QCOMPARE(actual, expected);
+        // The comparison saw the receipt: its lines, one movement row each, and its entry.
+        QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^") + kMove)).size(), lines.size());
+        QCOMPARE(shop::count(db, QStringLiteral("JHDSJB"), QStringLiteral("JHDNO = ?"), {kReceipt}),
+                 before == u"same receipt" ? 1 : 0);
+        if (lines.isEmpty()) {
+            QCOMPARE(actual, receiptSnapshot(db)); // not even the header
+        } else {
+            QCOMPARE(actual.filter(QStringLiteral("|进货入库|GH7|")).size(), 1);
+        }
+    }
+
+    void receiptRefusalsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        row("unknown product on a later line", "product", QStringLiteral("商品不存在：P99"));
+        row("unknown store on a later line", "store", QStringLiteral("仓库不存在：009"));
+        row("unknown handler", "handler", QStringLiteral("经办人不存在：Z09"));
+        row("unknown supplier", "supplier", QStringLiteral("厂商不存在：S09"));
+        row("the receipt number belongs to another supplier", "owner", QStringLiteral("进货单%1属于另一厂商"));
+        row("a name too wide for its column", "width", QString());
+        row("a negative price", "price", QString());
+        row("no movement number", "movement", QString());
+    }
+    void receiptRefusalsWriteNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        Env env(engine);
+        Db &db = *env.db;
+        procs::InStoreDocument doc = receiptDocument({"P1:3:2.50:001", "P2:1:4.00:001", "P3:2:0.50:002"});
+        procs::InStoreItem &last = doc.lines.last();
+        if (fault == u"product")
+            last.productNo = QStringLiteral("P99");
+        else if (fault == u"store")
+            last.storeNo = QStringLiteral("009");
+        else if (fault == u"handler")
+            doc.handlerNo = QStringLiteral("Z09");
+        else if (fault == u"supplier")
+            doc.supplierNo = QStringLiteral("S09");
+        else if (fault == u"owner")
+            doc.receiptNo = shop::receive(db, QStringLiteral("S02"), {{QStringLiteral("P4"), 1, QStringLiteral("1.00")}});
+        else if (fault == u"width")
+            last.productName = QString(21, QChar(0x5546)); // 42 bytes in a column of 40
+        else if (fault == u"price")
+            last.price = *Money::parse(u"-0.01");
+        else if (fault == u"movement")
+            doc.movementNo.clear();
+        const QStringList before = receiptSnapshot(db);
+        // The per-line procedure refuses the document too.
+        QVERIFY_THROWS_EXCEPTION(DbError, afterRollback(db, [&] { saveLineByLine(db, doc); }, receiptSnapshot));
+        {
+            // In the caller's transaction: refused before anything is written.
+            Transaction tx(db);
+            try {
+                procs::saveInStoreDocument(db, doc);
+                QFAIL("the receipt was saved");
+            } catch (const DbError &e) {
+                if (!error.isEmpty())
+                    QCOMPARE(e.text(), error.contains(u'%') ? error.arg(doc.receiptNo) : error);
+            }
+            QCOMPARE(receiptSnapshot(db), before);
+        }
+        // Without one: its own transaction, rolled back.
+        QVERIFY_THROWS_EXCEPTION(DbError, procs::saveInStoreDocument(db, doc));
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(receiptSnapshot(db), before);
     }
 };
 

@@ -115,7 +115,13 @@ private slots:
             QCOMPARE(next.prepared, qint64(0));
             QCOMPARE(next.executed, first.executed);
         }
+        // The whole receipt at once, whatever its number of lines: BEGIN, three numbers, the stock lock
+        // (PostgreSQL), the supplier, the products, the handler, the stores, the receipt's owner, header,
+        // lines, stock, movements, the supplier's latest entry, the new entry, COMMIT.
+        QCOMPARE(first.executed, qint64(db.isPostgres() ? 18 : 17));
         QCOMPARE(shop::stock(db, QStringLiteral("P10")), 12.0);
+        QCOMPARE(shop::count(db, QStringLiteral("JHDMXB")), 30);
+        QCOMPARE(shop::count(db, QStringLiteral("GYSJSWLB"), QStringLiteral("JF = ?"), {Money::fromYuan(80).toDb()}), 3);
     }
 };
 
