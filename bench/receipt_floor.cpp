@@ -1,5 +1,7 @@
 #include "bench/receipt_floor.h"
 
+#include "bench/floor_statements.h"
+
 #include "core/Money.h"
 #include "data/dm/uDM.h"
 #include "stock/MovementSave.h"
@@ -36,17 +38,12 @@ stock::ReceiptDocument tenLineReceipt()
 }
 
 // The floor: what a receipt must write at least, by hand with statements prepared once.
-class FloorReceipt
+class FloorReceipt : public FloorStatements
 {
 public:
-    FloorReceipt(QSqlDatabase handle, bool postgres) : m_db(handle), m_postgres(postgres)
+    FloorReceipt(QSqlDatabase handle, bool postgres) : FloorStatements(handle, postgres, QStringLiteral("receipt floor"))
     {
-        const QString today = postgres ? QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')")
-                                       : QStringLiteral("strftime('%Y%m%d','now','localtime')");
-        const QString now = postgres ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("datetime('now','localtime')");
-        prepare(m_serial, QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES (?, 'flr', %1, 1) "
-                                         "ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + 1 "
-                                         "RETURNING LASTNO, SDATE").arg(today));
+        const QString now = this->now();
         if (postgres) { // SQLite's BEGIN IMMEDIATE takes the write lock for the whole save
             prepare(m_lockStock, QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = ? AND SPNO IN (%1) "
                                                 "ORDER BY SPNO FOR UPDATE")
@@ -68,7 +65,7 @@ public:
 
     void save(const stock::ReceiptDocument &doc)
     {
-        run(QStringLiteral("BEGIN") + (m_postgres ? QString() : QStringLiteral(" IMMEDIATE")));
+        begin();
         const QString entryNo = serial(QStringLiteral("F"));
         const QString receiptNo = serial(QStringLiteral("J"));
         const QString movementNo = serial(QStringLiteral("W"));
@@ -116,48 +113,8 @@ public:
         run(QStringLiteral("COMMIT"));
     }
 
-    qint64 statements() const { return m_statements; }
-
 private:
-    void prepare(QSqlQuery &q, const QString &sql)
-    {
-        q = QSqlQuery(m_db);
-        if (!q.prepare(sql))
-            throw DbError(QStringLiteral("receipt floor: ") + q.lastError().text());
-    }
-    static void bind(QSqlQuery &q, const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
-    }
-    void exec(QSqlQuery &q)
-    {
-        ++m_statements;
-        if (!q.exec())
-            throw DbError(QStringLiteral("receipt floor: ") + q.lastError().text() + QStringLiteral(" in ") + q.lastQuery());
-    }
-    void run(const QString &sql)
-    {
-        ++m_statements;
-        QSqlQuery q(m_db);
-        if (!q.exec(sql))
-            throw DbError(QStringLiteral("receipt floor: ") + q.lastError().text());
-    }
-    QString serial(const QString &type)
-    {
-        m_serial.bindValue(0, type);
-        exec(m_serial);
-        m_serial.next();
-        const QString no = type + m_serial.value(1).toString() + QStringLiteral("flr")
-                           + QString::number(m_serial.value(0).toInt()).rightJustified(3, u'0');
-        m_serial.finish();
-        return no;
-    }
-
-    QSqlDatabase m_db;
-    bool m_postgres;
-    qint64 m_statements = 0;
-    QSqlQuery m_serial, m_lockStock, m_lockSupplier, m_header, m_lines, m_stock, m_movements, m_latest, m_entry;
+    QSqlQuery m_lockStock, m_lockSupplier, m_header, m_lines, m_stock, m_movements, m_latest, m_entry;
 };
 
 } // namespace

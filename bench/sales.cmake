@@ -1,4 +1,4 @@
 # The payment save of the tills and the goods receipt, each against its hand-written floor, run by
 # hand (bench_sales --help): five sale lines with stock booking on, ten receipt lines.
-add_executable(bench_sales sales_bench.cpp receipt_floor.cpp receipt_floor.h)
+add_executable(bench_sales sales_bench.cpp receipt_floor.cpp receipt_floor.h floor_statements.h)
 target_link_libraries(bench_sales PRIVATE tw_sales tw_stock)

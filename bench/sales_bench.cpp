@@ -17,6 +17,7 @@
 // password from PGPASSWORD) with five products in stock; the sales accumulate, so the later runs
 // work on a growing database. Prints the median and the 95th percentile per engine as Markdown.
 #include "data/Schema.h"
+#include "bench/floor_statements.h"
 #include "bench/receipt_floor.h"
 #include "data/dm/uDM.h"
 #include "sales/SaleSave.h"
@@ -96,17 +97,12 @@ sales::SaleDocument fiveLineSale()
 
 // The floor: what the save must do at least, written by hand with prepared statements kept
 // across saves. Same rows as the project's save, without its checks, logging and helpers.
-class FloorSale
+class FloorSale : public benchfloor::FloorStatements
 {
 public:
-    explicit FloorSale(QSqlDatabase handle, bool postgres) : m_db(handle), m_postgres(postgres)
+    FloorSale(QSqlDatabase handle, bool postgres) : FloorStatements(handle, postgres, QStringLiteral("floor"))
     {
-        const QString today = postgres ? QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')")
-                                       : QStringLiteral("strftime('%Y%m%d','now','localtime')");
-        const QString now = postgres ? QStringLiteral("LOCALTIMESTAMP(0)") : QStringLiteral("datetime('now','localtime')");
-        prepare(m_serial, QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES (?, 'flr', %1, 1) "
-                                         "ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + 1 "
-                                         "RETURNING LASTNO, SDATE").arg(today));
+        const QString now = this->now();
         if (postgres) // SQLite's BEGIN IMMEDIATE takes the write lock for the whole save
             prepare(m_lockStock, QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = '001' AND SPNO IN (?, ?, ?, ?, ?) "
                                                 "ORDER BY SPNO FOR UPDATE"));
@@ -130,7 +126,7 @@ public:
 
     void save(const sales::SaleDocument &sale)
     {
-        run(QStringLiteral("BEGIN") + (m_postgres ? QString() : QStringLiteral(" IMMEDIATE")));
+        begin();
         const QString saleNo = serial(QStringLiteral("X"));
         const QString movementNo = serial(QStringLiteral("W"));
         if (m_postgres) {
@@ -195,49 +191,9 @@ public:
         run(QStringLiteral("COMMIT"));
     }
 
-    qint64 statements() const { return m_statements; }
-
 private:
-    void prepare(QSqlQuery &q, const QString &sql)
-    {
-        q = QSqlQuery(m_db);
-        if (!q.prepare(sql))
-            throw DbError(QStringLiteral("floor: ") + q.lastError().text());
-    }
-    static void requireOneRow(QSqlQuery &q)
-    {
-        if (q.numRowsAffected() != 1)
-            throw DbError(QStringLiteral("floor: refused, not enough left for ") + q.lastQuery());
-    }
-    void exec(QSqlQuery &q)
-    {
-        ++m_statements;
-        if (!q.exec())
-            throw DbError(QStringLiteral("floor: ") + q.lastError().text() + QStringLiteral(" in ") + q.lastQuery());
-    }
-    void run(const QString &sql)
-    {
-        ++m_statements;
-        QSqlQuery q(m_db);
-        if (!q.exec(sql))
-            throw DbError(QStringLiteral("floor: ") + q.lastError().text());
-    }
-    QString serial(const QString &type)
-    {
-        m_serial.bindValue(0, type);
-        exec(m_serial);
-        m_serial.next();
-        const QString no = type + m_serial.value(1).toString() + QStringLiteral("flr")
-                           + QString::number(m_serial.value(0).toInt()).rightJustified(3, u'0');
-        m_serial.finish();
-        return no;
-    }
-
-    QSqlDatabase m_db;
-    bool m_postgres;
-    qint64 m_statements = 0;
-    QSqlQuery m_serial, m_lockStock, m_takings, m_product, m_receiptLine, m_takeReceipt, m_cost, m_header, m_lines,
-        m_movements, m_stock;
+    QSqlQuery m_lockStock, m_takings, m_product, m_receiptLine, m_takeReceipt, m_cost, m_header, m_lines, m_movements,
+        m_stock;
 };
 
 double percentile(std::vector<double> v, double p)
