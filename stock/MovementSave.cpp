@@ -235,12 +235,14 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
         locks.stock.append({l.inStore, l.productNo});
         locks.stock.append({l.outStore, l.productNo});
     }
-    return saveLocked(db, dm, operatorNo, {QStringLiteral("W")}, lockOrder(keys), locks,
-                        [&](const QStringList &n, int i) {
-                            const TransferLine &l = lines.at(i);
-                            return dm.SaveDPCL(n.at(0), l.inStore, l.outStore, l.quantity, l.productNo,
-                                               l.productName, l.unit);
-                        });
+    return saveWhole(db, operatorNo, {QStringLiteral("W")}, !lines.isEmpty(), locks, [&](const QStringList &n) {
+        QList<procs::TransferItem> items;
+        for (int i : lockOrder(keys)) {
+            const TransferLine &l = lines.at(i);
+            items.append({l.productNo, l.productName, l.unit, l.quantity, l.inStore, l.outStore});
+        }
+        return dm.SaveDPCLDocument(n.at(0), items);
+    });
 }
 
 SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)

@@ -216,6 +216,11 @@ bool TfrmDM::SaveDPCL(const QString &movementNo, const QString &inStore, const Q
     });
 }
 
+bool TfrmDM::SaveDPCLDocument(const QString &movementNo, const QList<procs::TransferItem> &lines)
+{
+    return attempt([&] { procs::transferDocument(m_db, movementNo, lines, operatorNo()); });
+}
+
 bool TfrmDM::SaveGysRetuStore(const QString &returnNo, const QString &supplierEntryNo, const QString &receiptNo,
                               const QString &supplierNo, const QString &productNo, const QString &productName,
                               const QString &unit, double quantity, Money price, const QString &movementNo,

@@ -15,6 +15,7 @@
 
 namespace procs {
 struct InStoreDocument;
+struct TransferItem;
 }
 
 // One row of the statistics that the chart windows read.
@@ -97,6 +98,9 @@ public:
                       const QString &outType, const QString &movementNo, const QString &storeNo);
     bool SaveDPCL(const QString &movementNo, const QString &inStore, const QString &outStore, double quantity,
                   const QString &productNo, const QString &productName, const QString &unit);
+    // The whole transfer at once (procs::transferDocument): the same rows as SaveDPCL per line in the
+    // given order.
+    bool SaveDPCLDocument(const QString &movementNo, const QList<procs::TransferItem> &lines);
     bool SaveGysRetuStore(const QString &returnNo, const QString &supplierEntryNo, const QString &receiptNo,
                           const QString &supplierNo, const QString &productNo, const QString &productName,
                           const QString &unit, double quantity, Money price, const QString &movementNo,

@@ -64,4 +64,20 @@ struct InStoreDocument
 // per-line calls leave it. The same rows as spSaveInStore called line by line; no line, nothing written.
 void saveInStoreDocument(Db &db, const InStoreDocument &doc);
 
+// One line of a transfer for transferDocument: a product from one store to another.
+struct TransferItem
+{
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    QString inStore;
+    QString outStore;
+};
+// spDPCL for every line of a transfer under one movement number, in the given order: the quantities
+// checked first, the stores and products in one statement each, then per line "调出" before "调入"
+// (a store cannot pass on what it does not hold, even to itself) through bookMovements. The same rows
+// as spDPCL called line by line; the caller has locked the stock rows in canonical order.
+void transferDocument(Db &db, const QString &movementNo, const QList<TransferItem> &lines, const QString &operatorNo);
+
 } // namespace procs

@@ -214,6 +214,31 @@ void saveInStoreDocument(Db &db, const InStoreDocument &d)
     });
 }
 
+void transferDocument(Db &db, const QString &movementNo, const QList<TransferItem> &lines, const QString &operatorNo)
+{
+    QStringList stores;
+    QStringList products;
+    QList<Movement> movements;
+    for (const TransferItem &l : lines) {
+        requireQuantity(l.quantity);
+        stores << l.inStore << l.outStore;
+        products << l.productNo;
+        movements.append({movementNo, movementNo, l.productNo, l.productName, l.unit, l.quantity, l.outStore,
+                          QStringLiteral("调出"), operatorNo});
+        movements.append({movementNo, movementNo, l.productNo, l.productName, l.unit, l.quantity, l.inStore,
+                          QStringLiteral("调入"), operatorNo});
+    }
+    if (lines.isEmpty())
+        return;
+    atomically(db, [&] {
+        requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
+                   [&](const QString &s) { requireStore(db, s); });
+        requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,
+                   [&](const QString &p) { requireProduct(db, p); });
+        bookMovements(db, movements);
+    });
+}
+
 void spSaveGysRetuStore(Db &db, const SupplierReturnLine &l)
 {
     requireKey(l.returnNo, 15, "退货单号");

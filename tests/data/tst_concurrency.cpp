@@ -207,9 +207,10 @@ int runMovementWorker(const QStringList &args)
             say(QStringLiteral("COMMIT %1 %2 %3").arg(kind).arg(quantity).arg(r.numbers.join(u' ')));
             for (const QString &n : r.numbers)
                 say(QStringLiteral("SERIAL %1").arg(n));
-        } else if (r.status == stock::SaveStatus::Refused && r.error.isEmpty() && r.refusedLine >= 0) {
-            // A line the database refused: for want of stock or of a source line's quantity (the
-            // inputs are valid otherwise). A lock failure there shows in the log (the parent checks).
+        } else if (r.status == stock::SaveStatus::Refused && r.error.isEmpty()) {
+            // A line the database refused (a document saved as a whole names no line): for want of
+            // stock or of a source line's quantity (the inputs are valid otherwise). A lock failure
+            // there shows in the log (the parent checks).
             say(QStringLiteral("REFUSED %1").arg(kind));
         } else {
             say(QStringLiteral("FAIL %1 status %2 line %3: %4").arg(kind).arg(int(r.status)).arg(r.refusedLine).arg(r.error));

@@ -138,6 +138,26 @@ QStringList receiptSnapshot(Db &db)
            + rows(db, QStringLiteral("SELECT STYPE, BNNO, LASTNO FROM SERIALNO"));
 }
 
+// "P1:3:001>002" = product, quantity, from store > to store
+QList<procs::TransferItem> transferItems(const QStringList &texts)
+{
+    QList<procs::TransferItem> items;
+    for (const QString &s : texts) {
+        const QStringList p = s.split(u':');
+        const QStringList stores = p.at(2).split(u'>');
+        items.append({p.at(0), QStringLiteral("名称") + p.at(0), QStringLiteral("个"), p.at(1).toDouble(), stores.at(1),
+                      stores.at(0)});
+    }
+    return items;
+}
+
+void transferLineByLine(Db &db, const QList<procs::TransferItem> &lines)
+{
+    for (const procs::TransferItem &l : lines)
+        procs::spDPCL(db, kMove, l.inStore, l.outStore, l.quantity, l.productNo, l.productName, l.unit,
+                      QStringLiteral("001"));
+}
+
 template <typename... T>
 void row(const char *name, const T &...values)
 {
@@ -400,6 +420,88 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, procs::saveInStoreDocument(db, doc));
         QVERIFY(!db.inTransaction());
         QCOMPARE(receiptSnapshot(db), before);
+    }
+
+    // A transfer: stock in three stores, taken out of one and into another line by line.
+    void transferAsLineByLine_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("lines");
+        row("one line", QStringList{"P1:3:001>002"});
+        row("several products, both ways between two stores",
+            QStringList{"P1:2:001>002", "P2:1:002>001", "P1:1:002>001", "P3:0.5:001>003"});
+        row("passed on again: what arrives in a store can leave it in a later line",
+            QStringList{"P1:4:001>002", "P1:3:002>003", "P1:1:003>001"});
+        row("to itself", QStringList{"P2:1:001>001"});
+        QStringList many;
+        for (int i = 1; i <= 20; ++i)
+            many << QStringLiteral("P%1:1:001>%2").arg(i % 3 + 1).arg(i % 2 ? QStringLiteral("002") : QStringLiteral("003"));
+        row("20 lines, more than one statement takes", many);
+    }
+    void transferAsLineByLine()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, lines);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:10"), QStringLiteral("P2:10"), QStringLiteral("P3:10")});
+        db.exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES ('002', 'P2', 5)"));
+        const QList<procs::TransferItem> items = transferItems(lines);
+        const QStringList expected = afterRollback(db, [&] { transferLineByLine(db, items); }, movementSnapshot);
+        const QStringList actual = afterRollback(
+            db, [&] { procs::transferDocument(db, kMove, items, QStringLiteral("001")); }, movementSnapshot);
+        QCOMPARE(actual, expected);
+        // Two movement rows per line, and the comparison saw them.
+        QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^") + kMove)).size(), 2 * lines.size());
+    }
+
+    void transferRefusalsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        row("more than the issuing store holds, on a later line", "shortage", QString());
+        row("unknown product on a later line", "product", QStringLiteral("商品不存在：P99"));
+        row("unknown store on a later line", "store", QStringLiteral("仓库不存在：009"));
+        row("a negative quantity", "quantity", QString());
+    }
+    void transferRefusalsWriteNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:10"), QStringLiteral("P2:10")});
+        QList<procs::TransferItem> items = transferItems({"P1:3:001>002", "P2:1:001>002", "P1:2:002>003"});
+        procs::TransferItem &last = items.last();
+        if (fault == u"shortage")
+            last.quantity = 4; // 002 holds only the 3 the first line brought
+        else if (fault == u"product")
+            last.productNo = QStringLiteral("P99");
+        else if (fault == u"store")
+            last.inStore = QStringLiteral("009");
+        else if (fault == u"quantity")
+            last.quantity = -1;
+        const QStringList before = movementSnapshot(db);
+        QVERIFY_THROWS_EXCEPTION(DbError, afterRollback(db, [&] { transferLineByLine(db, items); }, movementSnapshot));
+        {
+            Transaction tx(db);
+            try {
+                procs::transferDocument(db, kMove, items, QStringLiteral("001"));
+                QFAIL("the transfer was saved");
+            } catch (const DbError &e) {
+                if (!error.isEmpty())
+                    QCOMPARE(e.text(), error);
+            }
+            // Refused by a check before anything is written; a shortage is found while booking, as
+            // line by line, and the caller's rollback takes back the earlier lines.
+            if (fault != u"shortage")
+                QCOMPARE(movementSnapshot(db), before);
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, procs::transferDocument(db, kMove, items, QStringLiteral("001")));
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(movementSnapshot(db), before);
     }
 };
 
