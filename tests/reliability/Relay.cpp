@@ -82,6 +82,8 @@ void Relay::loop()
         }
         if (::poll(fds.data(), fds.size(), 50) <= 0)
             continue;
+        // Only the pairs polled above have results; one accepted below waits for the next round.
+        const size_t polled = m_pairs.size();
         if (fds[0].revents & POLLIN) {
             const int client = ::accept(m_listen, nullptr, nullptr);
             if (client >= 0) {
@@ -103,7 +105,7 @@ void Relay::loop()
             }
         }
         std::vector<size_t> dead;
-        for (size_t i = 0; i < m_pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             const Pair p = m_pairs[i];
             const short fromClient = fds[1 + 2 * i].revents;
             const short fromServer = fds[2 + 2 * i].revents;
