@@ -98,8 +98,8 @@ void spSaveInStore(Db &db, const InStoreLine &l)
 
 namespace {
 
-// Keys and rows per statement of a whole document: a few statement texts for the cache.
-constexpr int kKeysPerStatement = 16;
+// Keys per statement of a whole document's checks: a few statement texts for the cache.
+constexpr int kKeysPerStatement = detail::kRowsPerInsert;
 
 // Throws for the first of `keys` (in their order) that `sql` ("... WHERE KEY IN (%1)", returning
 // the key) does not find: one statement per 16 distinct keys, the list padded with its last key so
@@ -187,19 +187,12 @@ void saveInStoreDocument(Db &db, const InStoreDocument &d)
                      d.documentDate.isValid() ? QVariant(d.documentDate) : QVariant(), d.remark, d.operatorNo});
         }
         // The lines in the given order (MXID follows it: the oldest first for later sales and returns).
-        for (qsizetype from = 0; from < d.lines.size(); from += kKeysPerStatement) {
-            const qsizetype n = std::min<qsizetype>(kKeysPerStatement, d.lines.size() - from);
-            QVariantList values;
-            values.reserve(n * 7);
-            for (qsizetype i = from; i < from + n; ++i) {
-                const InStoreItem &l = d.lines.at(i);
-                values << d.receiptNo << l.productNo << l.productName << l.unit << l.quantity << l.price.toDb()
-                       << amounts.at(i).toDb();
-            }
-            db.exec(QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) VALUES ")
-                        + QStringList(n, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0)")).join(u", "),
-                    values);
-        }
+        detail::insertRows(db, QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) VALUES "),
+                           QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0)"), d.lines.size(), [&](qsizetype i, QVariantList &out) {
+                               const InStoreItem &l = d.lines.at(i);
+                               out << d.receiptNo << l.productNo << l.productName << l.unit << l.quantity
+                                   << l.price.toDb() << amounts.at(i).toDb();
+                           });
         QList<Movement> movements;
         for (const InStoreItem &l : d.lines)
             movements.append({d.movementNo, d.receiptNo, l.productNo, l.productName, l.unit, l.quantity, l.storeNo,

@@ -2,6 +2,8 @@
 
 #include "data/procs/Procedures.h"
 
+#include <functional>
+
 // What the procedures share among themselves; not for the windows.
 namespace procs::detail {
 
@@ -31,6 +33,14 @@ ProductInfo productInfo(Db &db, const QString &productNo);
 void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo, double quantity);
 
 void requireMoney(Money m, const char *what);
+
+// Rows a document writes at once go kRowsPerInsert to a statement, so that only a few statement
+// texts reach the connection's cache.
+constexpr int kRowsPerInsert = 16;
+// Inserts `count` rows in order with multi-row statements: `head` is "INSERT INTO T (...) VALUES ",
+// `tuple` one row's "(?, …)", and `values(i, out)` appends row i's bound values to out.
+void insertRows(Db &db, const QString &head, const QString &tuple, qsizetype count,
+                const std::function<void(qsizetype, QVariantList &)> &values);
 
 // A key for single rows of tables that have none of their own (rowid / ctid).
 QString rowIdColumn(const Db &db);

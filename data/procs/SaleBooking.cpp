@@ -18,29 +18,20 @@ struct CostRow
     double quantity;
 };
 
-constexpr int kRowsPerInsert = 16;
-
 void insertCostRows(Db &db, const QString &saleNo, const QList<CostRow> &rows)
 {
-    for (qsizetype from = 0; from < rows.size(); from += kRowsPerInsert) {
-        const qsizetype n = std::min<qsizetype>(kRowsPerInsert, rows.size() - from);
-        const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, %1)").arg(db.nowExpr());
-        QStringList tuples;
-        QVariantList values;
-        values.reserve(n * 11);
-        for (qsizetype i = from; i < from + n; ++i) {
-            const CostRow &r = rows.at(i);
-            const SaleLinePrice &sold = r.line->sold;
-            tuples << tuple;
-            values << saleNo << r.receiptNo << r.line->productNo << sold.productName << sold.unit
-                   << QVariant(sold.staffNo) << r.quantity << sold.price.toDb() << sold.price.times(r.quantity).toDb()
-                   << r.cost.toDb() << r.cost.times(r.quantity).toDb();
-        }
-        db.exec(QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, DJ, ZJE, "
-                               "CZDATE) VALUES ")
-                    + tuples.join(u", "),
-                values);
-    }
+    detail::insertRows(db,
+                       QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, "
+                                      "DJ, ZJE, CZDATE) VALUES "),
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, %1)").arg(db.nowExpr()), rows.size(),
+                       [&](qsizetype i, QVariantList &out) {
+                           const CostRow &r = rows.at(i);
+                           const SaleLinePrice &sold = r.line->sold;
+                           out << saleNo << r.receiptNo << r.line->productNo << sold.productName << sold.unit
+                               << QVariant(sold.staffNo) << r.quantity << sold.price.toDb()
+                               << sold.price.times(r.quantity).toDb() << r.cost.toDb()
+                               << r.cost.times(r.quantity).toDb();
+                       });
 }
 
 struct ReceiptLine

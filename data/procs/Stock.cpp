@@ -131,28 +131,18 @@ void bookStock(Db &db, const Movement &m, const MovementKind &kind)
     }
 }
 
-// The movement rows, at most kRowsPerInsert to a statement (a few statement texts for the cache).
-constexpr int kRowsPerInsert = 16;
-
+// The movement rows, several to a statement.
 void insertMovements(Db &db, const QList<Movement> &movements)
 {
-    for (qsizetype from = 0; from < movements.size(); from += kRowsPerInsert) {
-        const qsizetype n = std::min<qsizetype>(kRowsPerInsert, movements.size() - from);
-        const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(db.nowExpr());
-        QStringList tuples;
-        QVariantList values;
-        values.reserve(n * 9);
-        for (qsizetype i = from; i < from + n; ++i) {
-            const Movement &m = movements.at(i);
-            tuples << tuple;
-            values << m.movementNo << m.documentNo << m.productNo << m.productName << m.unit << m.quantity
-                   << m.storeNo << m.type << m.operatorNo;
-        }
-        db.exec(QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, CZRQ) "
-                               "VALUES ")
-                    + tuples.join(u", "),
-                values);
-    }
+    detail::insertRows(db,
+                       QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, "
+                                      "CZRQ) VALUES "),
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(db.nowExpr()), movements.size(),
+                       [&](qsizetype i, QVariantList &out) {
+                           const Movement &m = movements.at(i);
+                           out << m.movementNo << m.documentNo << m.productNo << m.productName << m.unit
+                               << m.quantity << m.storeNo << m.type << m.operatorNo;
+                       });
 }
 
 // The stock of movements that never refuse, each of a different row: one upsert (for one movement the
@@ -213,7 +203,7 @@ void bookMovements(Db &db, const QList<Movement> &movements)
         for (qsizetype i = 0; i < movements.size(); ++i) {
             const Movement &m = movements.at(i);
             const std::pair<QString, QString> key{m.storeNo, m.productNo};
-            if (waitingKeys.contains(key) || waiting.size() == kRowsPerInsert)
+            if (waitingKeys.contains(key) || waiting.size() == detail::kRowsPerInsert)
                 send();
             if (kinds.at(i)->refusesBelowZero) {
                 try {

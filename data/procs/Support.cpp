@@ -56,6 +56,18 @@ void requireStore(Db &db, const QString &storeNo)
 
 namespace detail {
 
+void insertRows(Db &db, const QString &head, const QString &tuple, qsizetype count,
+                const std::function<void(qsizetype, QVariantList &)> &values)
+{
+    for (qsizetype from = 0; from < count; from += kRowsPerInsert) {
+        const qsizetype n = std::min<qsizetype>(kRowsPerInsert, count - from);
+        QVariantList bound;
+        for (qsizetype i = from; i < from + n; ++i)
+            values(i, bound);
+        db.exec(head + QStringList(n, tuple).join(u", "), bound);
+    }
+}
+
 void requireMoney(Money m, const char *what)
 {
     if (m.isNegative())
