@@ -32,6 +32,15 @@ ProductInfo productInfo(Db &db, const QString &productNo);
 // never above SL; throws when they do not hold enough.
 void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo, double quantity);
 
+// Takes `quantity` of the product from its receipt lines for a sale, oldest first, each locked as it is
+// read and its XSSL raised by what is taken; `took(receiptNo, quantity)` for every line taken from.
+// Only the lines the sale needs are read: the running sum of what the older open lines hold picks
+// them, and with `oldestFirst` the single oldest open line is tried first (it covers a sale line in
+// the usual case). A line another sale emptied meanwhile comes back with its new values and the rest
+// is picked again. Returns what no receipt line covers.
+double takeFromReceipts(Db &db, const QString &productNo, double quantity, bool oldestFirst,
+                        const std::function<void(const QString &, double)> &took);
+
 void requireMoney(Money m, const char *what);
 
 // Rows a document writes at once go kRowsPerInsert to a statement, so that only a few statement

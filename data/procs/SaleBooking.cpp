@@ -34,23 +34,6 @@ void insertCostRows(Db &db, const QString &saleNo, const QList<CostRow> &rows)
                        });
 }
 
-struct ReceiptLine
-{
-    qint64 id;
-    QString receiptNo;
-    double sl;
-    double xssl;
-};
-
-QList<ReceiptLine> readLines(QSqlQuery q)
-{
-    QList<ReceiptLine> lines;
-    while (q.next())
-        lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
-    q.finish();
-    return lines;
-}
-
 } // namespace
 
 void bookSaleCosts(Db &db, const QString &saleNo, const QString &operatorNo, const QList<SaleCostLine> &lines)
@@ -95,53 +78,81 @@ void bookSaleCosts(Db &db, const QString &saleNo, const QString &operatorNo, con
                 }
             }
         }
-        // The oldest open receipt line, locked as it is read: it covers the whole line in the usual case.
-        // A line another sale emptied while we waited for its lock is passed over (PostgreSQL reads the
-        // next one).
-        const QString oldest = QStringLiteral("SELECT MXID, JHDNO, SL, XSSL FROM JHDMXB WHERE SPNO = ? AND SL - XSSL > ? "
-                                              "ORDER BY MXID LIMIT 1")
-                               + db.forUpdate();
-        // Further lines, only those the rest takes: the running sum of what the older open lines hold
-        // picks them. A line emptied meanwhile comes back with its new values; the loop then picks
-        // further lines for the rest.
-        const QString pick = QStringLiteral(
-                                 "SELECT MXID, JHDNO, SL, XSSL FROM JHDMXB WHERE MXID IN ("
-                                 " SELECT MXID FROM (SELECT MXID, SUM(SL - XSSL) OVER (ORDER BY MXID ROWS UNBOUNDED PRECEDING)"
-                                 " - (SL - XSSL) AS BEFORE FROM JHDMXB WHERE SPNO = ? AND SL - XSSL > ?) T WHERE BEFORE < ?)"
-                                 " ORDER BY MXID")
-                             + db.forUpdate();
         QList<CostRow> rows;
         for (const SaleCostLine &l : lines) {
             const Money cost = costOf.value(l.productNo);
-            double remaining = l.quantity;
-            for (int round = 0; round < 100 && remaining > kQuantityEpsilon; ++round) {
-                const QList<ReceiptLine> open
-                    = round == 0 ? readLines(db.exec(oldest, {l.productNo, kQuantityEpsilon}))
-                                 : readLines(db.exec(pick, {l.productNo, kQuantityEpsilon, remaining - kQuantityEpsilon}));
-                if (open.isEmpty()) {
-                    if (round == 0)
-                        continue; // the general pick decides
-                    break;
-                }
-                for (const ReceiptLine &line : open) {
-                    if (remaining <= kQuantityEpsilon)
-                        break;
-                    const double left = line.sl - line.xssl;
-                    if (left <= kQuantityEpsilon)
-                        continue;
-                    const double take = std::min(left, remaining);
-                    const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
-                    db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
-                    rows.append({line.receiptNo, &l, cost, take});
-                    remaining -= take;
-                }
-            }
+            const double uncovered = detail::takeFromReceipts(
+                db, l.productNo, l.quantity, true,
+                [&](const QString &receiptNo, double take) { rows.append({receiptNo, &l, cost, take}); });
             // What no receipt covers is still sold: it gets a cost row of its own at the product's cost price.
-            if (remaining > kQuantityEpsilon)
-                rows.append({QString(QLatin1String("")), &l, cost, remaining});
+            if (uncovered > kQuantityEpsilon)
+                rows.append({QString(QLatin1String("")), &l, cost, uncovered});
         }
         insertCostRows(db, saleNo, rows);
     });
 }
+
+namespace detail {
+
+namespace {
+
+struct ReceiptLine
+{
+    qint64 id;
+    QString receiptNo;
+    double sl;
+    double xssl;
+};
+
+QList<ReceiptLine> readLines(QSqlQuery q)
+{
+    QList<ReceiptLine> lines;
+    while (q.next())
+        lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+    q.finish();
+    return lines;
+}
+
+} // namespace
+
+double takeFromReceipts(Db &db, const QString &productNo, double quantity, bool oldestFirst,
+                        const std::function<void(const QString &, double)> &took)
+{
+    const QString oldest = QStringLiteral("SELECT MXID, JHDNO, SL, XSSL FROM JHDMXB WHERE SPNO = ? AND SL - XSSL > ? "
+                                          "ORDER BY MXID LIMIT 1")
+                           + db.forUpdate();
+    const QString pick = QStringLiteral(
+                             "SELECT MXID, JHDNO, SL, XSSL FROM JHDMXB WHERE MXID IN ("
+                             " SELECT MXID FROM (SELECT MXID, SUM(SL - XSSL) OVER (ORDER BY MXID ROWS UNBOUNDED PRECEDING)"
+                             " - (SL - XSSL) AS BEFORE FROM JHDMXB WHERE SPNO = ? AND SL - XSSL > ?) T WHERE BEFORE < ?)"
+                             " ORDER BY MXID")
+                         + db.forUpdate();
+    double remaining = quantity;
+    for (int round = oldestFirst ? 0 : 1; round < 101 && remaining > kQuantityEpsilon; ++round) {
+        const QList<ReceiptLine> open
+            = round == 0 ? readLines(db.exec(oldest, {productNo, kQuantityEpsilon}))
+                         : readLines(db.exec(pick, {productNo, kQuantityEpsilon, remaining - kQuantityEpsilon}));
+        if (open.isEmpty()) {
+            if (round == 0)
+                continue; // the general pick decides
+            break;
+        }
+        for (const ReceiptLine &line : open) {
+            if (remaining <= kQuantityEpsilon)
+                break;
+            const double left = line.sl - line.xssl;
+            if (left <= kQuantityEpsilon)
+                continue;
+            const double take = std::min(left, remaining);
+            const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
+            db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
+            took(line.receiptNo, take);
+            remaining -= take;
+        }
+    }
+    return remaining;
+}
+
+} // namespace detail
 
 } // namespace procs

@@ -32,47 +32,8 @@ void spDayOver(Db &db, const QString &saleNo, const QString &operatorNo, const Q
             db.exec(insertCost, {saleNo, receiptNo, productNo, name, unit, staff, take, price.toDb(),
                                  price.times(take).toDb(), product.cost.toDb(), product.cost.times(take).toDb()});
         };
-        // Oldest receipt lines first, and only the lines this sale takes: the running sum of what the
-        // older open lines hold picks them, and they are locked as they are read so that no other sale
-        // can take the same quantity. A line another sale emptied while we waited for its lock comes
-        // back with its new values; the loop then picks further lines for the rest.
-        const QString pick = QStringLiteral(
-                                 "SELECT MXID, JHDNO, SL, XSSL FROM JHDMXB WHERE MXID IN ("
-                                 " SELECT MXID FROM (SELECT MXID, SUM(SL - XSSL) OVER (ORDER BY MXID ROWS UNBOUNDED PRECEDING)"
-                                 " - (SL - XSSL) AS BEFORE FROM JHDMXB WHERE SPNO = ? AND SL - XSSL > ?) T WHERE BEFORE < ?)"
-                                 " ORDER BY MXID")
-                             + db.forUpdate();
-        double remaining = quantity;
-        for (int round = 0; round < 100 && remaining > kQuantityEpsilon; ++round) {
-            struct Line
-            {
-                qint64 id;
-                QString receiptNo;
-                double sl;
-                double xssl;
-            };
-            QList<Line> lines;
-            {
-                QSqlQuery q = db.exec(pick, {productNo, kQuantityEpsilon, remaining - kQuantityEpsilon});
-                while (q.next())
-                    lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(),
-                                  q.value(3).toDouble()});
-            }
-            if (lines.isEmpty())
-                break;
-            for (const Line &line : std::as_const(lines)) {
-                if (remaining <= kQuantityEpsilon)
-                    break;
-                const double left = line.sl - line.xssl;
-                if (left <= kQuantityEpsilon)
-                    continue;
-                const double take = std::min(left, remaining);
-                const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
-                db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
-                insert(line.receiptNo, take);
-                remaining -= take;
-            }
-        }
+        // Oldest receipt lines first, and only the lines this sale takes, each locked as it is read.
+        const double remaining = detail::takeFromReceipts(db, productNo, quantity, false, insert);
         // What no receipt covers is still sold: it gets a cost row of its own at the product's cost price.
         if (remaining > kQuantityEpsilon)
             insert(QString(QLatin1String("")), remaining);
