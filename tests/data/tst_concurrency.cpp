@@ -354,6 +354,34 @@ int runMovementWorker(const QStringList &args)
     return 0;
 }
 
+// A seeded shop whose every product is received into store 001 and 002 in the given quantities.
+std::unique_ptr<Db> openShop(testdb::TestDatabase &tdb, double in001, double in002)
+{
+    auto db = tdb.connect(QStringLiteral("parent"));
+    shop::seed(*db);
+    QList<shop::Line> opening;
+    for (int p = 1; p <= kProducts; ++p) {
+        opening.append({QStringLiteral("P%1").arg(p), in001, QStringLiteral("1.00"), QStringLiteral("001")});
+        opening.append({QStringLiteral("P%1").arg(p), in002, QStringLiteral("1.00"), QStringLiteral("002")});
+    }
+    shop::receive(*db, QStringLiteral("S01"), opening);
+    return db;
+}
+
+// This test binary started again as `role` (--worker, --movement-worker) number `w` on the database.
+QProcess *startWorker(QObject *owner, const testdb::TestDatabase &tdb, const QString &engine, const QString &role, int w,
+                      int documents, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    auto *p = new QProcess(owner);
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->setProcessEnvironment(env);
+    const QString where = tdb.config().engine == DbConfig::Engine::Sqlite ? tdb.config().path : tdb.config().name;
+    p->start(QCoreApplication::applicationFilePath(),
+             {role, engine == u"sqlite" ? QStringLiteral("sqlite") : QStringLiteral("postgresql"), where,
+              QString::number(w), QString::number(documents)});
+    return p;
+}
+
 } // namespace
 
 class TestConcurrency : public QObject
@@ -371,26 +399,12 @@ void TestConcurrency::manyProcessesSaveAtOnce()
 {
     QFETCH(QString, engine);
     testdb::TestDatabase tdb(engine);
-    auto db = tdb.connect(QStringLiteral("parent"));
-    shop::seed(*db);
     // Opening stock: every product in both stores, so most sales go through and some run dry.
-    QList<shop::Line> opening;
-    for (int p = 1; p <= kProducts; ++p) {
-        opening.append({QStringLiteral("P%1").arg(p), 20, QStringLiteral("1.00"), QStringLiteral("001")});
-        opening.append({QStringLiteral("P%1").arg(p), 8, QStringLiteral("1.00"), QStringLiteral("002")});
-    }
-    shop::receive(*db, QStringLiteral("S01"), opening);
+    auto db = openShop(tdb, 20, 8);
 
     QList<QProcess *> workers;
-    for (int w = 0; w < kWorkers; ++w) {
-        auto *p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        const QString where = tdb.config().engine == DbConfig::Engine::Sqlite ? tdb.config().path : tdb.config().name;
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--worker"), engine == u"sqlite" ? QStringLiteral("sqlite") : QStringLiteral("postgresql"),
-                  where, QString::number(w), QString::number(kDocumentsPerWorker)});
-        workers.append(p);
-    }
+    for (int w = 0; w < kWorkers; ++w)
+        workers.append(startWorker(this, tdb, engine, QStringLiteral("--worker"), w, kDocumentsPerWorker));
     QStringList output;
     for (QProcess *p : workers) {
         QVERIFY2(p->waitForFinished(240000), "a worker did not finish in time");
@@ -498,14 +512,7 @@ void TestConcurrency::movementDocumentsAtOnce()
 {
     QFETCH(QString, engine);
     testdb::TestDatabase tdb(engine);
-    auto db = tdb.connect(QStringLiteral("parent"));
-    shop::seed(*db);
-    QList<shop::Line> opening;
-    for (int p = 1; p <= kProducts; ++p) {
-        opening.append({QStringLiteral("P%1").arg(p), 12, QStringLiteral("1.00"), QStringLiteral("001")});
-        opening.append({QStringLiteral("P%1").arg(p), 6, QStringLiteral("1.00"), QStringLiteral("002")});
-    }
-    shop::receive(*db, QStringLiteral("S01"), opening);
+    auto db = openShop(tdb, 12, 6);
     const double openingQuantity = kProducts * 18.0;
 
     QTemporaryDir logs;
@@ -514,18 +521,12 @@ void TestConcurrency::movementDocumentsAtOnce()
     clock.start();
     QList<QProcess *> workers;
     for (int w = 0; w < kWorkers; ++w) {
-        auto *p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
         // The log goes to standard error only: every driver error is written there with its code.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TALLYWICK_LOG"), logs.filePath(QStringLiteral("worker%1.log").arg(w)));
         env.remove(QStringLiteral("TALLYWICK_LOG_QUIET"));
-        p->setProcessEnvironment(env);
-        const QString where = tdb.config().engine == DbConfig::Engine::Sqlite ? tdb.config().path : tdb.config().name;
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--movement-worker"), engine == u"sqlite" ? QStringLiteral("sqlite") : QStringLiteral("postgresql"),
-                  where, QString::number(w), QString::number(kMovementDocumentsPerWorker)});
-        workers.append(p);
+        workers.append(startWorker(this, tdb, engine, QStringLiteral("--movement-worker"), w,
+                                   kMovementDocumentsPerWorker, env));
     }
     // What PostgreSQL and SQLite say when a lock could not be had: none of it may happen.
     static const QRegularExpression lockFailure(
