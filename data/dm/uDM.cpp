@@ -1,5 +1,6 @@
 #include "data/dm/uDM.h"
 
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "data/procs/Batch.h"
 #include "data/procs/Period.h"
@@ -82,10 +83,15 @@ QString TfrmDM::operatorNo() const
 
 bool TfrmDM::attempt(const std::function<void()> &fn)
 {
+    // The windows only learn that a line was refused; the cause goes to the log.
     try {
         fn();
         return true;
-    } catch (const std::exception &) {
+    } catch (const DbError &e) {
+        applog::warning(QStringLiteral("dm"), QStringLiteral("refused: %1").arg(e.text()));
+        return false;
+    } catch (const std::exception &e) {
+        applog::warning(QStringLiteral("dm"), QStringLiteral("refused: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
 }

@@ -538,6 +538,12 @@ void TestConcurrency::movementDocumentsAtOnce()
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         const QString err = QString::fromUtf8(p->readAllStandardError());
         QVERIFY2(p->exitCode() == 0, qPrintable(err));
+        // Every document the data module refused was refused for want of stock or of a source line.
+        static const QRegularExpression refusal(QStringLiteral("refused: ([^\n]*)"));
+        for (auto it = refusal.globalMatch(err); it.hasNext();) {
+            const QString cause = it.next().captured(1);
+            QVERIFY2(cause.contains(QStringLiteral("不足")), qPrintable(cause));
+        }
         const QRegularExpressionMatch m = lockFailure.match(err);
         QVERIFY2(!m.hasMatch(), qPrintable(QStringLiteral("lock failure logged: ") + err.mid(std::max(0, int(m.capturedStart()) - 300), 600)));
         const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
