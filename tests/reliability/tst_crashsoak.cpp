@@ -25,12 +25,14 @@ void TestCrashSoak::killedTill()
 {
     QFETCH(QString, engine);
     constexpr int kKills = 25;
+    // Enough stock that the till never runs short however fast it saves: a refusal here is a fault.
+    constexpr int kStock = 1000000;
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("checker"));
     shop::seed(*db);
-    shop::receive(*db, QStringLiteral("S01"), {{QStringLiteral("P1"), 5000, QStringLiteral("1.5")},
-                                               {QStringLiteral("P2"), 5000, QStringLiteral("4")},
-                                               {QStringLiteral("P3"), 5000, QStringLiteral("0.5")}});
+    shop::receive(*db, QStringLiteral("S01"), {{QStringLiteral("P1"), kStock, QStringLiteral("1.5")},
+                                               {QStringLiteral("P2"), kStock, QStringLiteral("4")},
+                                               {QStringLiteral("P3"), kStock, QStringLiteral("0.5")}});
     db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
     const QString target = engine == u"sqlite" ? tdb.config().path : tdb.config().name;
 
@@ -55,11 +57,14 @@ void TestCrashSoak::killedTill()
                                           .toInt(),
                                       0, 10000);
         const QByteArray out = till.readAllStandardOutput();
-        QVERIFY2(!out.contains("REFUSED"), out.constData());
+        QByteArrayList refused;
         for (const QByteArray &line : out.split('\n')) {
             if (line.startsWith("SAVED "))
                 reported << QString::fromLatin1(line.mid(6)).trimmed();
+            else if (line.startsWith("REFUSED "))
+                refused << line;
         }
+        QVERIFY2(refused.isEmpty(), refused.join('\n').constData());
 
         // Every sale reported saved is stored exactly once.
         const int stored = db->scalar(QStringLiteral("SELECT COUNT(*) FROM XSB")).toInt();
@@ -79,7 +84,7 @@ void TestCrashSoak::killedTill()
         // Stock equals the sum of its movements, and the receipts' use matches the cost rows.
         QCOMPARE(shop::stockMismatches(*db), QStringList());
         QCOMPARE(shop::receiptUseMismatches(*db), QStringList());
-        QCOMPARE(shop::stock(*db, QStringLiteral("P1")), 5000.0 - stored);
+        QCOMPARE(shop::stock(*db, QStringLiteral("P1")), double(kStock) - stored);
     }
     QVERIFY2(!reported.isEmpty(), "the till saved sales between the kills");
     qInfo("%s: %d kills, %d sales reported saved, %lld ms", qPrintable(engine), kKills, int(reported.size()),
