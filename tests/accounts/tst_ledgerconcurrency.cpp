@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 
@@ -62,6 +63,10 @@ int runWorker(const QStringList &args)
             continue;
         }
         say(QStringLiteral("SAVED %1 %2 %3").arg(r.entryNo, r.balance.toString(4)).arg(worker));
+        // A clerk does something else between two postings. Without a pause the till that holds
+        // SQLite's write lock takes it again at once while the other sleeps in its busy wait, and the
+        // two tills would post one after the other instead of in between each other.
+        QThread::msleep(rng.bounded(1, 6));
     }
     say(QStringLiteral("DONE"));
     return 0;
