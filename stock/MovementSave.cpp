@@ -53,9 +53,9 @@ namespace {
 
 // The rows a document will lock, taken all at once before its first line, in the canonical order:
 // stock rows by store and product, then receipt lines by product (oldest first), then the parties.
-// The per-line savers lock their own line's rows again, which is a no-op then; without this a
-// document of several lines would lock a party (or receipt lines) before the stock rows of its later
-// lines, and two such documents could deadlock on PostgreSQL.
+// The document's procedure locks its rows again as it uses them, which is a no-op then; without this
+// it would lock the receipt lines in the order of its lines (by store first), and two documents
+// naming the same products in different stores could deadlock on PostgreSQL.
 struct LockSet
 {
     QList<procs::StockKey> stock;
@@ -68,18 +68,16 @@ struct LockSet
         procs::lockStock(db, stock);
         if (!db.isPostgres())
             return; // SQLite's write transaction already excludes other writers
-        std::map<QString, QStringList> receiptsOf;
-        for (const auto &[product, receipt] : receiptLines)
-            receiptsOf[product] << receipt;
-        for (const auto &[product, receipts] : receiptsOf) {
-            QStringList marks;
-            QVariantList values{product};
-            for (const QString &r : receipts) {
-                marks << QStringLiteral("?");
-                values << r;
+        // Every receipt line named, in one statement: the rows are locked in the order of the ORDER BY.
+        if (!receiptLines.empty()) {
+            QStringList tuples;
+            QVariantList values;
+            for (const auto &[product, receipt] : receiptLines) {
+                tuples << QStringLiteral("(?, ?)");
+                values << product << receipt;
             }
-            db.exec(QStringLiteral("SELECT MXID FROM JHDMXB WHERE SPNO = ? AND JHDNO IN (%1) ORDER BY MXID FOR UPDATE")
-                        .arg(marks.join(u", ")),
+            db.exec(QStringLiteral("SELECT MXID FROM JHDMXB WHERE (SPNO, JHDNO) IN (%1) ORDER BY SPNO, MXID FOR UPDATE")
+                        .arg(tuples.join(u", ")),
                     values)
                 .finish();
         }
@@ -245,26 +243,34 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
     });
 }
 
+namespace {
+
+template <typename Line>
+QList<procs::SampleItem> sampleItems(const QList<Line> &lines)
+{
+    QList<procs::SampleItem> items;
+    for (int i : byStoreAndProduct(lines))
+        items.append({lines.at(i).productNo, lines.at(i).productName, lines.at(i).quantity, lines.at(i).storeNo});
+    return items;
+}
+
+} // namespace
+
+// Each document below is written as a whole (one data-module call), its lines in lock order, after the
+// rows it will lock have been locked in the canonical order.
 SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    return saveLocked(db, dm, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, byStoreAndProduct(lines),
-                        stockOf(lines),
-                        [&](const QStringList &n, int i) {
-                            const SampleLine &l = lines.at(i);
-                            return dm.SaveOutStore(n.at(0), l.productNo, l.productName, l.quantity,
-                                                   QStringLiteral("出样"), n.at(1), l.storeNo);
-                        });
+    // The procedure locks every stock row of the document in one statement before anything else.
+    return saveWhole(db, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, !lines.isEmpty(), LockSet{},
+                     [&](const QStringList &n) {
+                         return dm.SaveOutStoreDocument(n.at(0), QStringLiteral("出样"), n.at(1), sampleItems(lines));
+                     });
 }
 
 SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    return saveLocked(db, dm, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, byStoreAndProduct(lines),
-                        stockOf(lines),
-                        [&](const QStringList &n, int i) {
-                            const SampleLine &l = lines.at(i);
-                            return dm.SaveShelfReturn(n.at(0), l.productNo, l.productName, l.quantity, n.at(1),
-                                                      l.storeNo);
-                        });
+    return saveWhole(db, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, !lines.isEmpty(), LockSet{},
+                     [&](const QStringList &n) { return dm.SaveShelfReturnDocument(n.at(0), n.at(1), sampleItems(lines)); });
 }
 
 namespace {
@@ -296,6 +302,19 @@ struct PartyEntries
     }
 };
 
+// The lines of a return in lock order, each with its party's entry number.
+QList<procs::ReturnItem> returnItems(const QList<ReturnLine> &lines, const QList<int> &order,
+                                     const PartyEntries &entries, const QStringList &numbers)
+{
+    QList<procs::ReturnItem> items;
+    for (int i : order) {
+        const ReturnLine &l = lines.at(i);
+        items.append({l.productNo, l.productName, l.unit, l.quantity, l.price, l.receiptNo, l.saleNo, l.partyNo,
+                      entries.entryOf(numbers, l.partyNo), l.storeNo});
+    }
+    return items;
+}
+
 } // namespace
 
 SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
@@ -305,10 +324,8 @@ SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
         locks.customers.insert(l.partyNo);
     const QList<int> order = byStoreAndProduct(lines);
     const PartyEntries entries(lines, order, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")});
-    return saveLocked(db, dm, operatorNo, entries.types, order, locks, [&](const QStringList &n, int i) {
-        const ReturnLine &l = lines.at(i);
-        return dm.SaveKHRetuStore(n.at(0), entries.entryOf(n, l.partyNo), l.receiptNo, l.saleNo, l.partyNo,
-                                  l.productNo, l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
+    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), locks, [&](const QStringList &n) {
+        return dm.SaveKHRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n));
     });
 }
 
@@ -321,10 +338,8 @@ SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
     }
     const QList<int> order = byStoreAndProduct(lines);
     const PartyEntries entries(lines, order, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")});
-    return saveLocked(db, dm, operatorNo, entries.types, order, locks, [&](const QStringList &n, int i) {
-        const ReturnLine &l = lines.at(i);
-        return dm.SaveGysRetuStore(n.at(0), entries.entryOf(n, l.partyNo), l.receiptNo, l.partyNo, l.productNo,
-                                   l.productName, l.unit, l.quantity, l.price, n.at(2), l.storeNo);
+    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), locks, [&](const QStringList &n) {
+        return dm.SaveGysRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n));
     });
 }
 
@@ -333,12 +348,16 @@ SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<L
     LockSet locks = stockOf(lines);
     for (const LossLine &l : lines)
         locks.receiptLines.insert({l.productNo, l.receiptNo});
-    return saveLocked(db, dm, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, byStoreAndProduct(lines), locks,
-                        [&](const QStringList &n, int i) {
-                            const LossLine &l = lines.at(i);
-                            return dm.SaveLoss(n.at(0), l.productNo, l.productName, l.unit, l.quantity, l.price,
-                                               l.amount, l.receiptNo, n.at(1), l.storeNo);
-                        });
+    return saveWhole(db, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, !lines.isEmpty(), locks,
+                     [&](const QStringList &n) {
+                         QList<procs::LossItem> items;
+                         for (int i : byStoreAndProduct(lines)) {
+                             const LossLine &l = lines.at(i);
+                             items.append({l.productNo, l.productName, l.unit, l.quantity, l.price, l.amount,
+                                           l.receiptNo, l.storeNo});
+                         }
+                         return dm.SaveLossDocument(n.at(0), n.at(1), items);
+                     });
 }
 
 SaveResult saveAudit(Db &db, TfrmDM &dm, const QList<AuditLine> &lines)

@@ -272,6 +272,35 @@ bool TfrmDM::SaveLoss(const QString &lossNo, const QString &productNo, const QSt
     });
 }
 
+bool TfrmDM::SaveOutStoreDocument(const QString &documentNo, const QString &outType, const QString &movementNo,
+                                  const QList<procs::SampleItem> &lines)
+{
+    return attempt([&] { procs::outStoreDocument(m_db, documentNo, outType, movementNo, lines, operatorNo()); });
+}
+
+bool TfrmDM::SaveShelfReturnDocument(const QString &returnNo, const QString &movementNo,
+                                     const QList<procs::SampleItem> &lines)
+{
+    return attempt([&] { procs::shelfReturnDocument(m_db, returnNo, movementNo, lines, operatorNo()); });
+}
+
+bool TfrmDM::SaveLossDocument(const QString &lossNo, const QString &movementNo, const QList<procs::LossItem> &lines)
+{
+    return attempt([&] { procs::lossDocument(m_db, lossNo, movementNo, lines, operatorNo()); });
+}
+
+bool TfrmDM::SaveGysRetuDocument(const QString &returnNo, const QString &movementNo,
+                                 const QList<procs::ReturnItem> &lines)
+{
+    return attempt([&] { procs::supplierReturnDocument(m_db, returnNo, movementNo, lines, operatorNo()); });
+}
+
+bool TfrmDM::SaveKHRetuDocument(const QString &returnNo, const QString &movementNo,
+                                const QList<procs::ReturnItem> &lines)
+{
+    return attempt([&] { procs::customerReturnDocument(m_db, returnNo, movementNo, lines, operatorNo()); });
+}
+
 bool TfrmDM::SaveSupplierAccount(const QString &entryNo, const QString &supplierNo, const QString &summary,
                                  const QString &voucherNo, Money amount, const QString &side, Money)
 {

@@ -16,6 +16,9 @@
 namespace procs {
 struct InStoreDocument;
 struct TransferItem;
+struct SampleItem;
+struct LossItem;
+struct ReturnItem;
 }
 
 // One row of the statistics that the chart windows read.
@@ -118,6 +121,15 @@ public:
     bool SaveLoss(const QString &lossNo, const QString &productNo, const QString &productName, const QString &unit,
                   double quantity, Money price, Money amount, const QString &receiptNo, const QString &movementNo,
                   const QString &storeNo);
+    // Whole documents at once, their lines in the given order (the caller's lock order): the same rows
+    // as the per-line calls above made line by line (procs::outStoreDocument and the others).
+    bool SaveOutStoreDocument(const QString &documentNo, const QString &outType, const QString &movementNo,
+                              const QList<procs::SampleItem> &lines);
+    bool SaveShelfReturnDocument(const QString &returnNo, const QString &movementNo,
+                                 const QList<procs::SampleItem> &lines);
+    bool SaveLossDocument(const QString &lossNo, const QString &movementNo, const QList<procs::LossItem> &lines);
+    bool SaveGysRetuDocument(const QString &returnNo, const QString &movementNo, const QList<procs::ReturnItem> &lines);
+    bool SaveKHRetuDocument(const QString &returnNo, const QString &movementNo, const QList<procs::ReturnItem> &lines);
     // A hand-made ledger entry; side is "借" or "贷" (any other word: false). The balance stored is the
     // party's latest balance continued by the amount, computed under lock; it equals `balance` unless
     // another entry for the party was written since the window read it.

@@ -80,4 +80,66 @@ struct TransferItem
 // as spDPCL called line by line; the caller has locked the stock rows in canonical order.
 void transferDocument(Db &db, const QString &movementNo, const QList<TransferItem> &lines, const QString &operatorNo);
 
+// One line of a display-out or a shelf return.
+struct SampleItem
+{
+    QString productNo;
+    QString productName;
+    int quantity = 0;
+    QString storeNo;
+};
+// spSaveOutStore for every line of an issue under one document and movement number, in the given
+// order (the caller's canonical lock order): every line checked first (the products, with their units,
+// in one statement, the stores in one), then the document's rows in one statement and the stock and
+// movements through bookMovements. The same rows as spSaveOutStore called line by line.
+void outStoreDocument(Db &db, const QString &documentNo, const QString &outType, const QString &movementNo,
+                      const QList<SampleItem> &lines, const QString &operatorNo);
+// saveShelfReturn for every line of a shelf return, as outStoreDocument does for an issue.
+void shelfReturnDocument(Db &db, const QString &returnNo, const QString &movementNo, const QList<SampleItem> &lines,
+                         const QString &operatorNo);
+
+// One line of a loss write-off.
+struct LossItem
+{
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    Money price;
+    Money amount;
+    QString receiptNo;
+    QString storeNo;
+};
+// saveLoss for every line of a write-off, in the given order: the checks first, then each line's use
+// of its receipt's lines, the document's rows in one statement, the stock and movements through
+// bookMovements. The same rows as saveLoss called line by line.
+void lossDocument(Db &db, const QString &lossNo, const QString &movementNo, const QList<LossItem> &lines,
+                  const QString &operatorNo);
+
+// One line of a return, to a supplier or from a customer, with the ledger entry of its party.
+struct ReturnItem
+{
+    QString productNo;
+    QString productName;
+    QString unit;
+    double quantity = 0;
+    Money price;
+    QString receiptNo;
+    QString saleNo;  // customer returns: the sale the goods came from
+    QString partyNo; // the supplier or the customer
+    QString entryNo; // the party's ledger entry for this document
+    QString storeNo;
+};
+// spSaveGysRetuStore for every line of a return to suppliers, in the given order: the checks first,
+// then each line's receipt and its use, the header (when the return is new; its supplier is the first
+// line's), the lines in one statement, the stock and movements through bookMovements, and one posting
+// per supplier of its lines' total, as the per-line calls leave it. The same rows as spSaveGysRetuStore
+// called line by line. Locks: the stock rows, the receipt lines as used, then the suppliers in order.
+void supplierReturnDocument(Db &db, const QString &returnNo, const QString &movementNo,
+                            const QList<ReturnItem> &lines, const QString &operatorNo);
+// spSaveKHRetuStore for every line of a customer return, as supplierReturnDocument does for suppliers:
+// each line's sale checked and its cost rows' returned quantity raised, one posting per customer.
+void customerReturnDocument(Db &db, const QString &returnNo, const QString &movementNo,
+                            const QList<ReturnItem> &lines, const QString &operatorNo);
+
 } // namespace procs

@@ -45,6 +45,43 @@ void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo,
         throw DbError(QStringLiteral("进货单%1商品%2的剩余数量不足").arg(receiptNo, productNo));
 }
 
+void returnSaleCosts(Db &db, const QString &saleNo, const QString &receiptNo, const QString &productNo,
+                     double quantity)
+{
+    const QString rowId = detail::rowIdColumn(db);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, XSSL, THSL FROM XSCBB WHERE XSNO = ? AND SPNO = ? "
+                                         "AND COALESCE(JHDNO, '') = ? ORDER BY CZDATE, %1")
+                                  .arg(rowId)
+                              + db.forUpdate(),
+                          {saleNo, productNo, receiptNo});
+    struct Row
+    {
+        QVariant id;
+        double sold;
+        double returned;
+    };
+    QList<Row> rows;
+    while (q.next())
+        rows.append({q.value(0), q.value(1).toDouble(), q.value(2).toDouble()});
+    q.finish();
+    if (rows.isEmpty())
+        throw DbError(QStringLiteral("销售单%1中没有进货单%2的商品%3").arg(saleNo, receiptNo, productNo));
+    double remaining = quantity;
+    for (const Row &r : rows) {
+        const double left = r.sold - r.returned;
+        if (remaining <= kQuantityEpsilon)
+            break;
+        if (left <= kQuantityEpsilon)
+            continue;
+        const double take = std::min(left, remaining);
+        const double returned = take >= left - kQuantityEpsilon ? r.sold : r.returned + take;
+        db.exec(QStringLiteral("UPDATE XSCBB SET THSL = ? WHERE %1 = ?").arg(rowId), {returned, r.id});
+        remaining -= take;
+    }
+    if (remaining > kQuantityEpsilon)
+        throw DbError(QStringLiteral("销售单%1商品%2的可退数量不足").arg(saleNo, productNo));
+}
+
 } // namespace detail
 
 namespace {
@@ -96,43 +133,6 @@ void spSaveInStore(Db &db, const InStoreLine &l)
     });
 }
 
-namespace {
-
-// Keys per statement of a whole document's checks: a few statement texts for the cache.
-constexpr int kKeysPerStatement = detail::kRowsPerInsert;
-
-// Throws for the first of `keys` (in their order) that `sql` ("... WHERE KEY IN (%1)", returning
-// the key) does not find: one statement per 16 distinct keys, the list padded with its last key so
-// that the text stays the same. A key the list did not return is checked again on its own by `one`,
-// which throws the per-line refusal.
-void requireAll(Db &db, const QString &sql, const QStringList &keys, const std::function<void(const QString &)> &one)
-{
-    QStringList distinct;
-    QSet<QString> seen;
-    for (const QString &k : keys) {
-        if (!seen.contains(k)) {
-            seen.insert(k);
-            distinct << k;
-        }
-    }
-    QSet<QString> found;
-    for (qsizetype from = 0; from < distinct.size(); from += kKeysPerStatement) {
-        QVariantList values;
-        for (qsizetype i = 0; i < kKeysPerStatement; ++i)
-            values << distinct.at(std::min(from + i, distinct.size() - 1));
-        QSqlQuery q = db.exec(sql.arg(QStringList(kKeysPerStatement, QStringLiteral("?")).join(u", ")), values);
-        while (q.next())
-            found.insert(q.value(0).toString());
-        q.finish();
-    }
-    for (const QString &k : std::as_const(distinct)) {
-        if (!found.contains(k))
-            one(k);
-    }
-}
-
-} // namespace
-
 void saveInStoreDocument(Db &db, const InStoreDocument &d)
 {
     // spSaveInStore's checks of every line (and those of bookMovement and postDocumentEntry), before
@@ -168,12 +168,12 @@ void saveInStoreDocument(Db &db, const InStoreDocument &d)
     atomically(db, [&] {
         lockStock(db, stock); // canonical order: stock before the party
         detail::lockParty(db, Ledger::Supplier, d.supplierNo);
-        requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,
+        detail::requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,
                    [&](const QString &p) { requireProduct(db, p); });
         if (!d.handlerNo.isEmpty()
             && !db.scalar(QStringLiteral("SELECT 1 FROM GZRYB WHERE ZYNO = ?"), {d.handlerNo}).isValid())
             throw DbError(QStringLiteral("经办人不存在：%1").arg(d.handlerNo));
-        requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
+        detail::requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
                    [&](const QString &s) { requireStore(db, s); });
         const QVariant owner = db.scalar(QStringLiteral("SELECT CSNO FROM JHDSJB WHERE JHDNO = ?"), {d.receiptNo});
         if (owner.isValid() && owner.toString() != d.supplierNo)
@@ -224,9 +224,9 @@ void transferDocument(Db &db, const QString &movementNo, const QList<TransferIte
     if (lines.isEmpty())
         return;
     atomically(db, [&] {
-        requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
+        detail::requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
                    [&](const QString &s) { requireStore(db, s); });
-        requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,
+        detail::requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,
                    [&](const QString &p) { requireProduct(db, p); });
         bookMovements(db, movements);
     });
@@ -292,39 +292,7 @@ void spSaveKHRetuStore(Db &db, const CustomerReturnLine &l)
         if (buyer.toString() != l.customerNo)
             throw DbError(QStringLiteral("销售单%1不是客户%2的").arg(l.saleNo, l.customerNo));
 
-        // Raise THSL of the sale's cost rows of that receipt and product, never above XSSL.
-        const QString rowId = detail::rowIdColumn(db);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, XSSL, THSL FROM XSCBB WHERE XSNO = ? AND SPNO = ? "
-                                             "AND COALESCE(JHDNO, '') = ? ORDER BY CZDATE, %1")
-                                      .arg(rowId)
-                                  + db.forUpdate(),
-                              {l.saleNo, l.productNo, l.receiptNo});
-        struct Row
-        {
-            QVariant id;
-            double sold;
-            double returned;
-        };
-        QList<Row> rows;
-        while (q.next())
-            rows.append({q.value(0), q.value(1).toDouble(), q.value(2).toDouble()});
-        q.finish();
-        if (rows.isEmpty())
-            throw DbError(QStringLiteral("销售单%1中没有进货单%2的商品%3").arg(l.saleNo, l.receiptNo, l.productNo));
-        double remaining = l.quantity;
-        for (const Row &r : rows) {
-            const double left = r.sold - r.returned;
-            if (remaining <= kQuantityEpsilon)
-                break;
-            if (left <= kQuantityEpsilon)
-                continue;
-            const double take = std::min(left, remaining);
-            const double returned = take >= left - kQuantityEpsilon ? r.sold : r.returned + take;
-            db.exec(QStringLiteral("UPDATE XSCBB SET THSL = ? WHERE %1 = ?").arg(rowId), {returned, r.id});
-            remaining -= take;
-        }
-        if (remaining > kQuantityEpsilon)
-            throw DbError(QStringLiteral("销售单%1商品%2的可退数量不足").arg(l.saleNo, l.productNo));
+        detail::returnSaleCosts(db, l.saleNo, l.receiptNo, l.productNo, l.quantity);
 
         if (!db.scalar(QStringLiteral("SELECT 1 FROM KHTHSJB WHERE THDNO = ?"), {l.returnNo}).isValid()) {
             db.exec(QStringLiteral("INSERT INTO KHTHSJB (THDNO, KHNO, BNNO, CZDATE) VALUES (?, ?, ?, %1)")

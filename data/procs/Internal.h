@@ -2,6 +2,9 @@
 
 #include "data/procs/Procedures.h"
 
+#include <QHash>
+#include <QVariant>
+
 #include <functional>
 
 // What the procedures share among themselves; not for the windows.
@@ -32,6 +35,12 @@ ProductInfo productInfo(Db &db, const QString &productNo);
 // never above SL; throws when they do not hold enough.
 void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo, double quantity);
 
+// A customer return of `quantity` of a sale's product from one receipt: raises THSL of the sale's cost
+// rows of that receipt and product (locked as read, oldest first), never above XSSL; throws when the sale
+// holds no such row or not enough left to return.
+void returnSaleCosts(Db &db, const QString &saleNo, const QString &receiptNo, const QString &productNo,
+                     double quantity);
+
 // Takes `quantity` of the product from its receipt lines for a sale, oldest first, each locked as it is
 // read and its XSSL raised by what is taken; `took(receiptNo, quantity)` for every line taken from.
 // Only the lines the sale needs are read: the running sum of what the older open lines hold picks
@@ -50,6 +59,13 @@ constexpr int kRowsPerInsert = 16;
 // `tuple` one row's "(?, …)", and `values(i, out)` appends row i's bound values to out.
 void insertRows(Db &db, const QString &head, const QString &tuple, qsizetype count,
                 const std::function<void(qsizetype, QVariantList &)> &values);
+
+// Throws for the first of `keys` (in their order) that `sql` ("... WHERE KEY IN (%1)", returning the
+// key and optionally one value) does not find: one statement per kRowsPerInsert distinct keys. A key
+// the statement did not return is handed to `one`, which throws the per-line refusal. Returns each
+// found key's value (the second column, when the statement has one).
+QHash<QString, QVariant> requireAll(Db &db, const QString &sql, const QStringList &keys,
+                                    const std::function<void(const QString &)> &one);
 
 // A key for single rows of tables that have none of their own (rowid / ctid).
 QString rowIdColumn(const Db &db);

@@ -2,7 +2,9 @@
 
 #include "core/Gbk.h"
 
+#include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +90,37 @@ ProductInfo productInfo(Db &db, const QString &productNo)
     ProductInfo info{q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))};
     q.finish(); // done with it: the statement can be run again from the connection's cache
     return info;
+}
+
+
+QHash<QString, QVariant> requireAll(Db &db, const QString &sql, const QStringList &keys,
+                                    const std::function<void(const QString &)> &one)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString &k : keys) {
+        if (!seen.contains(k)) {
+            seen.insert(k);
+            distinct << k;
+        }
+    }
+    // Each statement takes the same number of keys, the list padded with its last key, so that its
+    // text stays the same for the connection's cache.
+    QHash<QString, QVariant> found;
+    for (qsizetype from = 0; from < distinct.size(); from += kRowsPerInsert) {
+        QVariantList values;
+        for (qsizetype i = 0; i < kRowsPerInsert; ++i)
+            values << distinct.at(std::min(from + i, distinct.size() - 1));
+        QSqlQuery q = db.exec(sql.arg(QStringList(kRowsPerInsert, QStringLiteral("?")).join(u", ")), values);
+        while (q.next())
+            found.insert(q.value(0).toString(), q.record().count() > 1 ? q.value(1) : QVariant());
+        q.finish();
+    }
+    for (const QString &k : std::as_const(distinct)) {
+        if (!found.contains(k))
+            one(k);
+    }
+    return found;
 }
 
 } // namespace detail

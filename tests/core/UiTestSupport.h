@@ -58,7 +58,7 @@ public:
                 if (step && p) {
                     // Steps work with the focus, which only an active window has.
                     p->activateWindow();
-                    QTest::qWaitFor([&] { return !p || QApplication::activeWindow() == p; }, 2000);
+                    (void)QTest::qWaitFor([&] { return !p || QApplication::activeWindow() == p; }, 2000);
                 }
                 if (step && p)
                     step(p);

@@ -1,9 +1,11 @@
-// The whole-sale forms of the booking procedures (data/procs/Batch.h) against their line-by-line
+// The whole-document forms of the booking procedures (data/procs/Batch.h) against their line-by-line
 // originals: the same rows on the same shop, and the same refusals.
+#include "data/dm/uDM.h"
 #include "data/procs/Batch.h"
 #include "tests/data/ShopFixture.h"
 #include "tests/support/TestDb.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -156,6 +158,138 @@ void transferLineByLine(Db &db, const QList<procs::TransferItem> &lines)
     for (const procs::TransferItem &l : lines)
         procs::spDPCL(db, kMove, l.inStore, l.outStore, l.quantity, l.productNo, l.productName, l.unit,
                       QStringLiteral("001"));
+}
+
+
+// ---- The issue, shelf return, loss and return documents --------------------------------------------
+
+const QString kDoc = QStringLiteral("Q20991231001999");
+const QString kEntry2 = QStringLiteral("F20991231001998");
+
+// A shop with two receipts and two sales on account to return from: R1 (S01, store 001: P1, P2, P3
+// ten each), R2 (S02, store 002: P1 and P4 five each); S1 (C01: P1 3, P2 2) and S2 (C02: P1 1).
+struct Sources
+{
+    QHash<QString, QString> number;  // R1, R2, S1, S2 -> document number
+    QHash<QString, QString> partyOf; // R1 -> S01 ...
+};
+
+Sources stockAndSales(Db &db)
+{
+    Sources s;
+    s.number.insert(QStringLiteral("R1"),
+                    shop::receive(db, QStringLiteral("S01"),
+                                  {{QStringLiteral("P1"), 10, QStringLiteral("1.50")},
+                                   {QStringLiteral("P2"), 10, QStringLiteral("4.00")},
+                                   {QStringLiteral("P3"), 10, QStringLiteral("0.50")}}));
+    s.number.insert(QStringLiteral("R2"), shop::receive(db, QStringLiteral("S02"),
+                                                        {{QStringLiteral("P1"), 5, QStringLiteral("1.60"), QStringLiteral("002")},
+                                                         {QStringLiteral("P4"), 5, QStringLiteral("2.00"), QStringLiteral("002")}}));
+    TfrmDM dm(db, [] { return QStringLiteral("001"); });
+    s.number.insert(QStringLiteral("S1"), shop::sell(db, dm, QStringLiteral("C01"),
+                                                     {{QStringLiteral("P1"), 3, QStringLiteral("5.00")},
+                                                      {QStringLiteral("P2"), 2, QStringLiteral("6.00")}})
+                                              .saleNo);
+    s.number.insert(QStringLiteral("S2"),
+                    shop::sell(db, dm, QStringLiteral("C02"), {{QStringLiteral("P1"), 1, QStringLiteral("5.00")}}).saleNo);
+    s.partyOf = {{QStringLiteral("R1"), QStringLiteral("S01")}, {QStringLiteral("R2"), QStringLiteral("S02")},
+                 {QStringLiteral("S1"), QStringLiteral("C01")}, {QStringLiteral("S2"), QStringLiteral("C02")}};
+    return s;
+}
+
+// "P1:2:1.50:001:R1" = product, quantity, price, store, source (a receipt or a sale of Sources). A sale
+// source stands for its receipt R1 too, where its goods came from. The first party gets kEntry, a
+// second one kEntry2.
+QList<procs::ReturnItem> returnItems(const Sources &src, const QStringList &texts)
+{
+    QList<procs::ReturnItem> items;
+    QStringList parties;
+    for (const QString &t : texts) {
+        const QStringList p = t.split(u':');
+        const QString source = p.at(4);
+        const bool sale = source.startsWith(u'S');
+        const QString party = src.partyOf.value(source, QStringLiteral("C09"));
+        if (!parties.contains(party))
+            parties << party;
+        items.append({p.at(0), QStringLiteral("名称") + p.at(0), QStringLiteral("个"), p.at(1).toDouble(),
+                      *Money::parse(p.at(2)), sale ? src.number.value(QStringLiteral("R1")) : src.number.value(source, source),
+                      sale ? src.number.value(source, source) : QString(), party,
+                      parties.indexOf(party) == 0 ? kEntry : kEntry2, p.at(3)});
+    }
+    return items;
+}
+
+// Every table the documents write, without the server's time stamps.
+QStringList documentSnapshot(Db &db)
+{
+    return rows(db, QStringLiteral("SELECT CKDNO, SPNO, SPNAME, SL, CKFS, CKNO, WLNO, BNNO FROM CKDB"))
+           + rows(db, QStringLiteral("SELECT THNO, SPNO, SPNAME, SL, BNNO FROM HJTHB"))
+           + rows(db, QStringLiteral("SELECT BSDNO, SPNO, SPNAME, JLDW, SL, DJ, JE, BNNO FROM BSB"))
+           + rows(db, QStringLiteral("SELECT THDNO, CSNO, BNNO FROM GYSTHSJB"))
+           + rows(db, QStringLiteral("SELECT THDNO, JHDNO, SPNO, SPNAME, JLDW, SL, DJ, JE FROM GYSTHMXB"))
+           + rows(db, QStringLiteral("SELECT THDNO, KHNO, BNNO FROM KHTHSJB"))
+           + rows(db, QStringLiteral("SELECT THDNO, JHDNO, XSNO, SPNO, SPNAME, JLDW, SL, DJ, JE FROM KHTHMXB"))
+           + costSnapshot(db) + movementSnapshot(db)
+           + rows(db, QStringLiteral("SELECT JSNO, CSNO, ZY, DJBH, JF, DF, JD, YE, BNNO, XH FROM GYSJSWLB"))
+           + rows(db, QStringLiteral("SELECT JSNO, KHNO, ZY, DJBH, JF, DF, JD, YE, BNNO, XH FROM KHJSWLB"));
+}
+
+// A document of `kind` as its whole form and as its per-line procedure, line by line.
+struct DocumentSaves
+{
+    std::function<void()> whole;
+    std::function<void()> lineByLine;
+};
+
+DocumentSaves documentSaves(Db &db, const QString &kind, const Sources &src, const QStringList &texts)
+{
+    const QString op = QStringLiteral("001");
+    if (kind == u"display-out" || kind == u"shelf return") {
+        // "P1:2:001" = product, quantity, store
+        QList<procs::SampleItem> items;
+        for (const QString &t : texts) {
+            const QStringList p = t.split(u':');
+            items.append({p.at(0), QStringLiteral("名称") + p.at(0), p.at(1).toInt(), p.at(2)});
+        }
+        if (kind == u"display-out")
+            return {[=, &db] { procs::outStoreDocument(db, kDoc, QStringLiteral("出样"), kMove, items, op); },
+                    [=, &db] {
+                        for (const procs::SampleItem &l : items)
+                            procs::spSaveOutStore(db, kDoc, l.productNo, l.productName, l.quantity, QStringLiteral("出样"),
+                                                  kMove, l.storeNo, op);
+                    }};
+        return {[=, &db] { procs::shelfReturnDocument(db, kDoc, kMove, items, op); },
+                [=, &db] {
+                    for (const procs::SampleItem &l : items)
+                        procs::saveShelfReturn(db, kDoc, l.productNo, l.productName, l.quantity, kMove, l.storeNo, op);
+                }};
+    }
+    if (kind == u"loss") {
+        QList<procs::LossItem> items;
+        for (const procs::ReturnItem &r : returnItems(src, texts))
+            items.append({r.productNo, r.productName, r.unit, r.quantity, r.price, r.price.times(r.quantity),
+                          r.receiptNo, r.storeNo});
+        return {[=, &db] { procs::lossDocument(db, kDoc, kMove, items, op); },
+                [=, &db] {
+                    for (const procs::LossItem &l : items)
+                        procs::saveLoss(db, kDoc, l.productNo, l.productName, l.unit, l.quantity, l.price, l.amount,
+                                        l.receiptNo, kMove, l.storeNo, op);
+                }};
+    }
+    const QList<procs::ReturnItem> items = returnItems(src, texts);
+    if (kind == u"supplier return")
+        return {[=, &db] { procs::supplierReturnDocument(db, kDoc, kMove, items, op); },
+                [=, &db] {
+                    for (const procs::ReturnItem &l : items)
+                        procs::spSaveGysRetuStore(db, {kDoc, l.entryNo, l.receiptNo, l.partyNo, l.productNo,
+                                                       l.productName, l.unit, l.quantity, l.price, kMove, l.storeNo, op});
+                }};
+    return {[=, &db] { procs::customerReturnDocument(db, kDoc, kMove, items, op); },
+            [=, &db] {
+                for (const procs::ReturnItem &l : items)
+                    procs::spSaveKHRetuStore(db, {kDoc, l.entryNo, l.receiptNo, l.saleNo, l.partyNo, l.productNo,
+                                                  l.productName, l.unit, l.quantity, l.price, kMove, l.storeNo, op});
+            }};
 }
 
 template <typename... T>
@@ -502,6 +636,89 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, procs::transferDocument(db, kMove, items, QStringLiteral("001")));
         QVERIFY(!db.inTransaction());
         QCOMPARE(movementSnapshot(db), before);
+    }
+    // The issue, shelf return, loss and return documents: the same rows as their per-line procedures.
+    void documentAsLineByLine_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("lines");
+        row("display-out, two stores", QStringLiteral("display-out"), QStringList{"P1:2:001", "P2:1:001", "P1:1:002"});
+        QStringList many;
+        for (int i = 1; i <= 20; ++i)
+            many << QStringLiteral("P%1:1:%2").arg(i % 3 + 1).arg(i % 2 ? QStringLiteral("001") : QStringLiteral("003"));
+        row("display-out of 20 lines, more than one statement takes", QStringLiteral("display-out"), many);
+        row("shelf return, one product new to its store", QStringLiteral("shelf return"),
+            QStringList{"P1:2:003", "P5:1:001", "P1:1:003"});
+        row("loss from two receipts, one product twice", QStringLiteral("loss"),
+            QStringList{"P1:2.5:12.40:001:R1", "P4:1:2.00:002:R2", "P1:0.5:12.40:001:R1"});
+        row("return to two suppliers", QStringLiteral("supplier return"),
+            QStringList{"P1:2:1.50:001:R1", "P4:1:2.00:002:R2", "P2:1:4.00:001:R1", "P1:1:1.60:002:R2"});
+        row("return from two customers", QStringLiteral("customer return"),
+            QStringList{"P1:2:5.00:001:S1", "P2:1:6.00:001:S1", "P1:1:5.00:001:S2"});
+        row("no line", QStringLiteral("supplier return"), QStringList{});
+    }
+    void documentAsLineByLine()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, lines);
+        Env env(engine);
+        Db &db = *env.db;
+        const Sources src = stockAndSales(db);
+        const DocumentSaves saves = documentSaves(db, kind, src, lines);
+        const QStringList expected = afterRollback(db, saves.lineByLine, documentSnapshot);
+        const QStringList actual = afterRollback(db, saves.whole, documentSnapshot);
+        QCOMPARE(actual, expected);
+        // The comparison saw the document: one movement row per line, and an entry per party.
+        QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^") + kMove)).size(), lines.size());
+        if (lines.isEmpty())
+            QCOMPARE(actual, documentSnapshot(db));
+        if (kind.endsWith(u"return") && kind != u"shelf return" && !lines.isEmpty())
+            QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^F2099123100199[89]\\|"))).size(), 2);
+    }
+
+    void documentRefusalsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("lines");
+        row("display-out of an unknown product", QStringLiteral("display-out"), QStringList{"P1:1:001", "P99:1:001"});
+        row("display-out from an unknown store", QStringLiteral("display-out"), QStringList{"P1:1:001", "P2:1:009"});
+        row("shelf return of an unknown product", QStringLiteral("shelf return"), QStringList{"P1:1:003", "P99:1:003"});
+        row("loss of more than the receipt has left", QStringLiteral("loss"),
+            QStringList{"P1:1:1.50:001:R1", "P2:9:4.00:001:R1"});
+        row("loss from a receipt without the product", QStringLiteral("loss"),
+            QStringList{"P1:1:1.50:001:R1", "P4:1:2.00:002:R1"});
+        row("return to a supplier of more than the store holds", QStringLiteral("supplier return"),
+            QStringList{"P1:1:1.50:001:R1", "P4:6:2.00:002:R2"});
+        row("return to a supplier of another's receipt", QStringLiteral("supplier return"),
+            QStringList{"P1:1:1.50:001:R1", "P2:1:4.00:001:X"});
+        row("return from a customer of more than was sold", QStringLiteral("customer return"),
+            QStringList{"P1:1:5.00:001:S1", "P2:3:6.00:001:S1"});
+        row("return from a customer of another's sale", QStringLiteral("customer return"),
+            QStringList{"P1:1:5.00:001:S1", "P1:1:5.00:001:Z"});
+    }
+    void documentRefusalsWriteNothing()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, lines);
+        Env env(engine);
+        Db &db = *env.db;
+        Sources src = stockAndSales(db);
+        // Sources named X and Z: R1's number under a party it does not belong to, S1's under C02.
+        src.number.insert(QStringLiteral("X"), src.number.value(QStringLiteral("R1")));
+        src.partyOf.insert(QStringLiteral("X"), QStringLiteral("S02"));
+        src.number.insert(QStringLiteral("Z"), src.number.value(QStringLiteral("S1")));
+        src.partyOf.insert(QStringLiteral("Z"), QStringLiteral("C02"));
+        const DocumentSaves saves = documentSaves(db, kind, src, lines);
+        const QStringList before = documentSnapshot(db);
+        // The per-line procedure refuses the document too.
+        QVERIFY_THROWS_EXCEPTION(DbError, afterRollback(db, saves.lineByLine, documentSnapshot));
+        QVERIFY_THROWS_EXCEPTION(DbError, saves.whole());
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(documentSnapshot(db), before);
     }
 };
 

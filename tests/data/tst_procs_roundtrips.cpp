@@ -57,6 +57,36 @@ stock::ReceiptDocument tenLineReceipt()
     return d;
 }
 
+// A movement document of `lines` lines (products P1.., store 001) of the given kind, saved through its
+// window's save; the returns and the loss name `receipt` (of supplier S01) and, for a customer return,
+// `sale` (of customer C01).
+stock::SaveResult saveMovement(Env &env, const QString &kind, int lines, const QString &receipt, const QString &sale)
+{
+    Db &db = *env.db;
+    const QString op = QStringLiteral("001");
+    QList<stock::SampleLine> samples;
+    QList<stock::LossLine> losses;
+    QList<stock::ReturnLine> returns;
+    for (int i = 1; i <= lines; ++i) {
+        const QString p = QStringLiteral("P%1").arg(i);
+        samples.append({p, QStringLiteral("商品") + p, 1, QStringLiteral("001")});
+        losses.append({p, QStringLiteral("商品") + p, QStringLiteral("个"), Money::fromYuan(2), 1.0, Money::fromYuan(2),
+                       receipt, QStringLiteral("001")});
+        returns.append({p, QStringLiteral("商品") + p, QStringLiteral("个"), Money::fromYuan(2), 1.0, receipt,
+                        kind == u"customer return" ? sale : QString(),
+                        kind == u"customer return" ? QStringLiteral("C01") : QStringLiteral("S01"), QStringLiteral("001")});
+    }
+    if (kind == u"display-out")
+        return stock::saveDisplayOut(db, env.dm, op, samples);
+    if (kind == u"shelf return")
+        return stock::saveShelfReturn(db, env.dm, op, samples);
+    if (kind == u"loss")
+        return stock::saveLoss(db, env.dm, op, losses);
+    if (kind == u"supplier return")
+        return stock::saveSupplierReturn(db, env.dm, op, returns);
+    return stock::saveCustomerReturn(db, env.dm, op, returns);
+}
+
 // What one save cost: statements run and prepared.
 template <typename Save>
 Db::Counts countsOf(Db &db, Save save)
@@ -122,6 +152,52 @@ private slots:
         QCOMPARE(shop::stock(db, QStringLiteral("P10")), 12.0);
         QCOMPARE(shop::count(db, QStringLiteral("JHDMXB")), 30);
         QCOMPARE(shop::count(db, QStringLiteral("GYSJSWLB"), QStringLiteral("JF = ?"), {Money::fromYuan(80).toDb()}), 3);
+    }
+
+    // The other movement documents are written whole too: a second save prepares nothing, and the
+    // statements a document runs grow with its lines only by what each line must read and update in
+    // its source (the receipt lines a loss or a return to the supplier uses, the cost rows of the sale
+    // a customer returns from) and the checked stock of a return to the supplier: nothing per line for
+    // an issue or a shelf return.
+    void movementDocumentSave_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("perLine");
+        for (const QString &e : testdb::engines()) {
+            for (const auto &[kind, perLine] : {std::pair{"display-out", 0}, std::pair{"shelf return", 0},
+                                                std::pair{"loss", 2}, std::pair{"supplier return", 3},
+                                                std::pair{"customer return", 2}})
+                QTest::newRow(qPrintable(testdb::rowName(e, QString::fromUtf8(kind)))) << e << QString::fromUtf8(kind)
+                                                                                      << perLine;
+        }
+    }
+    void movementDocumentSave()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, kind);
+        QFETCH(int, perLine);
+        Env env(engine);
+        Db &db = *env.db;
+        QList<shop::Line> goods;
+        for (int i = 1; i <= 10; ++i)
+            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
+        const QString receipt = shop::receive(db, QStringLiteral("S01"), goods);
+        for (shop::Line &l : goods)
+            l.quantity = 5;
+        const QString sale = shop::sell(db, env.dm, QStringLiteral("C01"), goods).saleNo;
+        const auto save = [&](int lines) {
+            const stock::SaveResult r = saveMovement(env, kind, lines, receipt, sale);
+            QVERIFY2(r.saved(), qPrintable(r.error));
+        };
+        const Db::Counts first = countsOf(db, [&] { save(10); });
+        QVERIFY(first.prepared > 0);
+        const Db::Counts second = countsOf(db, [&] { save(10); });
+        QCOMPARE(second.prepared, qint64(0));
+        QCOMPARE(second.executed, first.executed);
+        const Db::Counts small = countsOf(db, [&] { save(2); }); // multi-row texts of its own size
+        QCOMPARE(first.executed - small.executed, qint64(8 * perLine));
+        qInfo("%s: %lld statements for 10 lines", qPrintable(kind), first.executed);
     }
 };
 
