@@ -1,7 +1,6 @@
 #include "data/procs/Batch.h"
 #include "data/procs/Internal.h"
 
-#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
