@@ -114,44 +114,82 @@ struct PartyTotals
     }
 };
 
-// The lines of a return, several to a statement: its table's columns are those of `head`, with the
-// sale's number after the receipt's for a customer return.
-void insertReturnLines(Db &db, const QString &returnNo, const QList<ReturnItem> &lines, bool fromCustomer)
+// What tells a return to a supplier from a customer return.
+struct ReturnKind
 {
-    const QString head = fromCustomer
-        ? QStringLiteral("INSERT INTO KHTHMXB (THDNO, JHDNO, XSNO, SPNO, SPNAME, JLDW, SL, DJ, JE) VALUES ")
-        : QStringLiteral("INSERT INTO GYSTHMXB (THDNO, JHDNO, SPNO, SPNAME, JLDW, SL, DJ, JE) VALUES ");
-    const QString tuple = fromCustomer ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                       : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
-    detail::insertRows(db, head, tuple, lines.size(), [&](qsizetype i, QVariantList &out) {
-        const ReturnItem &l = lines.at(i);
-        out << returnNo << l.receiptNo;
-        if (fromCustomer)
-            out << l.saleNo;
-        out << l.productNo << l.productName << l.unit << l.quantity << l.price.toDb()
-            << l.price.times(l.quantity).toDb();
-    });
+    Ledger ledger;
+    bool fromCustomer;
+    const char *header;      // the header table, keyed by THDNO
+    const char *partyColumn; // its party column
+    const char *lineTable;   // the line table; a customer return's lines name the sale after the receipt
+    const char *movement;    // the movement kind
+    const char *side;        // the ledger side of the party's entry
+    const char *summary;     // and its summary
+    const char *sourceSql;   // the party of a line's source document
+    const char *noSource;    // "%1": the source document
+    const char *notTheirs;   // "%1": the source document, "%2": the line's party
+
+    QString sourceOf(const ReturnItem &l) const { return fromCustomer ? l.saleNo : l.receiptNo; }
+};
+
+const ReturnKind kToSupplier{Ledger::Supplier, false, "GYSTHSJB", "CSNO", "GYSTHMXB", "退供应商", "贷", "退货给供应商",
+                             "SELECT CSNO FROM JHDSJB WHERE JHDNO = ?", "进货单不存在：%1", "进货单%1不是厂商%2的"};
+const ReturnKind kFromCustomer{Ledger::Customer, true, "KHTHSJB", "KHNO", "KHTHMXB", "客户退货", "借", "客户退货",
+                               "SELECT KHNO FROM XSB WHERE XSNO = ?", "销售单不存在：%1", "销售单%1不是客户%2的"};
+
+// Each line's source document (a receipt, or a sale) exists and belongs to the line's party; each is
+// read once.
+void requireSources(Db &db, const ReturnKind &kind, const QList<ReturnItem> &lines)
+{
+    QHash<QString, QString> partyOf;
+    for (const ReturnItem &l : lines) {
+        const QString source = kind.sourceOf(l);
+        auto it = partyOf.find(source);
+        if (it == partyOf.end()) {
+            const QVariant party = db.scalar(QString::fromUtf8(kind.sourceSql), {source});
+            if (!party.isValid())
+                throw DbError(QString::fromUtf8(kind.noSource).arg(source));
+            it = partyOf.insert(source, party.toString());
+        }
+        if (*it != l.partyNo)
+            throw DbError(QString::fromUtf8(kind.notTheirs).arg(source, l.partyNo));
+    }
 }
 
-QList<Movement> returnMovements(const QString &returnNo, const QString &movementNo, const QString &type,
-                                const QList<ReturnItem> &lines, const QString &operatorNo)
+// What a return writes once its lines have been taken from their sources: the header (a return
+// continued under the same number keeps its first one), the lines several to a statement, the stock
+// and movements, and per party one posting of its lines' total. The per-line procedures continue a
+// party's entry line by line while it is the party's latest, which leaves the same entry.
+void writeReturn(Db &db, const ReturnKind &kind, const QString &returnNo, const QString &movementNo,
+                 const QList<ReturnItem> &lines, const PartyTotals &parties, const QString &operatorNo)
 {
+    const QString header = QString::fromUtf8(kind.header);
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE THDNO = ?").arg(header), {returnNo}).isValid()) {
+        db.exec(QStringLiteral("INSERT INTO %1 (THDNO, %2, BNNO, CZDATE) VALUES (?, ?, ?, %3)")
+                    .arg(header, QString::fromUtf8(kind.partyColumn), db.nowExpr()),
+                {returnNo, lines.first().partyNo, operatorNo});
+    }
+    const QString columns = kind.fromCustomer ? QStringLiteral("THDNO, JHDNO, XSNO, SPNO, SPNAME, JLDW, SL, DJ, JE")
+                                              : QStringLiteral("THDNO, JHDNO, SPNO, SPNAME, JLDW, SL, DJ, JE");
+    const QString tuple = kind.fromCustomer ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                            : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+    detail::insertRows(db, QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(QString::fromUtf8(kind.lineTable), columns),
+                       tuple, lines.size(), [&](qsizetype i, QVariantList &out) {
+                           const ReturnItem &l = lines.at(i);
+                           out << returnNo << l.receiptNo;
+                           if (kind.fromCustomer)
+                               out << l.saleNo;
+                           out << l.productNo << l.productName << l.unit << l.quantity << l.price.toDb()
+                               << l.price.times(l.quantity).toDb();
+                       });
     QList<Movement> movements;
     for (const ReturnItem &l : lines)
-        movements.append({movementNo, returnNo, l.productNo, l.productName, l.unit, l.quantity, l.storeNo, type,
-                          operatorNo});
-    return movements;
-}
-
-// The return's header, once: a return continued under the same number keeps its first header.
-void insertReturnHeader(Db &db, const QString &table, const QString &partyColumn, const QString &returnNo,
-                        const QString &partyNo, const QString &operatorNo)
-{
-    if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE THDNO = ?").arg(table), {returnNo}).isValid())
-        return;
-    db.exec(QStringLiteral("INSERT INTO %1 (THDNO, %2, BNNO, CZDATE) VALUES (?, ?, ?, %3)")
-                .arg(table, partyColumn, db.nowExpr()),
-            {returnNo, partyNo, operatorNo});
+        movements.append({movementNo, returnNo, l.productNo, l.productName, l.unit, l.quantity, l.storeNo,
+                          QString::fromUtf8(kind.movement), operatorNo});
+    bookMovements(db, movements);
+    for (const QString &p : parties.order)
+        detail::postDocumentEntry(db, kind.ledger, parties.entryNo.value(p), p, returnNo, QString::fromUtf8(kind.side),
+                                  parties.total.value(p), QString::fromUtf8(kind.summary), QString(), operatorNo, true);
 }
 
 } // namespace
@@ -243,82 +281,49 @@ void lossDocument(Db &db, const QString &lossNo, const QString &movementNo, cons
     });
 }
 
-void supplierReturnDocument(Db &db, const QString &returnNo, const QString &movementNo,
-                            const QList<ReturnItem> &lines, const QString &operatorNo)
+namespace {
+
+// A return of either kind: every check, the lines taken from their sources, then writeReturn.
+void returnDocument(Db &db, const ReturnKind &kind, const QString &returnNo, const QString &movementNo,
+                    const QList<ReturnItem> &lines, const QString &operatorNo)
 {
-    requireReturnLines(returnNo, operatorNo, lines, false);
+    requireReturnLines(returnNo, operatorNo, lines, kind.fromCustomer);
     if (lines.isEmpty())
         return;
     const PartyTotals parties(lines);
     atomically(db, [&] {
+        // Locks in the canonical order: the stock rows first; then for a return to suppliers the receipt
+        // lines as they are used and the suppliers, for a customer return the customers and then the
+        // sales' cost rows as they are used.
         lockStock(db, stockKeysOf(lines));
+        if (kind.fromCustomer)
+            parties.lock(db, kind.ledger);
         requireProductsAndStores(db, lines);
-        // Each receipt belongs to its line's supplier (read once per receipt).
-        QHash<QString, QString> ownerOf;
+        requireSources(db, kind, lines);
         for (const ReturnItem &l : lines) {
-            auto it = ownerOf.find(l.receiptNo);
-            if (it == ownerOf.end()) {
-                const QVariant owner =
-                    db.scalar(QStringLiteral("SELECT CSNO FROM JHDSJB WHERE JHDNO = ?"), {l.receiptNo});
-                if (!owner.isValid())
-                    throw DbError(QStringLiteral("进货单不存在：%1").arg(l.receiptNo));
-                it = ownerOf.insert(l.receiptNo, owner.toString());
-            }
-            if (*it != l.partyNo)
-                throw DbError(QStringLiteral("进货单%1不是厂商%2的").arg(l.receiptNo, l.partyNo));
+            if (kind.fromCustomer)
+                detail::returnSaleCosts(db, l.saleNo, l.receiptNo, l.productNo, l.quantity);
+            else
+                detail::useReceiptLines(db, l.receiptNo, l.productNo, l.quantity);
         }
-        // Locks in the canonical order: stock rows, the receipt lines as they are used, the suppliers.
-        for (const ReturnItem &l : lines)
-            detail::useReceiptLines(db, l.receiptNo, l.productNo, l.quantity);
-        parties.lock(db, Ledger::Supplier);
-        insertReturnHeader(db, QStringLiteral("GYSTHSJB"), QStringLiteral("CSNO"), returnNo, lines.first().partyNo,
-                           operatorNo);
-        insertReturnLines(db, returnNo, lines, false);
-        bookMovements(db, returnMovements(returnNo, movementNo, QStringLiteral("退供应商"), lines, operatorNo));
-        // Per supplier, its lines' entries continue one another while the entry is its latest: one
-        // posting of their total leaves the same entry.
-        for (const QString &p : parties.order)
-            detail::postDocumentEntry(db, Ledger::Supplier, parties.entryNo.value(p), p, returnNo,
-                                      QStringLiteral("贷"), parties.total.value(p), QStringLiteral("退货给供应商"),
-                                      QString(), operatorNo, true);
+        if (!kind.fromCustomer)
+            parties.lock(db, kind.ledger);
+        writeReturn(db, kind, returnNo, movementNo, lines, parties, operatorNo);
     });
+}
+
+} // namespace
+
+void supplierReturnDocument(Db &db, const QString &returnNo, const QString &movementNo,
+                            const QList<ReturnItem> &lines, const QString &operatorNo)
+{
+    returnDocument(db, kToSupplier, returnNo, movementNo, lines, operatorNo);
 }
 
 void customerReturnDocument(Db &db, const QString &returnNo, const QString &movementNo,
                             const QList<ReturnItem> &lines, const QString &operatorNo)
 {
-    requireReturnLines(returnNo, operatorNo, lines, true);
-    if (lines.isEmpty())
-        return;
-    const PartyTotals parties(lines);
-    atomically(db, [&] {
-        // Locks in the canonical order: stock rows, the customers, then the sales' cost rows as used.
-        lockStock(db, stockKeysOf(lines));
-        parties.lock(db, Ledger::Customer);
-        requireProductsAndStores(db, lines);
-        QHash<QString, QString> buyerOf;
-        for (const ReturnItem &l : lines) {
-            auto it = buyerOf.find(l.saleNo);
-            if (it == buyerOf.end()) {
-                const QVariant buyer = db.scalar(QStringLiteral("SELECT KHNO FROM XSB WHERE XSNO = ?"), {l.saleNo});
-                if (!buyer.isValid())
-                    throw DbError(QStringLiteral("销售单不存在：%1").arg(l.saleNo));
-                it = buyerOf.insert(l.saleNo, buyer.toString());
-            }
-            if (*it != l.partyNo)
-                throw DbError(QStringLiteral("销售单%1不是客户%2的").arg(l.saleNo, l.partyNo));
-        }
-        for (const ReturnItem &l : lines)
-            detail::returnSaleCosts(db, l.saleNo, l.receiptNo, l.productNo, l.quantity);
-        insertReturnHeader(db, QStringLiteral("KHTHSJB"), QStringLiteral("KHNO"), returnNo, lines.first().partyNo,
-                           operatorNo);
-        insertReturnLines(db, returnNo, lines, true);
-        bookMovements(db, returnMovements(returnNo, movementNo, QStringLiteral("客户退货"), lines, operatorNo));
-        for (const QString &p : parties.order)
-            detail::postDocumentEntry(db, Ledger::Customer, parties.entryNo.value(p), p, returnNo,
-                                      QStringLiteral("借"), parties.total.value(p), QStringLiteral("客户退货"),
-                                      QString(), operatorNo, true);
-    });
+    returnDocument(db, kFromCustomer, returnNo, movementNo, lines, operatorNo);
 }
 
 } // namespace procs
