@@ -225,6 +225,11 @@ bool Db::openConnection(QString *error)
             exec(QStringLiteral("PRAGMA journal_mode = WAL"));
             // FULL: the WAL is synced at every commit, so a sale reported saved survives a power cut.
             exec(QStringLiteral("PRAGMA synchronous = FULL"));
+            // Pages are read through a memory map of the file (up to 1 GiB) instead of one read call
+            // each: a save inserts into a few leaves of every large index, and with a million sale lines
+            // those reads made a sale half again as slow as in a new shop. Writes still go through the
+            // write-ahead log.
+            exec(QStringLiteral("PRAGMA mmap_size = 1073741824")).finish();
         } else {
             exec(QStringLiteral("SET client_min_messages = warning"));
             // Server-time columns are stamped in the till's own time zone, as SQLite's are: the

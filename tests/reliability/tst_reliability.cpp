@@ -142,6 +142,8 @@ private slots:
     void readsKeptInATransactionEndWithIt();
     void oppositeOrderSalesAllSucceed_data();
     void oppositeOrderSalesAllSucceed();
+    void sqliteConnectionSettings_data();
+    void sqliteConnectionSettings();
 
 private:
     QTemporaryDir m_dir;
@@ -575,6 +577,27 @@ void TestReliability::oppositeOrderSalesAllSucceed()
     QCOMPARE(shop::stock(*s.db, QStringLiteral("P1")), 1000.0 - 2 * kSales);
     QCOMPARE(shop::stock(*s.db, QStringLiteral("P2")), 1000.0 - 2 * kSales);
     checkInvariants(*s.db);
+}
+
+// Every SQLite connection the program opens: write-ahead log synced at every commit (a sale reported
+// saved survives a power cut), reference checks on, pages read through a memory map.
+void TestReliability::sqliteConnectionSettings_data()
+{
+    QTest::addColumn<QString>("pragma");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("journal") << QStringLiteral("journal_mode") << QStringLiteral("wal");
+    QTest::newRow("sync at every commit") << QStringLiteral("synchronous") << QStringLiteral("2");
+    QTest::newRow("references") << QStringLiteral("foreign_keys") << QStringLiteral("1");
+    QTest::newRow("memory map") << QStringLiteral("mmap_size") << QStringLiteral("1073741824");
+}
+
+void TestReliability::sqliteConnectionSettings()
+{
+    QFETCH(QString, pragma);
+    QFETCH(QString, expected);
+    testdb::TestDatabase tdb(QStringLiteral("sqlite"));
+    auto db = tdb.connect(QStringLiteral("settings"));
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA ") + pragma).toString(), expected);
 }
 
 QTEST_MAIN(TestReliability)
