@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QDir>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -254,6 +255,13 @@ void TfrmBase::focusChanged(QWidget *old, QWidget *now)
         pnBaseHintEnter();
     if (!old || old->window() != this)
         return;
+    // A control is left when the user moves on from it. The focus it got only on the way, before the
+    // exit handler of the control before it sent the focus back (an unknown code, a bad number), was
+    // never the user's: its own exit handler does not run, or a second message would follow the first.
+    if (m_inExitHandler)
+        return;
+    m_inExitHandler = true;
+    const auto reset = qScopeGuard([this] { m_inExitHandler = false; });
     const auto handlers = m_exitHandlers;
     for (const ExitHandler &h : handlers) {
         if (h.control && (old == h.control || h.control->isAncestorOf(old))

@@ -76,5 +76,7 @@ private:
         std::function<void()> handler;
     };
     QList<ExitHandler> m_exitHandlers;
+    // An exit handler is running: the focus it moves (back to a refused entry) leaves no control.
+    bool m_inExitHandler = false;
     bool m_centred = false;
 };

@@ -37,6 +37,7 @@ const std::vector<CommandSpec> &commands()
     static const std::vector<CommandSpec> specs = {
         {"login", 2, 2, {}},
         {"menu", 1, 1, {}},
+        {"open", 1, 1, {}},
         {"type", 2, 2, {}},
         {"scan", 1, 1, {}},
         {"set", 2, 2, {}},
