@@ -187,6 +187,15 @@ menu N52
         {"missingCommand", text(R"(login 001 582
 menu miNothing
 )"), QStringList(), text(R"(^line 2: there is no command miNothing$)")},
+        {"openVisibleCommand", text(R"(login 001 582
+open miOpen
+)"), QStringList(), text(R"(^line 2: the command miOpen is not hidden: choose it with menu$)")},
+        {"openHiddenCommandWithoutRight", text(R"(login 001 582
+open miHidden
+)"), QStringList(), text(R"(^line 2: the operator has no right to the command miHidden$)")},
+        {"openMissingCommand", text(R"(login 001 582
+open miNothing
+)"), QStringList(), text(R"(^line 2: there is no command miNothing$)")},
         {"menuUnderModalWindow", text(R"(login 001 582
 menu miOpen
 menu miLoose
