@@ -16,6 +16,7 @@
 #include "reports/stat/ucykccx.h"
 #include "tests/analyses/HeldWorker.h"
 #include "tests/period/Fixture.h"
+#include "tests/support/GridChecks.h"
 #include "tests/support/TestDb.h"
 
 #include <QComboBox>
@@ -140,6 +141,8 @@ private slots:
     void chartPrintedAndSavedAsPng_data() { testdb::addEngineRows(); }
     void chartPrintedAndSavedAsPng();
     void sellsStat_data() { testdb::addEngineRows(); }
+    void resultGridFitsItsFigures_data() { testdb::addEngineRows(); }
+    void resultGridFitsItsFigures();
     void sellsStatOnWorkerCancelled_data() { testdb::addEngineRows(); }
     void sellsStatOnWorkerCancelled();
     void sellsStat();
@@ -348,6 +351,32 @@ void TestStat::sellsStat()
     QCOMPARE(messages.texts.size(), 1);
     delete w;
     printing::setRedirectDir({});
+}
+
+// The result grid's columns fit their headings and figures as a query grid's do: a day of one
+// sale of a hundred million units at 99,999.99 gives figures wider than a column's default width.
+void TestStat::resultGridFitsItsFigures()
+{
+    QFETCH(QString, engine);
+    Shop shop = openShop(engine);
+    sale(*shop.db, QStringLiteral("BIG"), QString(), QStringLiteral("P2"), 100000000, yuan("99999.99"), yuan("1"),
+         at("2026-11-20 10:00:00"));
+    Messages messages;
+    auto *w = new TfrmSellsStat(nullptr, shop.db.get());
+    w->resize(700, 500);
+    w->show();
+    child<QDateEdit>(w, "dtBegDate")->setDate(QDate(2026, 11, 20));
+    child<QDateEdit>(w, "dtEndDate")->setDate(QDate(2026, 11, 20));
+    w->bitYesClick();
+    ResultGridModel *m = w->resultModel();
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->text(0, 3), QStringLiteral("9999999000000.00"));
+    const QList<QTableView *> grids = w->findChildren<QTableView *>();
+    QCOMPARE(grids.size(), 1);
+    QCOMPARE(grids.first()->model(), m);
+    QCOMPARE(gridcheck::cutColumns(grids.first()), QStringList());
+    QCOMPARE(messages.texts, QStringList());
+    delete w;
 }
 
 void TestStat::sellsStatOnWorkerCancelled()

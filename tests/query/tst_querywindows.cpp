@@ -7,6 +7,7 @@
 #include "reports/query/uQueryFamily.h"
 #include "reports/query/uQueryProductInfo.h"
 #include "tests/query/XlsxReader.h"
+#include "tests/support/GridChecks.h"
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
@@ -574,19 +575,7 @@ void TestQueryWindows::gridColumnsFitCodesNamesAndMoney()
     QCOMPARE(cell(w.get(), 0, 0), QStringLiteral("6921004000046"));
     QCOMPARE(cell(w.get(), 0, 4), QStringLiteral("1234567.89"));
 
-    const QFontMetrics cells(grid->font());
-    const QFontMetrics headings(grid->horizontalHeader()->font());
-    for (int c = 0; c < model->columnCount(); ++c) {
-        int widest = headings.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString());
-        for (int r = 0; r < model->rowCount(); ++r)
-            widest = std::max(widest, cells.horizontalAdvance(model->index(r, c).data().toString()));
-        QVERIFY2(grid->columnWidth(c) >= widest,
-                 qPrintable(QStringLiteral("column %1 '%2': %3 px for %4 px of text")
-                                .arg(c)
-                                .arg(model->headerData(c, Qt::Horizontal).toString())
-                                .arg(grid->columnWidth(c))
-                                .arg(widest)));
-    }
+    QCOMPARE(gridcheck::cutColumns(grid), QStringList());
 
     // The grid grows with the window, and its last column takes the room that is left over.
     const int narrow = grid->width();
