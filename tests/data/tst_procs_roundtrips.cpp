@@ -57,7 +57,7 @@ stock::ReceiptDocument tenLineReceipt()
     return d;
 }
 
-// A movement document of `lines` lines (products P1.., store 001) of the given kind, saved through its
+// A movement document of `lines` lines (products P1.., store 001; a transfer to 002) of the given kind, saved through its
 // window's save; the returns and the loss name `receipt` (of supplier S01) and, for a customer return,
 // `sale` (of customer C01).
 stock::SaveResult saveMovement(Env &env, const QString &kind, int lines, const QString &receipt, const QString &sale)
@@ -67,8 +67,10 @@ stock::SaveResult saveMovement(Env &env, const QString &kind, int lines, const Q
     QList<stock::SampleLine> samples;
     QList<stock::LossLine> losses;
     QList<stock::ReturnLine> returns;
+    QList<stock::TransferLine> transfers;
     for (int i = 1; i <= lines; ++i) {
         const QString p = QStringLiteral("P%1").arg(i);
+        transfers.append({p, QStringLiteral("商品") + p, QStringLiteral("个"), 1.0, QStringLiteral("002"), QStringLiteral("001")});
         samples.append({p, QStringLiteral("商品") + p, 1, QStringLiteral("001")});
         losses.append({p, QStringLiteral("商品") + p, QStringLiteral("个"), Money::fromYuan(2), 1.0, Money::fromYuan(2),
                        receipt, QStringLiteral("001")});
@@ -76,6 +78,8 @@ stock::SaveResult saveMovement(Env &env, const QString &kind, int lines, const Q
                         kind == u"customer return" ? sale : QString(),
                         kind == u"customer return" ? QStringLiteral("C01") : QStringLiteral("S01"), QStringLiteral("001")});
     }
+    if (kind == u"transfer")
+        return stock::saveTransfer(db, env.dm, op, transfers);
     if (kind == u"display-out")
         return stock::saveDisplayOut(db, env.dm, op, samples);
     if (kind == u"shelf return")
@@ -157,19 +161,27 @@ private slots:
     // The other movement documents are written whole too: a second save prepares nothing, and the
     // statements a document runs grow with its lines only by what each line must read and update in
     // its source (the receipt lines a loss or a return to the supplier uses, the cost rows of the sale
-    // a customer returns from) and the checked stock of a return to the supplier: nothing per line for
-    // an issue or a shelf return.
+    // a customer returns from) and the checked stock taken out by a transfer or a return to the
+    // supplier: nothing per line for an issue or a shelf return.
     void movementDocumentSave_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("perLine");
+        QTest::addColumn<int>("chunks"); // more multi-row statements for 10 lines than for 2
+        struct Kind
+        {
+            const char *name;
+            int perLine;
+            int chunks;
+        };
+        // A transfer writes two movement rows a line: 20 rows take two statements of up to 16.
+        const Kind kinds[] = {{"transfer", 1, 1},    {"display-out", 0, 0},     {"shelf return", 0, 0},
+                              {"loss", 2, 0},        {"supplier return", 3, 0}, {"customer return", 2, 0}};
         for (const QString &e : testdb::engines()) {
-            for (const auto &[kind, perLine] : {std::pair{"display-out", 0}, std::pair{"shelf return", 0},
-                                                std::pair{"loss", 2}, std::pair{"supplier return", 3},
-                                                std::pair{"customer return", 2}})
-                QTest::newRow(qPrintable(testdb::rowName(e, QString::fromUtf8(kind)))) << e << QString::fromUtf8(kind)
-                                                                                      << perLine;
+            for (const Kind &k : kinds)
+                QTest::newRow(qPrintable(testdb::rowName(e, QString::fromUtf8(k.name))))
+                    << e << QString::fromUtf8(k.name) << k.perLine << k.chunks;
         }
     }
     void movementDocumentSave()
@@ -177,6 +189,7 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QString, kind);
         QFETCH(int, perLine);
+        QFETCH(int, chunks);
         Env env(engine);
         Db &db = *env.db;
         QList<shop::Line> goods;
@@ -196,7 +209,7 @@ private slots:
         QCOMPARE(second.prepared, qint64(0));
         QCOMPARE(second.executed, first.executed);
         const Db::Counts small = countsOf(db, [&] { save(2); }); // multi-row texts of its own size
-        QCOMPARE(first.executed - small.executed, qint64(8 * perLine));
+        QCOMPARE(first.executed - small.executed, qint64(8 * perLine + chunks));
         qInfo("%s: %lld statements for 10 lines", qPrintable(kind), first.executed);
     }
 };
