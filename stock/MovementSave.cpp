@@ -205,6 +205,24 @@ QList<int> byStoreAndProduct(const QList<Line> &lines)
     return lockOrder(keys);
 }
 
+// The lines in the given order.
+template <typename Line>
+QList<Line> inOrder(const QList<Line> &lines, const QList<int> &order)
+{
+    QList<Line> out;
+    out.reserve(order.size());
+    for (int i : order)
+        out << lines.at(i);
+    return out;
+}
+
+// The lines of a document in lock order, as the whole-document procedures take them.
+template <typename Line>
+QList<Line> inLockOrder(const QList<Line> &lines)
+{
+    return inOrder(lines, byStoreAndProduct(lines));
+}
+
 } // namespace
 
 SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const ReceiptDocument &doc)
@@ -234,27 +252,9 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
         locks.stock.append({l.outStore, l.productNo});
     }
     return saveWhole(db, operatorNo, {QStringLiteral("W")}, !lines.isEmpty(), locks, [&](const QStringList &n) {
-        QList<procs::TransferItem> items;
-        for (int i : lockOrder(keys)) {
-            const TransferLine &l = lines.at(i);
-            items.append({l.productNo, l.productName, l.unit, l.quantity, l.inStore, l.outStore});
-        }
-        return dm.SaveDPCLDocument(n.at(0), items);
+        return dm.SaveDPCLDocument(n.at(0), inOrder(lines, lockOrder(keys)));
     });
 }
-
-namespace {
-
-template <typename Line>
-QList<procs::SampleItem> sampleItems(const QList<Line> &lines)
-{
-    QList<procs::SampleItem> items;
-    for (int i : byStoreAndProduct(lines))
-        items.append({lines.at(i).productNo, lines.at(i).productName, lines.at(i).quantity, lines.at(i).storeNo});
-    return items;
-}
-
-} // namespace
 
 // Each document below is written as a whole (one data-module call), its lines in lock order, after the
 // rows it will lock have been locked in the canonical order.
@@ -263,14 +263,14 @@ SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const Q
     // The procedure locks every stock row of the document in one statement before anything else.
     return saveWhole(db, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, !lines.isEmpty(), LockSet{},
                      [&](const QStringList &n) {
-                         return dm.SaveOutStoreDocument(n.at(0), QStringLiteral("出样"), n.at(1), sampleItems(lines));
+                         return dm.SaveOutStoreDocument(n.at(0), QStringLiteral("出样"), n.at(1), inLockOrder(lines));
                      });
 }
 
 SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
     return saveWhole(db, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, !lines.isEmpty(), LockSet{},
-                     [&](const QStringList &n) { return dm.SaveShelfReturnDocument(n.at(0), n.at(1), sampleItems(lines)); });
+                     [&](const QStringList &n) { return dm.SaveShelfReturnDocument(n.at(0), n.at(1), inLockOrder(lines)); });
 }
 
 namespace {
@@ -350,13 +350,7 @@ SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<L
         locks.receiptLines.insert({l.productNo, l.receiptNo});
     return saveWhole(db, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, !lines.isEmpty(), locks,
                      [&](const QStringList &n) {
-                         QList<procs::LossItem> items;
-                         for (int i : byStoreAndProduct(lines)) {
-                             const LossLine &l = lines.at(i);
-                             items.append({l.productNo, l.productName, l.unit, l.quantity, l.price, l.amount,
-                                           l.receiptNo, l.storeNo});
-                         }
-                         return dm.SaveLossDocument(n.at(0), n.at(1), items);
+                         return dm.SaveLossDocument(n.at(0), n.at(1), inLockOrder(lines));
                      });
 }
 

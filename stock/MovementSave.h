@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "data/procs/Batch.h"
 
 #include <QDateTime>
 #include <QList>
@@ -72,25 +73,12 @@ struct ReceiptDocument
 // The receipt is written as a whole (TfrmDM::SaveInStoreDocument), its lines in lock order.
 SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const ReceiptDocument &doc);
 
-struct TransferLine
-{
-    QString productNo;
-    QString productName;
-    QString unit;
-    double quantity = 0;
-    QString inStore;
-    QString outStore;
-};
+// The lines of a transfer, a display-out or shelf return and a loss are the procedures' own.
+using TransferLine = procs::TransferItem;
 // Number "W".
 SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<TransferLine> &lines);
 
-struct SampleLine
-{
-    QString productNo;
-    QString productName;
-    int quantity = 0;
-    QString storeNo;
-};
+using SampleLine = procs::SampleItem;
 // Display-out: numbers "C" and "W", issue kind "出样".
 SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines);
 // Shelf return: numbers "t" and "W".
@@ -113,17 +101,7 @@ SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
 // Return to supplier: numbers "T", "F", "W", then one more "F" per further supplier of its lines.
 SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines);
 
-struct LossLine
-{
-    QString productNo;
-    QString productName;
-    QString unit;
-    Money price;
-    double quantity = 0;
-    Money amount;
-    QString receiptNo;
-    QString storeNo;
-};
+using LossLine = procs::LossItem;
 // Numbers "B" and "W".
 SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<LossLine> &lines);
 

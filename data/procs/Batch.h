@@ -104,8 +104,8 @@ struct LossItem
     QString productNo;
     QString productName;
     QString unit;
-    double quantity = 0;
     Money price;
+    double quantity = 0;
     Money amount;
     QString receiptNo;
     QString storeNo;

@@ -267,7 +267,7 @@ DocumentSaves documentSaves(Db &db, const QString &kind, const Sources &src, con
     if (kind == u"loss") {
         QList<procs::LossItem> items;
         for (const procs::ReturnItem &r : returnItems(src, texts))
-            items.append({r.productNo, r.productName, r.unit, r.quantity, r.price, r.price.times(r.quantity),
+            items.append({r.productNo, r.productName, r.unit, r.price, r.quantity, r.price.times(r.quantity),
                           r.receiptNo, r.storeNo});
         return {[=, &db] { procs::lossDocument(db, kDoc, kMove, items, op); },
                 [=, &db] {
