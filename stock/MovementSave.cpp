@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
-#include <set>
 
 namespace stock {
 
@@ -51,72 +50,23 @@ struct Stop
 
 namespace {
 
-// The rows a document will lock, taken all at once before its first line, in the canonical order:
-// stock rows by store and product, then receipt lines by product (oldest first), then the parties.
-// The document's procedure locks its rows again as it uses them, which is a no-op then; without this
-// it would lock the receipt lines in the order of its lines (by store first), and two documents
-// naming the same products in different stores could deadlock on PostgreSQL.
-struct LockSet
-{
-    QList<procs::StockKey> stock;
-    std::set<std::pair<QString, QString>> receiptLines; // product, receipt
-    std::set<QString> suppliers;
-    std::set<QString> customers;
-
-    void lock(Db &db) const
-    {
-        procs::lockStock(db, stock);
-        if (!db.isPostgres())
-            return; // SQLite's write transaction already excludes other writers
-        // Every receipt line named, in one statement: the rows are locked in the order of the ORDER BY.
-        if (!receiptLines.empty()) {
-            QStringList tuples;
-            QVariantList values;
-            for (const auto &[product, receipt] : receiptLines) {
-                tuples << QStringLiteral("(?, ?)");
-                values << product << receipt;
-            }
-            db.exec(QStringLiteral("SELECT MXID FROM JHDMXB WHERE (SPNO, JHDNO) IN (%1) ORDER BY SPNO, MXID FOR UPDATE")
-                        .arg(tuples.join(u", ")),
-                    values)
-                .finish();
-        }
-        // Each lock read is finished at once, so that the cached statement serves the per-line
-        // savers' own lock of the party (the same text) instead of being prepared again each time.
-        for (const QString &s : suppliers)
-            db.exec(QStringLiteral("SELECT 1 FROM CSB WHERE CSNO = ? FOR NO KEY UPDATE"), {s}).finish();
-        for (const QString &c : customers)
-            db.exec(QStringLiteral("SELECT 1 FROM KHB WHERE KHNO = ? FOR NO KEY UPDATE"), {c}).finish();
-    }
-};
-
-SaveResult saveLocked(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
-                      const QList<int> &lineOrder, const LockSet &locks, const LineSaver &saveLine);
-
-// Saves the whole document with its numbers, after the locks; false refuses it (no line to blame).
+// Saves the whole document with its numbers; false refuses it (no line to blame). The document's
+// procedure takes its row locks itself, in the canonical order.
 using WholeSaver = std::function<bool(const QStringList &numbers)>;
 SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
-                     const LockSet &locks, const WholeSaver &saveAll);
-
-} // namespace
-
-SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
-                        const QList<int> &lineOrder, const LineSaver &saveLine)
-{
-    return saveLocked(db, dm, operatorNo, serialTypes, lineOrder, LockSet{}, saveLine);
-}
-
-namespace {
+                     const WholeSaver &saveAll);
 
 struct Refused
 {
     int line = -1;
 };
 
-SaveResult saveLocked(Db &db, TfrmDM &, const QString &operatorNo, const QStringList &serialTypes,
-                      const QList<int> &lineOrder, const LockSet &locks, const LineSaver &saveLine)
+} // namespace
+
+SaveResult saveDocument(Db &db, TfrmDM &, const QString &operatorNo, const QStringList &serialTypes,
+                        const QList<int> &lineOrder, const LineSaver &saveLine)
 {
-    return saveWhole(db, operatorNo, serialTypes, !lineOrder.isEmpty(), locks, [&](const QStringList &numbers) {
+    return saveWhole(db, operatorNo, serialTypes, !lineOrder.isEmpty(), [&](const QStringList &numbers) {
         for (int line : lineOrder) {
             if (!saveLine(numbers, line))
                 throw Refused{line};
@@ -125,8 +75,10 @@ SaveResult saveLocked(Db &db, TfrmDM &, const QString &operatorNo, const QString
     });
 }
 
+namespace {
+
 SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
-                     const LockSet &locks, const WholeSaver &saveAll)
+                     const WholeSaver &saveAll)
 {
     SaveResult result;
     if (!hasLines) {
@@ -141,7 +93,6 @@ SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &seria
         } catch (const DbError &) {
             throw Stop{SaveStatus::NoNumber};
         }
-        locks.lock(db);
         try {
             if (!saveAll(result.numbers))
                 throw Stop{SaveStatus::Refused};
@@ -188,15 +139,6 @@ QList<int> lockOrder(const QList<std::pair<QString, QString>> &storeAndProduct)
 namespace {
 
 template <typename Line>
-LockSet stockOf(const QList<Line> &lines)
-{
-    LockSet set;
-    for (const Line &l : lines)
-        set.stock.append({l.storeNo, l.productNo});
-    return set;
-}
-
-template <typename Line>
 QList<int> byStoreAndProduct(const QList<Line> &lines)
 {
     QList<std::pair<QString, QString>> keys;
@@ -230,7 +172,7 @@ SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const Rece
     // The whole receipt in one call, its lines in lock order: it locks their stock rows, then the
     // supplier, itself (the canonical order), and writes the same rows as one SaveInStore per line.
     return saveWhole(db, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
-                     !doc.lines.isEmpty(), LockSet{}, [&](const QStringList &n) {
+                     !doc.lines.isEmpty(), [&](const QStringList &n) {
                          procs::InStoreDocument d{n.at(0), n.at(1), doc.supplierDocNo, doc.supplierNo, doc.handlerNo,
                                                   doc.date, doc.remark, n.at(2), operatorNo, {}};
                          for (int i : byStoreAndProduct(doc.lines)) {
@@ -245,23 +187,18 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
 {
     // A transfer line touches two stores: it is ordered by the lower of the two, then the product.
     QList<std::pair<QString, QString>> keys;
-    LockSet locks;
-    for (const TransferLine &l : lines) {
+    for (const TransferLine &l : lines)
         keys.append({std::min(l.inStore, l.outStore), l.productNo});
-        locks.stock.append({l.inStore, l.productNo});
-        locks.stock.append({l.outStore, l.productNo});
-    }
-    return saveWhole(db, operatorNo, {QStringLiteral("W")}, !lines.isEmpty(), locks, [&](const QStringList &n) {
+    return saveWhole(db, operatorNo, {QStringLiteral("W")}, !lines.isEmpty(), [&](const QStringList &n) {
         return dm.SaveDPCLDocument(n.at(0), inOrder(lines, lockOrder(keys)));
     });
 }
 
-// Each document below is written as a whole (one data-module call), its lines in lock order, after the
-// rows it will lock have been locked in the canonical order.
+// Each document below is written as a whole (one data-module call), its lines in lock order; its
+// procedure locks the rows it writes in the canonical order.
 SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    // The procedure locks every stock row of the document in one statement before anything else.
-    return saveWhole(db, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, !lines.isEmpty(), LockSet{},
+    return saveWhole(db, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, !lines.isEmpty(),
                      [&](const QStringList &n) {
                          return dm.SaveOutStoreDocument(n.at(0), QStringLiteral("出样"), n.at(1), inLockOrder(lines));
                      });
@@ -269,7 +206,7 @@ SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const Q
 
 SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    return saveWhole(db, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, !lines.isEmpty(), LockSet{},
+    return saveWhole(db, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, !lines.isEmpty(),
                      [&](const QStringList &n) { return dm.SaveShelfReturnDocument(n.at(0), n.at(1), inLockOrder(lines)); });
 }
 
@@ -319,36 +256,25 @@ QList<procs::ReturnItem> returnItems(const QList<ReturnLine> &lines, const QList
 
 SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
 {
-    LockSet locks = stockOf(lines);
-    for (const ReturnLine &l : lines)
-        locks.customers.insert(l.partyNo);
     const QList<int> order = byStoreAndProduct(lines);
     const PartyEntries entries(lines, order, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")});
-    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), locks, [&](const QStringList &n) {
+    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), [&](const QStringList &n) {
         return dm.SaveKHRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n));
     });
 }
 
 SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<ReturnLine> &lines)
 {
-    LockSet locks = stockOf(lines);
-    for (const ReturnLine &l : lines) {
-        locks.receiptLines.insert({l.productNo, l.receiptNo});
-        locks.suppliers.insert(l.partyNo);
-    }
     const QList<int> order = byStoreAndProduct(lines);
     const PartyEntries entries(lines, order, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")});
-    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), locks, [&](const QStringList &n) {
+    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), [&](const QStringList &n) {
         return dm.SaveGysRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n));
     });
 }
 
 SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<LossLine> &lines)
 {
-    LockSet locks = stockOf(lines);
-    for (const LossLine &l : lines)
-        locks.receiptLines.insert({l.productNo, l.receiptNo});
-    return saveWhole(db, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, !lines.isEmpty(), locks,
+    return saveWhole(db, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, !lines.isEmpty(),
                      [&](const QStringList &n) {
                          return dm.SaveLossDocument(n.at(0), n.at(1), inLockOrder(lines));
                      });

@@ -77,7 +77,7 @@ struct TransferItem
 // spDPCL for every line of a transfer under one movement number, in the given order: the quantities
 // checked first, the stores and products in one statement each, then per line "调出" before "调入"
 // (a store cannot pass on what it does not hold, even to itself) through bookMovements. The same rows
-// as spDPCL called line by line; the caller has locked the stock rows in canonical order.
+// as spDPCL called line by line; every stock row of the transfer is locked first, in canonical order.
 void transferDocument(Db &db, const QString &movementNo, const QList<TransferItem> &lines, const QString &operatorNo);
 
 // One line of a display-out or a shelf return.

@@ -44,6 +44,23 @@ void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo,
         throw DbError(QStringLiteral("进货单%1商品%2的剩余数量不足").arg(receiptNo, productNo));
 }
 
+void lockReceiptLines(Db &db, const QList<std::pair<QString, QString>> &productAndReceipt)
+{
+    if (!db.isPostgres() || productAndReceipt.isEmpty())
+        return;
+    QStringList tuples;
+    QVariantList values;
+    for (const auto &[product, receipt] : productAndReceipt) {
+        tuples << QStringLiteral("(?, ?)");
+        values << product << receipt;
+    }
+    // The rows are locked in the order of the ORDER BY.
+    db.exec(QStringLiteral("SELECT MXID FROM JHDMXB WHERE (SPNO, JHDNO) IN (%1) ORDER BY SPNO, MXID FOR UPDATE")
+                .arg(tuples.join(u", ")),
+            values)
+        .finish();
+}
+
 void returnSaleCosts(Db &db, const QString &saleNo, const QString &receiptNo, const QString &productNo,
                      double quantity)
 {
@@ -223,6 +240,10 @@ void transferDocument(Db &db, const QString &movementNo, const QList<TransferIte
     if (lines.isEmpty())
         return;
     atomically(db, [&] {
+        QList<StockKey> stock;
+        for (const TransferItem &l : lines)
+            stock << StockKey{l.inStore, l.productNo} << StockKey{l.outStore, l.productNo};
+        lockStock(db, stock);
         detail::requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
                    [&](const QString &s) { requireStore(db, s); });
         detail::requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,

@@ -35,6 +35,13 @@ ProductInfo productInfo(Db &db, const QString &productNo);
 // never above SL; throws when they do not hold enough.
 void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo, double quantity);
 
+// Locks the receipt lines of the given (product, receipt) pairs until the transaction ends, in one
+// statement, ordered by product and then line (PostgreSQL; SQLite's write transaction already excludes
+// other writers). A document that uses receipt lines locks them so after its stock rows and before
+// any party: in line order they would be taken by store first, and two documents naming the same
+// products in different stores could deadlock.
+void lockReceiptLines(Db &db, const QList<std::pair<QString, QString>> &productAndReceipt);
+
 // A customer return of `quantity` of a sale's product from one receipt: raises THSL of the sale's cost
 // rows of that receipt and product (locked as read, oldest first), never above XSSL; throws when the sale
 // holds no such row or not enough left to return.

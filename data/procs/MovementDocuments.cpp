@@ -22,6 +22,16 @@ QList<StockKey> stockKeysOf(const QList<Line> &lines)
     return keys;
 }
 
+// The (product, receipt) pairs of lines that use receipt lines.
+template <typename Line>
+QList<std::pair<QString, QString>> receiptLinesOf(const QList<Line> &lines)
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const Line &l : lines)
+        pairs.append({l.productNo, l.receiptNo});
+    return pairs;
+}
+
 // Every line's product and store exist: one statement each per kRowsPerInsert keys. Returns each
 // product's unit.
 template <typename Line>
@@ -262,6 +272,7 @@ void lossDocument(Db &db, const QString &lossNo, const QString &movementNo, cons
         return;
     atomically(db, [&] {
         lockStock(db, stockKeysOf(lines));
+        detail::lockReceiptLines(db, receiptLinesOf(lines));
         requireProductsAndStores(db, lines);
         for (const LossItem &l : lines)
             detail::useReceiptLines(db, l.receiptNo, l.productNo, l.quantity);
@@ -293,11 +304,13 @@ void returnDocument(Db &db, const ReturnKind &kind, const QString &returnNo, con
     const PartyTotals parties(lines);
     atomically(db, [&] {
         // Locks in the canonical order: the stock rows first; then for a return to suppliers the receipt
-        // lines as they are used and the suppliers, for a customer return the customers and then the
-        // sales' cost rows as they are used.
+        // lines and the suppliers, for a customer return the customers and then the sales' cost rows as
+        // they are used.
         lockStock(db, stockKeysOf(lines));
         if (kind.fromCustomer)
             parties.lock(db, kind.ledger);
+        else
+            detail::lockReceiptLines(db, receiptLinesOf(lines));
         requireProductsAndStores(db, lines);
         requireSources(db, kind, lines);
         for (const ReturnItem &l : lines) {
