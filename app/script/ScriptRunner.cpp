@@ -450,7 +450,7 @@ QString ScriptRunner::execute(const Step &step)
         return QString();
     }
 
-    if (cmd == u"menu") {
+    if (cmd == u"menu" || cmd == u"open") {
         QWidget *main = mainWindow();
         if (!main || !main->isVisible())
             return QStringLiteral("the main window is not open");
@@ -459,28 +459,18 @@ QString ScriptRunner::execute(const Step &step)
             return QStringLiteral("there is no command %1").arg(a[0]);
         if (window != main)
             return QStringLiteral("the window %1 is open over the main window").arg(windowName);
-        if (QString why = commandBlocked(action); !why.isEmpty())
-            return why;
-        activate(main);
-        action->trigger();
-        return QString();
-    }
-
-    // A command the design hides has no menu item to click, yet its window is part of the program:
-    // `open` opens it as its handler would, with the operator's right checked as for `menu`.
-    if (cmd == u"open") {
-        QWidget *main = mainWindow();
-        if (!main || !main->isVisible())
-            return QStringLiteral("the main window is not open");
-        QAction *action = findCommand(main, a[0]);
-        if (!action)
-            return QStringLiteral("there is no command %1").arg(a[0]);
+        if (cmd == u"menu") {
+            if (QString why = commandBlocked(action); !why.isEmpty())
+                return why;
+            activate(main);
+            action->trigger();
+            return QString();
+        }
+        // A command the design hides has no menu item to click, yet its window is part of the
+        // program: `open` opens it as its handler would. A hidden action is always disabled, so the
+        // operator's right is read as the menu's rights would set it.
         if (action->isVisible())
             return QStringLiteral("the command %1 is not hidden: choose it with menu").arg(a[0]);
-        if (window != main)
-            return QStringLiteral("the window %1 is open over the main window").arg(windowName);
-        // A hidden action is always disabled, so the operator's right is read as the menu's rights
-        // would set it.
         if (CurrentOperatorNo.isEmpty() || !HasRight(CurrentOperatorNo, a[0]))
             return QStringLiteral("the operator has no right to the command %1").arg(a[0]);
         if (!windows::has(a[0]))
