@@ -49,13 +49,20 @@ QHash<QString, QVariant> requireProductsAndStores(Db &db, const QList<Line> &lin
     return units;
 }
 
+// The checks every line of a document makes: its product and store numbers and its name's width.
+template <typename Line>
+void requireLineKeys(const Line &l)
+{
+    requireKey(l.productNo, 15, "商品编号");
+    requireKey(l.storeNo, 3, "仓库编号");
+    requireWidth(l.productName, 40, "商品名称");
+}
+
 // An issue (out of the store) or a shelf return (back into it): the per-line checks of both.
 void requireSampleLines(const QList<SampleItem> &lines)
 {
     for (const SampleItem &l : lines) {
-        requireKey(l.productNo, 15, "商品编号");
-        requireKey(l.storeNo, 3, "仓库编号");
-        requireWidth(l.productName, 40, "商品名称");
+        requireLineKeys(l);
         if (l.quantity < 0)
             throw DbError(QStringLiteral("数量无效：%1").arg(l.quantity));
     }
@@ -86,9 +93,7 @@ void requireReturnLines(const QString &returnNo, const QString &operatorNo, cons
         } else {
             requireKey(l.receiptNo, 15, "进货单号");
         }
-        requireKey(l.productNo, 15, "商品编号");
-        requireKey(l.storeNo, 3, "仓库编号");
-        requireWidth(l.productName, 40, "商品名称");
+        requireLineKeys(l);
         requireWidth(l.unit, 4, "单位");
         requireQuantity(l.quantity);
         detail::requireMoney(l.price, "单价");
@@ -260,9 +265,7 @@ void lossDocument(Db &db, const QString &lossNo, const QString &movementNo, cons
     requireKey(operatorNo, 3, "操作员");
     for (const LossItem &l : lines) {
         requireKey(l.receiptNo, 15, "进货单号");
-        requireKey(l.productNo, 15, "商品编号");
-        requireKey(l.storeNo, 3, "仓库编号");
-        requireWidth(l.productName, 40, "商品名称");
+        requireLineKeys(l);
         requireWidth(l.unit, 4, "单位");
         requireQuantity(l.quantity);
         detail::requireMoney(l.price, "单价");
