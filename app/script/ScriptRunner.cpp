@@ -38,6 +38,8 @@ namespace {
 
 using namespace std::chrono;
 
+// How long the runner waits for a window just opened to be made active.
+constexpr int kActivationWaitMs = 2000;
 // How long a screenshot lets the window settle before the picture is taken.
 constexpr int kScreenshotSettleMs = 200;
 
@@ -370,6 +372,16 @@ void ScriptRunner::tick()
         scheduleTick(5);
         return;
     }
+    if (m_opening && m_opening->isVisible() && QApplication::activeWindow() != m_opening
+        && m_openingWaitMs < kActivationWaitMs) {
+        // A window opened asks to be made active, and the window system does so a moment later (on a
+        // busy machine, after the next step would run): a person types into it only once it is. A
+        // window that never becomes active is worked on after the wait, with the focus it has.
+        m_openingWaitMs += 5;
+        scheduleTick(5);
+        return;
+    }
+    m_opening.clear();
     if (!m_settled) {
         // Let the work the last step (or a window just opened) queued for later run first:
         // posted events and zero timers, as they would before a person's next key press.
@@ -801,6 +813,8 @@ void ScriptRunner::onModal(QDialog *window, bool opened)
 {
     if (opened) {
         m_modals.emplace_back(window);
+        m_opening = window;
+        m_openingWaitMs = 0;
         log(QStringLiteral("  window opened: %1").arg(quoted(window->windowTitle())));
     } else {
         std::erase_if(m_modals, [window](const QPointer<QDialog> &p) { return !p || p == window; });
