@@ -2,6 +2,7 @@
 
 #include "core/Application.h"
 #include "core/EditHelpers.h"
+#include "core/Look.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
@@ -102,7 +103,8 @@ void TfrmBaseWLBala::buildControls()
     edYE = edit(pnBaseHint, "edYE");
     edYE->setReadOnly(true);
     edYE->setFocusPolicy(Qt::NoFocus);
-    edYE->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; color: black; }"));
+    edYE->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: black; }")
+                            .arg(look::colour(look::Colour::EntryField).name()));
 
     const std::pair<QString, QWidget *> rows[] = {{m_design.partyLabel, lcbParty},
                                                   {QStringLiteral("凭证号码"), edNo},

@@ -1,6 +1,7 @@
 #include "core/Application.h"
 
 #include "core/Db.h"
+#include "core/Look.h"
 #include "core/Ui.h"
 
 #include <QLibraryInfo>
@@ -69,6 +70,7 @@ void setEndHook(EndHook hook)
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     app::loadQtTranslations(this);
+    look::apply(this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

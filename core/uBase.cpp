@@ -1,5 +1,6 @@
 #include "core/uBase.h"
 
+#include "core/Look.h"
 #include "core/uComm.h"
 
 #include <QAbstractSpinBox>
@@ -17,9 +18,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const char *const kDataBound = "twDataBound";
 const char *const kGeometryShown = "twGeometryShown";
+const char *const kDecorated = "twDecorated";
 
 // The user's remembered window sizes and positions: $TALLYWICK_WINDOWS_INI when set (empty: none
 // are remembered), else windows.ini in the user's configuration folder. Never the shop's settings.
@@ -83,7 +87,8 @@ TfrmBase::TfrmBase(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("基类"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(QFont(QStringLiteral("宋体"), 9));
+    // The interface face, not the 宋体 of print: a sans-serif CJK face reads better on a screen.
+    setFont(look::interfaceFont());
     resize(696, 480);
 
     auto *layout = new QVBoxLayout(this);
@@ -109,6 +114,8 @@ TfrmBase::TfrmBase(QWidget *owner) : QDialog(owner)
     }
     setPanelWidths({150, 180, 150, 50});
     layout->addWidget(sbHintInfo);
+    // Shown only while a panel holds a text: most windows never put one there.
+    sbHintInfo->setVisible(false);
 
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -163,6 +170,9 @@ void TfrmBase::setPanelText(int index, const QString &text)
 {
     if (QLabel *label = panel(index))
         label->setText(text);
+    const bool used = std::any_of(m_panels.cbegin(), m_panels.cend(), [](const QLabel *l) { return !l->text().isEmpty(); });
+    if (sbHintInfo->isVisibleTo(this) != used)
+        sbHintInfo->setVisible(used);
 }
 
 void TfrmBase::setPanelWidths(const QList<int> &widths)
@@ -217,6 +227,11 @@ void TfrmBase::keyPressEvent(QKeyEvent *event)
 void TfrmBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The main buttons get their icons once, when every control of the window exists.
+    if (!property(kDecorated).toBool()) {
+        setProperty(kDecorated, true);
+        look::decorateButtons(this);
+    }
     if (m_centred || isMaximized() || isFullScreen())
         return;
     m_centred = true;

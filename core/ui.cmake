@@ -5,6 +5,7 @@ add_library(tw_core STATIC
     FileDialogs.cpp FileDialogs.h
     WindowRegistry.cpp WindowRegistry.h
     Application.cpp Application.h
+    Look.cpp Look.h
     MenuRights.cpp
     EditHelpers.cpp EditHelpers.h
     LineGrid.cpp LineGrid.h

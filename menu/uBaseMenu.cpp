@@ -6,6 +6,7 @@
 #include "core/uAgainLogin.h"
 #include "core/uComm.h"
 #include "core/uUpdatePassword.h"
+#include "menu/StartPage.h"
 #include "menu/uAbout.h"
 
 #include <QAction>
@@ -39,6 +40,10 @@ TfrmBaseMenu::TfrmBaseMenu(QWidget *owner) : TfrmBase(owner)
     auto *content = new QVBoxLayout(pnBaseHint);
     content->setContentsMargins(0, 0, 0, 0);
     content->addWidget(imgBackPicture);
+    // The start page lies on the background picture, which stays where the design puts it.
+    auto *start = new QVBoxLayout(imgBackPicture);
+    start->addWidget(new StartPage([this](const QString &name) { return command(name); }, imgBackPicture), 0,
+                     Qt::AlignHCenter | Qt::AlignTop);
 
     setPanelWidths({250, 180, 160, 50});
 

@@ -1,6 +1,7 @@
 #include "sales/PaymentWindow.h"
 
 #include "core/EditHelpers.h"
+#include "core/Look.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
@@ -83,7 +84,8 @@ void PaymentWindow::buildControls()
     edTrueMoney = new QLineEdit(pnBaseHint);
     edTrueMoney->setObjectName(QStringLiteral("edTrueMoney"));
     edTrueMoney->setFont(big);
-    edTrueMoney->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; color: blue; }"));
+    edTrueMoney->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: blue; }")
+                                   .arg(look::colour(look::Colour::EntryField).name()));
     edits::installNumericKeyFilter(edTrueMoney);
 
     grid->addWidget(caption(QStringLiteral("总 金 额：")), 0, 0);

@@ -5,6 +5,7 @@
 
 #include "core/EditHelpers.h"
 #include "core/Log.h"
+#include "core/Look.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
@@ -73,7 +74,7 @@ void makeYellow(QLineEdit *e, const QColor &textColor = Qt::black)
 {
     QPalette p = e->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::Base, QColor(Qt::yellow));
+        p.setColor(group, QPalette::Base, look::colour(look::Colour::EntryField));
         p.setColor(group, QPalette::Text, textColor);
     }
     e->setPalette(p);

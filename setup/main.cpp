@@ -1,3 +1,4 @@
+#include "core/Look.h"
 #include "setup/Wickset.h"
 #include "setup/uWrite.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     if (argc == 1 && hasScreen()) {
         QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("wickset"));
+        look::apply(&app);
         TfrmWrite window;
         return window.exec() == QDialog::Accepted ? 0 : 1;
     }

@@ -2,6 +2,7 @@
 
 #include "core/Db.h"
 #include "core/InstallSettings.h"
+#include "core/Look.h"
 #include "data/Schema.h"
 #include "setup/Wickset.h"
 
@@ -43,7 +44,7 @@ TfrmWrite::TfrmWrite(const DbConfig &serverDefaults, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmWrite"));
     setWindowTitle(QStringLiteral("Brightstock安装"));
-    setFont(QFont(QStringLiteral("宋体"), 10));
+    setFont(look::interfaceFont());
     m_message = [this](const QString &caption, const QString &text) {
         const bool warning = caption == QStringLiteral("警告");
         QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, caption, text, QMessageBox::Ok, this);
