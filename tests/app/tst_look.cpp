@@ -1,0 +1,206 @@
+#include "core/Look.h"
+#include "core/Settings.h"
+#include "core/uBase.h"
+#include "core/uLogin.h"
+#include "reports/engine/Layout.h"
+#include "reports/engine/Renderer.h"
+#include "reports/rep/LayoutBuilder.h"
+#include "sales/SellsReceipt.h"
+#include "tests/app/PictureCompare.h"
+#include "tests/core/UiTestSupport.h"
+
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The look of the program: the interface face is a sans-serif CJK face while printed output keeps
+// its layouts' faces, and the pictures the screenshot script takes stay those kept in
+// tests/app/look/, within a tolerance small enough to see a changed font or palette.
+class TestLook final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void interfaceFontIsSansCjk();
+    void printedFontsKeepTheLayoutsFaces();
+    void mainButtonsCarryThemeIcons_data();
+    void mainButtonsCarryThemeIcons();
+    void statusBarOnlyWhereATextIsShown();
+    void comparisonSeesFontAndPaletteChanges();
+    void screenshotsMatchTheReferences_data();
+    void screenshotsMatchTheReferences();
+
+private:
+    QImage renderLogin();
+    QTemporaryDir m_dir;
+};
+
+void TestLook::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    settings::setIniPath(m_dir.filePath(QStringLiteral("SysSet.ini")));
+    look::apply(qApp);
+}
+
+void TestLook::interfaceFontIsSansCjk()
+{
+    // Every window and its controls resolve to Noto Sans CJK SC (fonts-noto-cjk): not a serif Song
+    // face, and not a Latin face that leaves Chinese to a fallback.
+    auto *w = new TfrmBase;
+    auto *label = new QLabel(QStringLiteral("商品信息查询"), w->contentPanel());
+    for (const QWidget *widget : {static_cast<const QWidget *>(w), static_cast<const QWidget *>(label)}) {
+        const QFontInfo info(widget->font());
+        QCOMPARE(info.family(), QStringLiteral("Noto Sans CJK SC"));
+        QCOMPARE(info.pointSize(), look::kInterfacePointSize);
+        QVERIFY(QFontMetrics(widget->font()).inFont(QChar(0x5546))); // 商
+    }
+    QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Noto Sans CJK SC"));
+    QCOMPARE(look::interfaceFamilies().first(), QStringLiteral("Noto Sans CJK SC"));
+    QVERIFY(look::interfaceFamilies().contains(QStringLiteral("Droid Sans Fallback")));
+    delete w;
+}
+
+void TestLook::printedFontsKeepTheLayoutsFaces()
+{
+    // Reports print in the face their layout names (宋体, mapped to a Ming face by the project's
+    // fontconfig aliases); the receipts keep theirs. The screen font does not leak into print.
+    const reports::Layout layout = reports::baseLayout();
+    QCOMPARE(layout.font.family, QStringLiteral("宋体"));
+    const QFont report = reports::qtFont(layout.font);
+    QCOMPARE(report.family(), QStringLiteral("宋体"));
+    QVERIFY(QFontInfo(report).family() != QFontInfo(look::interfaceFont()).family());
+    QCOMPARE(receiptFont(TillKind::Retail, 10).family(), QStringLiteral("黑体"));
+    QCOMPARE(receiptFont(TillKind::Wholesale, 10).family(), QStringLiteral("宋体"));
+}
+
+void TestLook::mainButtonsCarryThemeIcons_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("save with accelerator") << QStringLiteral("&S保存") << QStringLiteral("document-save");
+    QTest::newRow("save at the payment") << QStringLiteral("存盘Enter") << QStringLiteral("document-save");
+    QTest::newRow("cancel") << QStringLiteral("&A取消") << QStringLiteral("process-stop");
+    QTest::newRow("print") << QStringLiteral("&P打印") << QStringLiteral("document-print");
+    QTest::newRow("preview") << QStringLiteral("&V预览") << QStringLiteral("document-print-preview");
+    QTest::newRow("find") << QStringLiteral("&F查找") << QStringLiteral("edit-find");
+    QTest::newRow("query with key first") << QStringLiteral("[F8]查询") << QStringLiteral("edit-find");
+    QTest::newRow("delete with key after") << QStringLiteral("删除[F8]") << QStringLiteral("edit-delete");
+    QTest::newRow("exit with accelerator after") << QStringLiteral("退出&Q") << QStringLiteral("application-exit");
+    QTest::newRow("exit ESC") << QStringLiteral("退出ESC") << QStringLiteral("application-exit");
+    QTest::newRow("close") << QStringLiteral("关闭") << QStringLiteral("window-close");
+    QTest::newRow("ok has none") << QStringLiteral("确定") << QString();
+    QTest::newRow("pay has none") << QStringLiteral("收银[F1]") << QString();
+    QTest::newRow("word inside a longer caption") << QStringLiteral("删除该列后重新查询") << QString();
+}
+
+void TestLook::mainButtonsCarryThemeIcons()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, icon);
+    QCOMPARE(look::iconNameForCaption(caption), icon);
+
+    auto *w = new TfrmBase;
+    auto *button = new QPushButton(caption, w->contentPanel());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The icon comes from the installed theme (adwaita-icon-theme); the caption stays as written.
+    QCOMPARE(button->icon().isNull(), icon.isEmpty());
+    QCOMPARE(button->text(), caption);
+    delete w;
+}
+
+void TestLook::statusBarOnlyWhereATextIsShown()
+{
+    auto *w = new TfrmBase;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(!w->statusBar()->isVisible());
+    w->setPanelText(3, QStringLiteral("使用单位：小店"));
+    QVERIFY(w->statusBar()->isVisible());
+    w->setPanelText(3, QString());
+    QVERIFY(!w->statusBar()->isVisible());
+    delete w;
+}
+
+QImage TestLook::renderLogin()
+{
+    auto *login = new TfrmLogin;
+    login->setPanelText(2, QStringLiteral("日期：2026-12-18 09:30:00"));
+    login->findChild<QLineEdit *>(QStringLiteral("edOperatorNo"))->setText(QStringLiteral("001"));
+    login->show();
+    if (!QTest::qWaitForWindowExposed(login))
+        return {};
+    const QImage picture = login->grab().toImage();
+    delete login;
+    return picture;
+}
+
+void TestLook::comparisonSeesFontAndPaletteChanges()
+{
+    // The tolerance lets the same window drawn twice pass, and fails it drawn in another face or
+    // another palette: the check on the kept pictures can see what it is there for.
+    const QImage base = renderLogin();
+    QVERIFY(!base.isNull());
+    const QImage again = renderLogin();
+    QVERIFY2(picture::matches(base, again), qPrintable(picture::compare(base, again).describe()));
+
+    const QPalette palette = QApplication::palette();
+    QPalette other = palette;
+    other.setColor(QPalette::Window, QColor(0xe0, 0xe6, 0xee));
+    other.setColor(QPalette::Button, QColor(0xd8, 0xdc, 0xe2));
+    QApplication::setPalette(other);
+    const QImage otherPalette = renderLogin();
+    QApplication::setPalette(palette);
+    QVERIFY2(!picture::matches(base, otherPalette), qPrintable(picture::compare(base, otherPalette).describe()));
+
+    const QFont font = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Noto Serif CJK SC"), look::kInterfacePointSize));
+    auto *login = new TfrmLogin;
+    login->setFont(QFont(QStringLiteral("Noto Serif CJK SC"), look::kInterfacePointSize));
+    login->setPanelText(2, QStringLiteral("日期：2026-12-18 09:30:00"));
+    login->findChild<QLineEdit *>(QStringLiteral("edOperatorNo"))->setText(QStringLiteral("001"));
+    login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    const QImage otherFont = login->grab().toImage();
+    delete login;
+    QApplication::setFont(font);
+    QVERIFY2(!picture::matches(base, otherFont), qPrintable(picture::compare(base, otherFont).describe()));
+}
+
+void TestLook::screenshotsMatchTheReferences_data()
+{
+    QTest::addColumn<QString>("name");
+    // Windows without a clock or a date of today in them, at 100 % and at 200 %.
+    for (const char *name : {"login.png", "query.png", "2x/login.png", "2x/query.png"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestLook::screenshotsMatchTheReferences()
+{
+    QFETCH(QString, name);
+    const QString taken = qEnvironmentVariable("TW_SCREENSHOTS");
+    if (taken.isEmpty())
+        QSKIP("TW_SCREENSHOTS names no folder of pictures (ctest sets it after screenshots_script)");
+    const QString referencePath = QStringLiteral(TW_LOOK_REFERENCES "/") + QString(name).replace(u'/', u'-');
+    const QImage reference(referencePath);
+    QVERIFY2(!reference.isNull(), qPrintable(QStringLiteral("no reference picture %1").arg(referencePath)));
+    const QImage picture(QDir(taken).filePath(name));
+    QVERIFY2(!picture.isNull(), qPrintable(QStringLiteral("no picture %1 in %2").arg(name, taken)));
+    const picture::Difference d = picture::compare(reference, picture);
+    if (!picture::matches(d)) {
+        const QString diffPath = QDir(taken).filePath(QString(name).replace(u'/', u'-') + QStringLiteral(".diff.png"));
+        picture::differenceImage(reference, picture).save(diffPath);
+        QFAIL(qPrintable(QStringLiteral("%1 no longer looks like %2: %3 (differences in %4; when the change of look is "
+                                        "meant, copy the new picture over the reference)")
+                             .arg(name, referencePath, d.describe(), diffPath)));
+    }
+}
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"
