@@ -37,5 +37,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Libraries are found by dpkg-shlibdeps; the Qt plug-ins and fonts are loaded at run time, so they are named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, fonts-noto-cjk, fonts-arphic-ukai, fontconfig")
+    "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-psql, fonts-noto-cjk, fonts-arphic-ukai, fontconfig, adwaita-icon-theme")
 include(CPack)

@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 
-// Compares two pictures of a window with a small tolerance: anti-aliasing and a blinking text
-// cursor pass, a changed face or palette does not.
+// Compares two pictures of a window with a small tolerance. The same program draws the same window
+// to the same pixels on the same fonts, up to rounding in the blending (a level or two) and a
+// blinking text cursor; a changed face changes the text, and a changed palette shifts every
+// background pixel, if only by a few levels (Fusion's own grey is 3 to 6 levels from ours).
 namespace picture {
 
 // A pixel differs when one of its channels differs by more than this.
-constexpr int kChannelTolerance = 24;
+constexpr int kChannelTolerance = 2;
 // The pictures match when at most this share of their pixels differ.
 constexpr double kMaxDifferingShare = 0.002;
 

@@ -17,7 +17,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTest>
+
+#include <optional>
 
 // The look of the program: the interface face is a sans-serif CJK face while printed output keeps
 // its layouts' faces, and the pictures the screenshot script takes stay those kept in
@@ -37,7 +40,7 @@ private slots:
     void screenshotsMatchTheReferences();
 
 private:
-    QImage renderLogin();
+    QImage renderLogin(const std::optional<QFont> &font = std::nullopt);
     QTemporaryDir m_dir;
 };
 
@@ -128,9 +131,11 @@ void TestLook::statusBarOnlyWhereATextIsShown()
     delete w;
 }
 
-QImage TestLook::renderLogin()
+QImage TestLook::renderLogin(const std::optional<QFont> &font)
 {
     auto *login = new TfrmLogin;
+    if (font)
+        login->setFont(*font);
     login->setPanelText(2, QStringLiteral("日期：2026-12-18 09:30:00"));
     login->findChild<QLineEdit *>(QStringLiteral("edOperatorNo"))->setText(QStringLiteral("001"));
     login->show();
@@ -143,33 +148,21 @@ QImage TestLook::renderLogin()
 
 void TestLook::comparisonSeesFontAndPaletteChanges()
 {
-    // The tolerance lets the same window drawn twice pass, and fails it drawn in another face or
-    // another palette: the check on the kept pictures can see what it is there for.
+    // The tolerance lets the same window drawn twice pass, and fails it drawn as it would be if the
+    // look were lost: Fusion's own palette instead of ours, or the design's 宋体 9 instead of the
+    // interface face. The check on the kept pictures can see what it is there for.
     const QImage base = renderLogin();
     QVERIFY(!base.isNull());
     const QImage again = renderLogin();
     QVERIFY2(picture::matches(base, again), qPrintable(picture::compare(base, again).describe()));
 
     const QPalette palette = QApplication::palette();
-    QPalette other = palette;
-    other.setColor(QPalette::Window, QColor(0xe0, 0xe6, 0xee));
-    other.setColor(QPalette::Button, QColor(0xd8, 0xdc, 0xe2));
-    QApplication::setPalette(other);
+    QApplication::setPalette(QApplication::style()->standardPalette());
     const QImage otherPalette = renderLogin();
     QApplication::setPalette(palette);
     QVERIFY2(!picture::matches(base, otherPalette), qPrintable(picture::compare(base, otherPalette).describe()));
 
-    const QFont font = QApplication::font();
-    QApplication::setFont(QFont(QStringLiteral("Noto Serif CJK SC"), look::kInterfacePointSize));
-    auto *login = new TfrmLogin;
-    login->setFont(QFont(QStringLiteral("Noto Serif CJK SC"), look::kInterfacePointSize));
-    login->setPanelText(2, QStringLiteral("日期：2026-12-18 09:30:00"));
-    login->findChild<QLineEdit *>(QStringLiteral("edOperatorNo"))->setText(QStringLiteral("001"));
-    login->show();
-    QVERIFY(QTest::qWaitForWindowExposed(login));
-    const QImage otherFont = login->grab().toImage();
-    delete login;
-    QApplication::setFont(font);
+    const QImage otherFont = renderLogin(QFont(QStringLiteral("宋体"), 9));
     QVERIFY2(!picture::matches(base, otherFont), qPrintable(picture::compare(base, otherFont).describe()));
 }
 

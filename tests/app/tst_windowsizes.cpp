@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "core/Look.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "core/uAgainLogin.h"
@@ -108,6 +109,8 @@ class WindowSizes : public QObject
 private slots:
     void initTestCase()
     {
+        // The program's own look (face, style, icons), as the windows are seen.
+        look::apply(qApp);
         // Window sizes do not depend on the engine; the first one under test is enough.
         tdb = std::make_unique<testdb::TestDatabase>(testdb::engines().constFirst(), true);
         settings::setIniPath(tdb->writeIni(dir.path(), QStringLiteral("NAME=好又多商店\nTEL=010-5550100\nDL=北京路1号\n")));

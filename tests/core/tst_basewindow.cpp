@@ -3,6 +3,7 @@
 #include "core/Application.h"
 #include "core/Db.h"
 #include "core/EditHelpers.h"
+#include "core/Look.h"
 #include "core/Settings.h"
 #include "core/uBase.h"
 #include "core/uComm.h"
@@ -136,8 +137,9 @@ void TestBaseWindow::frameAndStatusBar()
     QCOMPARE(w->size(), QSize(696, 480));
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
-    QCOMPARE(w->font().family(), QStringLiteral("宋体"));
-    QCOMPARE(w->font().pointSize(), 9);
+    // The interface face instead of the design's 宋体 9 (core/Look.h).
+    QCOMPARE(w->font().families().value(0), QStringLiteral("Noto Sans CJK SC"));
+    QCOMPARE(w->font().pointSize(), look::kInterfacePointSize);
     QVERIFY(w->findChild<QFrame *>(QStringLiteral("pnBaseHint")));
     QVERIFY(w->findChild<QStatusBar *>(QStringLiteral("sbHintInfo")));
     QCOMPARE(w->panel(0)->minimumWidth(), 150);
