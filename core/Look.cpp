@@ -173,7 +173,18 @@ void apply(QApplication *application)
     application->setStyle(new LookStyle);
     application->setPalette(palette());
     application->setFont(interfaceFont());
-    // Without a desktop (or on one that names only hicolor) the icons come from Adwaita.
+    // Without a desktop (or on one that names only hicolor) the icons come from Adwaita. A platform
+    // without a desktop theme (offscreen, a bare X server) searches no folder at all: then the
+    // freedesktop folders of XDG_DATA_DIRS.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                                     .split(u':', Qt::SkipEmptyParts);
+    for (const QString &dir : dataDirs) {
+        const QString icons = dir + QStringLiteral("/icons");
+        if (!paths.contains(icons))
+            paths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(paths);
     const QString theme = QIcon::themeName();
     if (theme.isEmpty() || theme == u"hicolor")
         QIcon::setThemeName(fallbackIconTheme());

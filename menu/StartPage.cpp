@@ -46,7 +46,7 @@ const QList<Shortcut> &shortcuts()
         {QStringLiteral("bitStartReceive"), QStringLiteral("miReceive"), QStringLiteral("进货"),
          QStringLiteral("emblem-downloads")},
         {QStringLiteral("bitStartChecked"), QStringLiteral("miChecked"), QStringLiteral("盘点"),
-         QStringLiteral("edit-select-all")},
+         QStringLiteral("x-office-spreadsheet")},
         {QStringLiteral("bitStartQuery"), QStringLiteral("miQyProduct"), QStringLiteral("查询"),
          QStringLiteral("system-search")},
     };
