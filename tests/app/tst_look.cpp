@@ -73,13 +73,19 @@ void TestLook::printedFontsKeepTheLayoutsFaces()
 {
     // Reports print in the face their layout names (宋体, mapped to a Ming face by the project's
     // fontconfig aliases); the receipts keep theirs. The screen font does not leak into print.
-    const reports::Layout layout = reports::baseLayout();
+    const reports::Layout layout = reports::rep::baseLayout();
     QCOMPARE(layout.font.family, QStringLiteral("宋体"));
     const QFont report = reports::qtFont(layout.font);
     QCOMPARE(report.family(), QStringLiteral("宋体"));
     QVERIFY(QFontInfo(report).family() != QFontInfo(look::interfaceFont()).family());
-    QCOMPARE(receiptFont(TillKind::Retail, 10).family(), QStringLiteral("黑体"));
-    QCOMPARE(receiptFont(TillKind::Wholesale, 10).family(), QStringLiteral("宋体"));
+    // The receipts: the monospaced CJK face their columns need, then the face their layout names.
+    for (const auto &[kind, face] : {std::pair{sales::TillKind::Retail, QStringLiteral("黑体")},
+                                     std::pair{sales::TillKind::Wholesale, QStringLiteral("宋体")}}) {
+        const QStringList families = sales::receiptFont(kind, 10).families();
+        QCOMPARE(families.first(), QStringLiteral("Noto Sans Mono CJK SC"));
+        QCOMPARE(families.last(), face);
+        QVERIFY(!families.contains(look::interfaceFamilies().first()));
+    }
 }
 
 void TestLook::mainButtonsCarryThemeIcons_data()
