@@ -142,8 +142,6 @@ StartPage::StartPage(CommandLookup commands, QWidget *parent) : QFrame(parent), 
         button->setFocusPolicy(Qt::StrongFocus);
         const QString command = s.command;
         connect(button, &QToolButton::clicked, this, [this, command] { trigger(command); });
-        if (QAction *action = m_commands(command))
-            connect(action, &QAction::changed, this, &StartPage::scheduleRefresh);
         m_buttons.append({button, command});
         buttons->addWidget(button);
     }
@@ -169,28 +167,38 @@ void StartPage::trigger(const QString &command)
 
 void StartPage::scheduleRefresh()
 {
-    // A re-login changes every command at once: one refresh after them all.
+    // What the operator may use shows at once; the figures are read once after a re-login has
+    // changed every command.
+    updateVisibility();
     if (m_refreshPending)
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        refresh();
+        readFigures();
     });
 }
 
 void StartPage::refresh()
 {
+    updateVisibility();
+    readFigures();
+}
+
+void StartPage::updateVisibility()
+{
     for (const auto &[button, command] : m_buttons) {
         const QAction *action = m_commands(command);
         button->setVisible(action && action->isEnabled() && action->isVisible());
     }
-    const bool sales = anyEnabled(startpage::salesFigureCommands());
-    const bool stock = anyEnabled(startpage::stockFigureCommands());
-    pnTakings->setVisible(sales);
-    pnSales->setVisible(sales);
-    pnBelowLimit->setVisible(stock);
-    if ((!sales && !stock) || !isVisible())
+    pnTakings->setVisible(anyEnabled(startpage::salesFigureCommands()));
+    pnSales->setVisible(pnTakings->isVisibleTo(this));
+    pnBelowLimit->setVisible(anyEnabled(startpage::stockFigureCommands()));
+}
+
+void StartPage::readFigures()
+{
+    if (!isVisible() || (pnTakings->isHidden() && pnBelowLimit->isHidden()))
         return;
     try {
         const startpage::Figures f = startpage::read(appDb(), QDate::currentDate());
@@ -215,9 +223,18 @@ bool StartPage::eventFilter(QObject *watched, QEvent *event)
 void StartPage::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    // The commands exist once the main window is complete: from its first showing on, a change of
+    // rights (log-out, re-login) shows at once.
     if (!m_watching) {
         m_watching = true;
         window()->installEventFilter(this);
+        QStringList watched = startpage::salesFigureCommands() + startpage::stockFigureCommands();
+        for (const auto &[button, command] : m_buttons)
+            watched << command;
+        for (const QString &name : watched) {
+            if (QAction *action = m_commands(name))
+                connect(action, &QAction::changed, this, &StartPage::scheduleRefresh, Qt::UniqueConnection);
+        }
     }
     refresh();
 }

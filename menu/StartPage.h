@@ -66,6 +66,8 @@ protected:
 private:
     bool anyEnabled(const QStringList &commands) const;
     void scheduleRefresh();
+    void updateVisibility();
+    void readFigures();
     void trigger(const QString &command);
 
     CommandLookup m_commands;
