@@ -139,7 +139,9 @@ StartPage::StartPage(CommandLookup commands, QWidget *parent) : QFrame(parent), 
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setMinimumSize(112, 96);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setFocusPolicy(Qt::StrongFocus);
+        // A shortcut for the mouse beside the menu's keys: a focus inside the content panel would
+        // empty the status bar's "使用单位" panel, as the base window does for its content panel.
+        button->setFocusPolicy(Qt::NoFocus);
         const QString command = s.command;
         connect(button, &QToolButton::clicked, this, [this, command] { trigger(command); });
         m_buttons.append({button, command});
