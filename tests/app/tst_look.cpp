@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "core/uBase.h"
 #include "core/uLogin.h"
+#include "menu/StartPage.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/Renderer.h"
 #include "reports/rep/LayoutBuilder.h"
@@ -9,14 +10,17 @@
 #include "tests/app/PictureCompare.h"
 #include "tests/core/UiTestSupport.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QStyle>
 #include <QTest>
 
@@ -35,6 +39,7 @@ private slots:
     void mainButtonsCarryThemeIcons_data();
     void mainButtonsCarryThemeIcons();
     void statusBarOnlyWhereATextIsShown();
+    void startPageGoesThroughTheCommands();
     void comparisonSeesFontAndPaletteChanges();
     void screenshotsMatchTheReferences_data();
     void screenshotsMatchTheReferences();
@@ -135,6 +140,36 @@ void TestLook::statusBarOnlyWhereATextIsShown()
     w->setPanelText(3, QString());
     QVERIFY(!w->statusBar()->isVisible());
     delete w;
+}
+
+void TestLook::startPageGoesThroughTheCommands()
+{
+    // The start page's buttons are the main window's commands: hidden while a command is disabled,
+    // and a click reaches the command only while it is enabled (a button shown a moment too long
+    // still opens nothing the operator may not open).
+    QObject owner;
+    QMap<QString, QAction *> actions;
+    QStringList triggered;
+    for (const startpage::Shortcut &s : startpage::shortcuts()) {
+        auto *action = new QAction(s.command, &owner);
+        connect(action, &QAction::triggered, &owner, [&triggered, s] { triggered << s.command; });
+        actions.insert(s.command, action);
+    }
+    StartPage page([&actions](const QString &name) { return actions.value(name); }, nullptr);
+    actions.value(QStringLiteral("miJobPos"))->setEnabled(false);
+    page.refresh();
+    auto *pos = page.findChild<QToolButton *>(QStringLiteral("bitStartPOS"));
+    auto *jobPos = page.findChild<QToolButton *>(QStringLiteral("bitStartJobPos"));
+    QVERIFY(pos && jobPos);
+    QVERIFY(pos->isVisibleTo(&page));
+    QVERIFY(!jobPos->isVisibleTo(&page));
+    QCOMPARE(pos->text(), QStringLiteral("零售"));
+    pos->click();
+    jobPos->click();
+    QCOMPARE(triggered, QStringList{QStringLiteral("miPOS")});
+    // Without the sales and stock queries, no figure shows.
+    QVERIFY(!page.findChild<QFrame *>(QStringLiteral("pnTodayTakings"))->isVisibleTo(&page));
+    QVERIFY(!page.findChild<QFrame *>(QStringLiteral("pnBelowStockLimit"))->isVisibleTo(&page));
 }
 
 QImage TestLook::renderLogin(const std::optional<QFont> &font)
