@@ -165,6 +165,19 @@ std::optional<QString> encode(const Format &f, const QString &plu, qint64 value)
     return body + QChar(u'0' + checkDigit(body));
 }
 
+std::optional<PrintedLabel> labelFor(const Format &format, const QString &plu, qint64 grams, Money unitPrice)
+{
+    if (grams < 0 || unitPrice.isNegative() || format.valueUnit <= 0)
+        return std::nullopt;
+    const qint64 cents = divRound(__int128(unitPrice.raw()) * grams, __int128(1000) * 100);
+    const qint64 value = format.kind == ValueKind::Weight ? divRound(grams, format.valueUnit)
+                                                          : divRound(cents, format.valueUnit);
+    const std::optional<QString> code = encode(format, plu, value);
+    if (!code)
+        return std::nullopt;
+    return PrintedLabel{*code, Money::fromRaw(cents * 100)};
+}
+
 QString Line::quantityText() const
 {
     QString s = QStringLiteral("%1.%2").arg(thousandths / 1000).arg(thousandths % 1000, 3, 10, QChar(u'0'));

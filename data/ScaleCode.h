@@ -70,6 +70,16 @@ Decoded decode(const QList<Format> &formats, const QString &code);
 // units (grams or ten grams, fen); nullopt when they do not fit their fields.
 std::optional<QString> encode(const Format &format, const QString &plu, qint64 value);
 
+// A label as a scale would print it for a weight of the product: the code in the format and
+// the amount (weight × unit price, to the fen). nullopt when the scale number or the value does
+// not fit the format.
+struct PrintedLabel
+{
+    QString code;
+    Money amount;
+};
+std::optional<PrintedLabel> labelFor(const Format &format, const QString &plu, qint64 grams, Money unitPrice);
+
 // A catalogue product as a label line needs it.
 struct Product
 {

@@ -74,6 +74,8 @@ private slots:
     void decodes();
     void encodeReadsBack_data();
     void encodeReadsBack();
+    void printedLabelReadsBack_data();
+    void printedLabelReadsBack();
     void formatProblems_data();
     void formatProblems();
     void newDatabaseReadsCommonFormat_data() { testdb::addEngineRows(); }
@@ -109,9 +111,9 @@ void TestScaleCode::decodes_data()
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("amount");
 
-    // 12.34 printed for 12.80 a kilogram: 0.9640625 kg, to three decimals; the amount is the print.
-    QTest::newRow("price13") << true << QStringLiteral("2000123012346") << Outcome::Ok << 1 << QStringLiteral("A01")
-                             << QStringLiteral("0.964") << QStringLiteral("12.3400");
+    // 12.35 printed for 12.80 a kilogram: 0.96484375 kg, rounded to 0.965; the amount is the print.
+    QTest::newRow("price13") << true << QStringLiteral("2000123012353") << Outcome::Ok << 1 << QStringLiteral("A01")
+                             << QStringLiteral("0.965") << QStringLiteral("12.3500");
     // "21" is longer than the common "2": its weight format decides. 1500 g at 12.80.
     QTest::newRow("weight13WithValueCheck") << true << QStringLiteral("2100123315000") << Outcome::Ok << 2
                                             << QStringLiteral("A01") << QStringLiteral("1.5") << QStringLiteral("19.2000");
@@ -190,6 +192,43 @@ void TestScaleCode::encodeReadsBack()
     QCOMPARE(d.status, scale::Status::Decoded);
     QCOMPARE(d.plu.toInt(), plu.toInt());
     QCOMPARE(f.kind == ValueKind::Weight ? d.grams : d.price.raw() / 100, value * f.valueUnit);
+}
+
+void TestScaleCode::printedLabelReadsBack_data()
+{
+    QTest::addColumn<int>("formatIndex");
+    QTest::addColumn<qint64>("grams");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("quantity");
+    // 1234 g of 苹果 at 12.80: 15.7952, printed 15.80; the till reads 15.80 / 12.80 = 1.234375 kg.
+    QTest::newRow("priceLabel") << 0 << qint64(1234) << QStringLiteral("2000123015804") << QStringLiteral("15.80")
+                                << QStringLiteral("1.234");
+    QTest::newRow("weightLabel") << 1 << qint64(1234) << QStringLiteral("2100123912346") << QStringLiteral("15.80")
+                                 << QStringLiteral("1.234");
+    // 10 g units: 1234 g is printed as 123, read back as 1.23 kg.
+    QTest::newRow("tenGramLabel") << 2 << qint64(1234) << QStringLiteral("280012300123000002") << QStringLiteral("15.80")
+                                  << QStringLiteral("1.23");
+    QTest::newRow("tooHeavyForTheField") << 1 << qint64(12345) << QString() << QString() << QString();
+}
+
+void TestScaleCode::printedLabelReadsBack()
+{
+    QFETCH(int, formatIndex);
+    QFETCH(qint64, grams);
+    QFETCH(QString, code);
+    QFETCH(QString, amount);
+    QFETCH(QString, quantity);
+    const QList<Format> formats = fixtureFormats(true);
+    const auto label = scale::labelFor(formats.at(formatIndex), QStringLiteral("123"), grams, *Money::parse(u"12.80"));
+    QCOMPARE(label.has_value(), !code.isEmpty());
+    if (!label)
+        return;
+    QCOMPARE(label->code, code);
+    QCOMPARE(label->amount.toString(), amount);
+    const scale::Line line = scale::resolve(scale::decode(formats, label->code), catalogue);
+    QCOMPARE(line.outcome, Outcome::Ok);
+    QCOMPARE(line.quantityText(), quantity);
 }
 
 void TestScaleCode::formatProblems_data()
