@@ -16,14 +16,14 @@ TfrmInputScaleFormat::TfrmInputScaleFormat(QWidget *owner) : TfrmBaseInput(owner
                    {QStringLiteral("GSMC"), QStringLiteral("名称"), QString(), K::Text, 20, C::Edit, {}, {}, 2, QString()},
                    {QStringLiteral("QZ"), QStringLiteral("前缀"), QString(), K::Text, 4, C::Edit, {}, {}, 2, QString()},
                    {QStringLiteral("TMCD"), QStringLiteral("长度"), QStringLiteral("条码长度（13或18）"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
-                   {QStringLiteral("PLUWZ"), QString(), QStringLiteral("秤号起始位"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
-                   {QStringLiteral("PLUCD"), QString(), QStringLiteral("秤号位数"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("PLUWZ"), QStringLiteral("秤号位"), QStringLiteral("秤号起始位"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("PLUCD"), QStringLiteral("秤号长"), QStringLiteral("秤号位数"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
                    {QStringLiteral("SZLX"), QStringLiteral("类型"), QStringLiteral("数值类型"), K::Text, 0, C::Radio,
                     {QStringLiteral("重量"), QStringLiteral("金额")}, {QStringLiteral("0"), QStringLiteral("1")}, 2, QString()},
-                   {QStringLiteral("SZWZ"), QString(), QStringLiteral("数值起始位"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
-                   {QStringLiteral("SZCD"), QString(), QStringLiteral("数值位数"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
-                   {QStringLiteral("SZDW"), QString(), QStringLiteral("数值单位（克或分，10为10克）"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
-                   {QStringLiteral("NJYW"), QString(), QStringLiteral("数值前有校验位"), K::Flag, 0, C::Check, {}, {}, 2, QString()},
+                   {QStringLiteral("SZWZ"), QStringLiteral("数值位"), QStringLiteral("数值起始位"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("SZCD"), QStringLiteral("数值长"), QStringLiteral("数值位数"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("SZDW"), QStringLiteral("单位"), QStringLiteral("数值单位（克或分，10为10克）"), K::Integer, 0, C::Edit, {}, {}, 2, QString()},
+                   {QStringLiteral("NJYW"), QStringLiteral("校验位"), QStringLiteral("数值前有校验位"), K::Flag, 0, C::Check, {}, {}, 2, QString()},
                });
     setCodeLabels(QStringLiteral("SZLX"), {{QStringLiteral("0"), QStringLiteral("重量")}, {QStringLiteral("1"), QStringLiteral("金额")}});
     FormCreate();

@@ -55,6 +55,22 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
                     QStringLiteral("edCZBM")},
                });
     edProductSerialNo = qobject_cast<QLineEdit *>(fieldControl(QStringLiteral("SPNO")));
+    // The consignment box and the scale number share a row, so the window still fits 800×600.
+    {
+        QWidget *consignment = fieldControl(QStringLiteral("XSFS"));
+        QWidget *scaleNo = fieldControl(QStringLiteral("CZBM"));
+        const QFormLayout::TakeRowResult a = m_form->takeRow(consignment);
+        const QFormLayout::TakeRowResult b = m_form->takeRow(scaleNo);
+        auto *row = new QHBoxLayout;
+        row->addWidget(consignment);
+        row->addStretch(1);
+        if (b.labelItem && b.labelItem->widget())
+            row->addWidget(b.labelItem->widget());
+        row->addWidget(scaleNo, 1);
+        for (QLayoutItem *item : {a.labelItem, a.fieldItem, b.labelItem, b.fieldItem})
+            delete item;
+        m_form->addRow(row);
+    }
     lcbKind = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("SPLB")));
     lcbUnit = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("SPDW")));
     cbSupply = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("QSGYS")));
@@ -73,6 +89,9 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
     bitFind->setObjectName(QStringLiteral("bitFind"));
     find->addWidget(edFindProductNo, 1);
     find->addWidget(bitFind);
+    bitScaleFormat = new QPushButton(QStringLiteral("称重条码格式"), pnBaseHint);
+    bitScaleFormat->setObjectName(QStringLiteral("bitScaleFormat"));
+    find->addWidget(bitScaleFormat);
     m_right->insertLayout(0, find);
     auto *last = new QHBoxLayout;
     last->addWidget(new QLabel(QStringLiteral("最后发生业务日期"), pnBaseHint));
@@ -88,21 +107,17 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
     seLabelCount->setObjectName(QStringLiteral("seLabelCount"));
     seLabelCount->setRange(1, 240);
     labelRow->addWidget(seLabelCount);
+    // Weighed goods: a label as the scale prints it, for a weight typed here.
+    labelRow->addWidget(new QLabel(QStringLiteral("称重(公斤)"), pnBaseHint));
+    edLabelWeight = new QLineEdit(pnBaseHint);
+    edLabelWeight->setObjectName(QStringLiteral("edLabelWeight"));
+    edLabelWeight->setMaxLength(8);
+    edLabelWeight->setMaximumWidth(70);
+    labelRow->addWidget(edLabelWeight);
     bitPrintLabel = new QPushButton(QStringLiteral("打印标签"), pnBaseHint);
     bitPrintLabel->setObjectName(QStringLiteral("bitPrintLabel"));
     labelRow->addWidget(bitPrintLabel, 1);
     m_right->insertLayout(2, labelRow);
-    // Weighed goods: a label as the scale prints it, for a weight typed here.
-    auto *scaleRow = new QHBoxLayout;
-    scaleRow->addWidget(new QLabel(QStringLiteral("称重标签重量(公斤)"), pnBaseHint));
-    edLabelWeight = new QLineEdit(pnBaseHint);
-    edLabelWeight->setObjectName(QStringLiteral("edLabelWeight"));
-    edLabelWeight->setMaxLength(8);
-    scaleRow->addWidget(edLabelWeight);
-    bitScaleFormat = new QPushButton(QStringLiteral("称重条码格式"), pnBaseHint);
-    bitScaleFormat->setObjectName(QStringLiteral("bitScaleFormat"));
-    scaleRow->addWidget(bitScaleFormat, 1);
-    m_right->insertLayout(3, scaleRow);
 
     connect(bitFind, &QPushButton::clicked, this, [this] { bitFindClick(); });
     connect(bitPrintLabel, &QPushButton::clicked, this, [this] { bitPrintLabelClick(); });
