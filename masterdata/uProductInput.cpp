@@ -4,12 +4,12 @@
 #include "core/LineGrid.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
+#include "data/ScaleCode.h"
 #include "data/dm/uDM.h"
 #include "masterdata/DataControls.h"
 #include "masterdata/ProductLabels.h"
 #include "masterdata/ProductNoGenerator.h"
 #include "masterdata/uInputScaleFormat.h"
-#include "data/ScaleCode.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
