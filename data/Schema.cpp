@@ -69,6 +69,32 @@ const std::vector<Step> &steps()
                                "  PRIMARY KEY (GDNO, HH)\n"
                                ");\n"));
          }},
+        // weighed goods: the layouts of label-scale codes, each product's scale number (PLU), and the
+        // label amount of a held line (a price label's amount is the printed price, not quantity x price)
+        {6, "scale barcode formats and products' scale numbers",
+         [](Db &db) {
+             runScript(db, QStringLiteral(
+                               "CREATE TABLE CZTMGSB (\n"
+                               "  GSNO INTEGER NOT NULL PRIMARY KEY,\n"
+                               "  GSMC VARCHAR(20),\n"
+                               "  QZ VARCHAR(4) NOT NULL,\n"
+                               "  TMCD INTEGER NOT NULL,\n"
+                               "  PLUWZ INTEGER NOT NULL,\n"
+                               "  PLUCD INTEGER NOT NULL,\n"
+                               "  SZLX CHAR(1) NOT NULL,\n"
+                               "  SZWZ INTEGER NOT NULL,\n"
+                               "  SZCD INTEGER NOT NULL,\n"
+                               "  SZDW INTEGER NOT NULL DEFAULT 1,\n"
+                               "  NJYW SMALLINT NOT NULL DEFAULT 0\n"
+                               ");\n"
+                               "ALTER TABLE SPB ADD COLUMN CZBM VARCHAR(6);\n"
+                               "CREATE UNIQUE INDEX UX_SPB_CZBM ON SPB(CZBM);\n"
+                               "ALTER TABLE GDMXB ADD COLUMN BQJE VARCHAR(40);\n"));
+             // The common layout: "2", a flag digit, a 5-digit scale number, a 5-digit price in fen.
+             db.exec(QStringLiteral("INSERT INTO CZTMGSB (GSNO, GSMC, QZ, TMCD, PLUWZ, PLUCD, SZLX, SZWZ, SZCD, SZDW, NJYW)"
+                                    " VALUES (1, ?, '2', 13, 3, 5, '1', 8, 5, 1, 0)"),
+                     {QStringLiteral("13位金额码")});
+         }},
     };
     return all;
 }

@@ -1,12 +1,15 @@
 #include "masterdata/uProductInput.h"
 
 #include "core/EditHelpers.h"
+#include "core/LineGrid.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
+#include "data/ScaleCode.h"
 #include "data/dm/uDM.h"
 #include "masterdata/DataControls.h"
 #include "masterdata/ProductLabels.h"
 #include "masterdata/ProductNoGenerator.h"
+#include "masterdata/uInputScaleFormat.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -47,8 +50,27 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
                    {QStringLiteral("BMNO"), QString(), QStringLiteral("所属部门"), K::Text, 0, C::Lookup, {}, {}, 2, QStringLiteral("lcbDept")},
                    {QStringLiteral("XSFS"), QString(), QStringLiteral("代销"), K::Flag, 0, C::Check, {}, {}, 2, QStringLiteral("cbXSFS")},
                    {QStringLiteral("CBJG"), QString(), QString(), K::Money, 0, C::None, {}, {}, 2, QString()},
+                   // The number a label scale prints for the product (PLU); its price is per kilogram.
+                   {QStringLiteral("CZBM"), QString(), QStringLiteral("称重秤号"), K::Text, 6, C::Edit, {}, {}, 2,
+                    QStringLiteral("edCZBM")},
                });
     edProductSerialNo = qobject_cast<QLineEdit *>(fieldControl(QStringLiteral("SPNO")));
+    // The consignment box and the scale number share a row, so the window still fits 800×600.
+    {
+        QWidget *consignment = fieldControl(QStringLiteral("XSFS"));
+        QWidget *scaleNo = fieldControl(QStringLiteral("CZBM"));
+        const QFormLayout::TakeRowResult a = m_form->takeRow(consignment);
+        const QFormLayout::TakeRowResult b = m_form->takeRow(scaleNo);
+        auto *row = new QHBoxLayout;
+        row->addWidget(consignment);
+        row->addStretch(1);
+        if (b.labelItem && b.labelItem->widget())
+            row->addWidget(b.labelItem->widget());
+        row->addWidget(scaleNo, 1);
+        for (QLayoutItem *item : {a.labelItem, a.fieldItem, b.labelItem, b.fieldItem})
+            delete item;
+        m_form->addRow(row);
+    }
     lcbKind = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("SPLB")));
     lcbUnit = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("SPDW")));
     cbSupply = qobject_cast<DataLookupBox *>(fieldControl(QStringLiteral("QSGYS")));
@@ -67,6 +89,9 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
     bitFind->setObjectName(QStringLiteral("bitFind"));
     find->addWidget(edFindProductNo, 1);
     find->addWidget(bitFind);
+    bitScaleFormat = new QPushButton(QStringLiteral("称重条码格式"), pnBaseHint);
+    bitScaleFormat->setObjectName(QStringLiteral("bitScaleFormat"));
+    find->addWidget(bitScaleFormat);
     m_right->insertLayout(0, find);
     auto *last = new QHBoxLayout;
     last->addWidget(new QLabel(QStringLiteral("最后发生业务日期"), pnBaseHint));
@@ -82,6 +107,13 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
     seLabelCount->setObjectName(QStringLiteral("seLabelCount"));
     seLabelCount->setRange(1, 240);
     labelRow->addWidget(seLabelCount);
+    // Weighed goods: a label as the scale prints it, for a weight typed here.
+    labelRow->addWidget(new QLabel(QStringLiteral("称重(公斤)"), pnBaseHint));
+    edLabelWeight = new QLineEdit(pnBaseHint);
+    edLabelWeight->setObjectName(QStringLiteral("edLabelWeight"));
+    edLabelWeight->setMaxLength(8);
+    edLabelWeight->setMaximumWidth(70);
+    labelRow->addWidget(edLabelWeight);
     bitPrintLabel = new QPushButton(QStringLiteral("打印标签"), pnBaseHint);
     bitPrintLabel->setObjectName(QStringLiteral("bitPrintLabel"));
     labelRow->addWidget(bitPrintLabel, 1);
@@ -89,6 +121,7 @@ TfrmProductInput::TfrmProductInput(QWidget *owner) : TfrmBaseInput(owner)
 
     connect(bitFind, &QPushButton::clicked, this, [this] { bitFindClick(); });
     connect(bitPrintLabel, &QPushButton::clicked, this, [this] { bitPrintLabelClick(); });
+    connect(bitScaleFormat, &QPushButton::clicked, this, [this] { ui::openModal(new TfrmInputScaleFormat(this)); });
     connect(cbAutoSPNO, &QCheckBox::clicked, this, [this] { cbAutoSPNOClick(); });
     onExit(edFindProductNo, [this] { edFindProductNoExit(); });
 
@@ -154,14 +187,59 @@ void TfrmProductInput::bitPrintLabelClick()
         ui::info(this, QStringLiteral("请先选择要打印标签的商品！"));
         return;
     }
-    const labels::LabelProduct product{code, fieldValue(QStringLiteral("SPNAME")).toString(),
-                                       Money::fromDb(fieldValue(QStringLiteral("BZJG")))};
+    labels::LabelProduct product{code, fieldValue(QStringLiteral("SPNAME")).toString(),
+                                 Money::fromDb(fieldValue(QStringLiteral("BZJG")))};
+    if (!edLabelWeight->text().trimmed().isEmpty()) {
+        const std::optional<labels::LabelProduct> weighed = scaleLabel(product);
+        if (!weighed)
+            return;
+        product = *weighed;
+    }
     try {
         // Previewed first: the preview's printer choice takes an A4 sheet or a label printer.
         printing::run(this, printing::Mode::Preview, labels::labelSheetJob(labels::repeatCopies({product}, seLabelCount->value())));
     } catch (const std::exception &e) {
         ui::info(this, QStringLiteral("标签未能打印！\n%1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+std::optional<labels::LabelProduct> TfrmProductInput::scaleLabel(const labels::LabelProduct &product)
+{
+    const QString plu = fieldValue(QStringLiteral("CZBM")).toString().trimmed();
+    if (plu.isEmpty()) {
+        ui::info(this, QStringLiteral("该商品没有称重秤号，不能打印称重标签！"));
+        return std::nullopt;
+    }
+    // The weight in kilograms to the gram.
+    const std::optional<Money> kg = Money::parse(edLabelWeight->text());
+    if (!kg || kg->isNegative() || kg->isZero() || kg->raw() % 10 != 0) {
+        ui::info(this, QStringLiteral("称重标签重量必须是大于0的公斤数，最多3位小数，请重新输入！"));
+        edLabelWeight->selectAll();
+        return std::nullopt;
+    }
+    const QList<scale::Format> formats = scale::loadFormats(appDb());
+    const std::optional<scale::PrintedLabel> label =
+        formats.isEmpty() ? std::nullopt : scale::labelFor(formats.first(), plu, kg->raw() / 10, product.price);
+    if (!label) {
+        ui::info(this, QStringLiteral("秤号或重量超出称重条码格式的位数，不能打印称重标签！"));
+        return std::nullopt;
+    }
+    return labels::LabelProduct{label->code,
+                                QStringLiteral("%1 %2公斤 单价%3").arg(product.name, shortMoneyText(*kg), product.price.toString()),
+                                label->amount};
+}
+
+bool TfrmProductInput::beforePost()
+{
+    // The till compares scale numbers as digits; anything else could never be scanned.
+    const QString plu = fieldValue(QStringLiteral("CZBM")).toString().trimmed();
+    for (QChar c : plu) {
+        if (c < u'0' || c > u'9') {
+            ui::info(this, QStringLiteral("称重秤号只能是数字，请重新输入！"));
+            return false;
+        }
+    }
+    return true;
 }
 
 void TfrmProductInput::edFindProductNoExit()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "masterdata/ProductLabels.h"
 #include "masterdata/uBaseInput.h"
+
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -27,6 +30,10 @@ private:
     void edFindProductNoExit();
     void cbAutoSPNOClick();
     void bitPrintLabelClick();
+    // The scale label of the current product for the weight typed in edLabelWeight (by the first
+    // scale code format); nullopt, after saying why, when none can be made.
+    std::optional<labels::LabelProduct> scaleLabel(const labels::LabelProduct &product);
+    bool beforePost() override;
     void generateProductNo();
 
     QLineEdit *edProductSerialNo = nullptr;
@@ -40,4 +47,6 @@ private:
     QCheckBox *cbAutoSPNO = nullptr;
     QSpinBox *seLabelCount = nullptr;
     QPushButton *bitPrintLabel = nullptr;
+    QLineEdit *edLabelWeight = nullptr;
+    QPushButton *bitScaleFormat = nullptr;
 };

@@ -24,6 +24,7 @@ SellsGrid::Entry entryOfRow(const SellsGrid &grid, int row)
     e.unit = grid.cell(row, SellsGrid::ColUnit);
     e.offName = grid.cell(row, SellsGrid::ColOffName);
     e.offNo = grid.cell(row, SellsGrid::ColOffNo);
+    e.labelAmount = grid.cell(row, SellsGrid::ColLabelAmount);
     return e;
 }
 
@@ -42,12 +43,12 @@ qint64 hold(Db &db, const HeldSale &h, const SellsGrid &grid)
     const qint64 id = ins.value(0).toLongLong();
     ins.finish();
     const QString insertLine = QStringLiteral(
-        "INSERT INTO GDMXB (GDNO, HH, SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO GDMXB (GDNO, HH, SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int row = 1; grid.isLineRow(row); ++row) {
         const SellsGrid::Entry e = entryOfRow(grid, row);
         db.exec(insertLine, {id, row, e.productNo, e.productName, e.price, e.rebate, e.count, e.memPrice, e.store,
-                             e.unit, e.offName, e.offNo});
+                             e.unit, e.offName, e.offNo, e.labelAmount});
     }
     tx.commit();
     return id;
@@ -103,7 +104,7 @@ std::optional<HeldSale> take(Db &db, qint64 id)
     h.finish();
     if (db.execCount(QStringLiteral("DELETE FROM GDB WHERE GDNO = ?"), {id}) != 1)
         return std::nullopt;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO"
+    QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE"
                                          " FROM GDMXB WHERE GDNO = ? ORDER BY HH"),
                           {id});
     while (q.next()) {
@@ -118,6 +119,7 @@ std::optional<HeldSale> take(Db &db, qint64 id)
         e.unit = q.value(7).toString();
         e.offName = q.value(8).toString();
         e.offNo = q.value(9).toString();
+        e.labelAmount = q.value(10).toString();
         sale.lines.append(e);
     }
     q.finish();

@@ -46,6 +46,8 @@ bool isCash(Money m)
 
 Money SaleLine::amount() const
 {
+    if (labelAmount)
+        return *labelAmount;
     // The quantity as exact money, rounded to four decimals (as the grid reads its text).
     if (!(std::fabs(count) <= 9.0e14))
         return Money();
@@ -67,6 +69,7 @@ QList<SaleLine> saleLines(const SellsGrid &grid)
         l.count = readQuantity(grid.cell(r, SellsGrid::ColCount)).value_or(0);
         l.unit = grid.cell(r, SellsGrid::ColUnit).trimmed();
         l.staffNo = grid.cell(r, SellsGrid::ColOffNo);
+        l.labelAmount = grid.labelAmount(r);
         lines << l;
     }
     return lines;

@@ -24,10 +24,12 @@ struct SaleLine
     double count = 0;       // SPSL
     QString unit;
     QString staffNo;        // empty: no salesperson (stored as NULL)
+    std::optional<Money> labelAmount; // a scale label's line: ZJE is the label's amount
 
     // ZKL: the rate as a whole percent.
     int rate() const { return int(rebate.raw() / Money::Scale); }
-    // ZJE: count × price × rate ÷ 100, rounded to four decimals as the grid shows it.
+    // ZJE: count × price × rate ÷ 100, rounded to four decimals as the grid shows it; a scale
+    // label's amount as printed.
     Money amount() const;
 };
 

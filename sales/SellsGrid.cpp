@@ -26,8 +26,16 @@ Money lineAmount(Money price, Money rate, Money quantity)
     return Money::fromRaw(static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L)));
 }
 
-SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind), ColCode, false)
+SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind) << QString(), ColCode, false)
 {
+}
+
+std::optional<Money> SellsGrid::labelAmount(int row) const
+{
+    const QString text = m_lines.cell(row, ColLabelAmount);
+    if (text.isEmpty())
+        return std::nullopt;
+    return Money::parse(text);
 }
 
 QStringList SellsGrid::headings(TillKind kind)
@@ -61,7 +69,7 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
 
     const int match = m_lines.findLine([&](const QStringList &line) {
         return line.at(ColCode) == entry.productNo && line.at(ColPrice) == entry.price
-            && line.at(ColStore) == entry.store;
+            && line.at(ColStore) == entry.store && line.at(ColLabelAmount).isEmpty() && entry.labelAmount.isEmpty();
     });
     if (match > 0) {
         const double newCount = readQuantity(m_lines.cell(match, ColCount)).value_or(0)
@@ -76,19 +84,20 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
 
     const QString memPrice = entry.memPrice.isEmpty() ? entry.price : entry.memPrice;
     const Money quantity = readAsMoney(entry.count).value_or(Money());
-    QStringList line(ColumnCount, QString());
+    QStringList line(ColLabelAmount + 1, QString());
     line[ColCode] = entry.productNo;
     line[ColName] = entry.productName;
     line[ColPrice] = entry.price;
     line[ColRebate] = entry.rebate;
     line[ColCount] = entry.count;
-    line[ColAmount] = lineAmount(price, rate, quantity).toString();
+    line[ColAmount] = entry.labelAmount.isEmpty() ? lineAmount(price, rate, quantity).toString() : entry.labelAmount;
     line[ColMemPrice] = memPrice;
     line[ColMemAmount] = lineAmount(readAsMoney(memPrice).value_or(Money()), Money::fromYuan(100), quantity).toString();
     line[ColStore] = entry.store;
     line[ColUnit] = entry.unit;
     line[ColOffName] = entry.offName;
     line[ColOffNo] = entry.offNo;
+    line[ColLabelAmount] = entry.labelAmount;
     m_lines.insertTopLine(line);
     ++m_lineCount;
     return AddResult::Inserted;
@@ -119,6 +128,10 @@ Money SellsGrid::total() const
     const int n = m_lines.lineRows();
     for (int r = 1; r <= n; ++r) {
         const QStringList &line = m_lines.row(r);
+        if (const auto fixed = labelAmount(r)) {
+            sum += *fixed;
+            continue;
+        }
         const Money price = readAsMoney(line.at(ColPrice)).value_or(Money());
         const Money rate = readAsMoney(line.at(ColRebate)).value_or(Money());
         const Money quantity = readAsMoney(line.at(ColCount)).value_or(Money());

@@ -33,7 +33,9 @@ public:
         ColUnit = 10,
         ColOffName = 11,
         ColOffNo = 12,
-        ColumnCount = 13
+        ColumnCount = 13,
+        // Not shown: the amount a scale label fixes for its line ("0.00"), empty for other lines.
+        ColLabelAmount = 13
     };
 
     // What the till's edit boxes hold when a quantity is confirmed.
@@ -49,6 +51,9 @@ public:
         QString unit;
         QString offName;
         QString offNo;
+        // A scale label's line: its amount is the label's, not quantity × price, and it is never
+        // merged with another line.
+        QString labelAmount;
     };
 
     enum class AddResult { Merged, Inserted };
@@ -61,9 +66,12 @@ public:
 
     int rowCount() const { return m_lines.rowCount(); }
     QString cell(int row, int column) const { return m_lines.cell(row, column); }
-    const QStringList &row(int row) const { return m_lines.row(row); }
+    // The 13 cells the grid shows (not the label amount kept beside them).
+    QStringList row(int row) const { return m_lines.row(row).mid(0, ColumnCount); }
     // The till's line counter: +1 per inserted line, -1 per deletion, 0 after clearing.
     int lineCount() const { return m_lineCount; }
+    // The amount a scale label fixes for the line, if it is a label line.
+    std::optional<Money> labelAmount(int row) const;
     // Rows 1.. up to (not including) the first row with an empty code.
     int lineRows() const { return m_lines.lineRows(); }
     bool isLineRow(int row) const { return m_lines.isLineRow(row); }
@@ -78,7 +86,8 @@ public:
 
     // Quantity of the product already on the sale (sum of column 5 over its lines).
     double soldQuantity(const QString &productNo) const;
-    // The sale total: quantity × (price × rate ÷ 100) per line, running total rounded to four decimals.
+    // The sale total: quantity × (price × rate ÷ 100) per line (a label line's own amount), running
+    // total rounded to four decimals.
     Money total() const;
     // Distinct non-empty names of column 11, in row order.
     QStringList distinctOffNames() const;

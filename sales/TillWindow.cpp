@@ -9,6 +9,7 @@
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
+#include "data/ScaleCode.h"
 #include "data/dm/uDM.h"
 #include "reports/query/uQueryProductInfo.h"
 #include "sales/ScanEntry.h"
@@ -561,6 +562,8 @@ void TillWindow::edProductNoKeyDown()
     if (!q.next()) {
         m_lookedUpProduct.clear();
         q.finish();
+        if (scaleLabelEntry(code, QStringLiteral("1")))
+            return;
         // Not a code: perhaps part of one, part of a name or the name's pinyin initials.
         const std::optional<QString> picked = code.trimmed().isEmpty() ? std::nullopt : pickProduct(this, code);
         if (picked && !picked->isEmpty() && *picked != code) {
@@ -644,6 +647,9 @@ void TillWindow::quickScan()
     QSqlQuery q = appDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {input->code});
     if (!q.next()) {
         m_lookedUpProduct.clear();
+        q.finish();
+        if (scaleLabelEntry(input->code, input->count))
+            return;
         ui::info(this, QStringLiteral("该商品编号不存在，请重新输入或与管理员联系！"));
         focusAndSelect(edProductNo);
         return;
@@ -677,6 +683,61 @@ void TillWindow::quickScan()
     edProductNo->setFocus();
 }
 
+bool TillWindow::scaleLabelEntry(const QString &code, const QString &count)
+{
+    const scale::Line label = scale::read(appDb(), code);
+    switch (label.outcome) {
+    case scale::Outcome::NotScale:
+        return false;
+    case scale::Outcome::BadCheckDigit:
+        ui::warning(this, QStringLiteral("称重条码校验位错误，请重新扫描！"));
+        focusAndSelect(edProductNo);
+        return true;
+    case scale::Outcome::UnknownPlu:
+        ui::info(this, QStringLiteral("称重条码的秤号%1没有对应的商品，请与管理员联系！").arg(label.decoded.plu));
+        focusAndSelect(edProductNo);
+        return true;
+    case scale::Outcome::NoUnitPrice:
+        ui::warning(this, QStringLiteral("对不起，商品目录价格信息不全，请重新维护！！！"));
+        focusAndSelect(edProductNo);
+        return true;
+    case scale::Outcome::Ok:
+        break;
+    }
+    // The label fixes the quantity: a count typed before it ("2*") would multiply a printed price.
+    if (count != QStringLiteral("1")) {
+        ui::info(this, QStringLiteral("称重条码不能输入数量，请直接扫描！"));
+        focusAndSelect(edProductNo);
+        return true;
+    }
+    const scale::Product &p = label.product;
+    edProductNo->setText(p.code);
+    edProductName->setText(p.name);
+    edPrice->setText(moneyText(p.unitPrice));
+    edMemPrice->setText(p.lowestPrice ? moneyText(*p.lowestPrice) : edPrice->text());
+    edCount->setText(label.quantityText());
+    edDw->setText(p.unit);
+    m_catalogPrice = edPrice->text();
+    TfrmDM *dm = TfrmDM::instance();
+    const double stock = dm ? dm->GetStoreCount(p.code, m_currentStore) : 0;
+    edSellCount->setText(formatQuantity(stock - m_grid.soldQuantity(p.code)));
+    m_lookedUpProduct = p.code;
+    // The line is added at once, as in quick scan: price and weight are the label's, and a
+    // promoter is not required for it.
+    m_labelAmount = label.amount.toString();
+    const bool added = confirmEntry();
+    m_labelAmount.clear();
+    if (!added) {
+        // Nothing else may add this line later without its label amount.
+        m_lookedUpProduct.clear();
+        focusAndSelect(edProductNo);
+        return true;
+    }
+    edProductNo->clear();
+    edProductNo->setFocus();
+    return true;
+}
+
 bool TillWindow::confirmEntry()
 {
     // In quick scan the cashier never reaches the quantity box: a refusal sends him back to
@@ -685,7 +746,7 @@ bool TillWindow::confirmEntry()
     EntryCheck check;
     check.kind = m_kind;
     // Quick scan adds lines without a promoter; one typed in stays for every line.
-    check.hasPromoter = m_quickScan || !edOffNO->text().isEmpty();
+    check.hasPromoter = m_quickScan || !m_labelAmount.isEmpty() || !edOffNO->text().isEmpty();
     check.hasCustomer = m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0;
     check.productReady = !edProductNo->text().isEmpty() && edProductNo->text() == m_lookedUpProduct;
     check.count = edCount->text();
@@ -744,6 +805,7 @@ bool TillWindow::AddSellsLine()
     e.unit = edDw->text();
     e.offName = edOffName->text();
     e.offNo = edOffNO->text();
+    e.labelAmount = m_labelAmount;
     if (!lineFits(m_grid, e))
         return false;
     m_grid.addLine(e);

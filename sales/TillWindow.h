@@ -74,6 +74,9 @@ private:
     // (the refusal has been shown and the focus placed).
     bool confirmEntry();
     void quickScan();
+    // A code no product has may be a scale label: its product, weight or price become a line at
+    // once. False when the code is no scale code; true when it was taken or refused.
+    bool scaleLabelEntry(const QString &code, const QString &count);
     // A price that reads as a code or far above the catalogue price; true when refused.
     bool refusePriceOutOfSense();
     void showTotals();
@@ -135,6 +138,7 @@ private:
     QString m_lookedUpProduct; // the code whose name, price and stock the fields show
     QString m_catalogPrice;    // its catalogue price, the bound of a sensible price
     bool m_quickScan = false;  // a found code adds one unit at once (system variable isQuickScan)
+    QString m_labelAmount;     // while a scale label's line is added: the amount it fixes
 };
 
 } // namespace sales

@@ -72,6 +72,11 @@ void TestHeldSales::heldSaleOutlivesItsConnection()
     grid.addLine(entry("P1", "铅笔", "2", "3"));
     grid.addLine(entry("P2", "钢笔", "15.5", "0.5", "90", "Z01", "张三"));
     grid.addLine(entry("P1", "铅笔", "1.8", "1"));
+    // A price label's line: 12.35 printed, not 0.965 × 12.8 = 12.352.
+    SellsGrid::Entry label = entry("P3", "苹果", "12.8", "0.965");
+    label.labelAmount = QStringLiteral("12.35");
+    grid.addLine(label);
+    QCOMPARE(grid.total().toString(4), QStringLiteral("27.1250"));
     qint64 id = 0;
     {
         auto first = tdb.connect(QStringLiteral("first"));
@@ -84,7 +89,7 @@ void TestHeldSales::heldSaleOutlivesItsConnection()
     const QList<HeldSale> listed = held::list(*db, TillKind::Retail);
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed[0].id, id);
-    QCOMPARE(listed[0].lineCount, 3);
+    QCOMPARE(listed[0].lineCount, 4);
     QCOMPARE(listed[0].total, grid.total());
     QVERIFY(listed[0].heldAt.isValid());
 
@@ -103,6 +108,7 @@ void TestHeldSales::heldSaleOutlivesItsConnection()
     for (int r = 0; r < grid.rowCount(); ++r)
         QCOMPARE(back.row(r), grid.row(r));
     QCOMPARE(back.total(), grid.total());
+    QCOMPARE(back.labelAmount(1), Money::parse(u"12.35"));
 
     QCOMPARE(count(*db, "GDB"), 0);
     QCOMPARE(count(*db, "GDMXB"), 0);

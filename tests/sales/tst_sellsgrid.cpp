@@ -1,3 +1,4 @@
+#include "sales/SaleSave.h"
 #include "sales/SellsGrid.h"
 #include "sales/TillLogic.h"
 
@@ -47,6 +48,7 @@ private slots:
     void merge_data();
     void merge();
     void mergeKeepsFirstEntryColumns();
+    void scaleLabelLineKeepsItsAmount();
     void deleteLine_data();
     void deleteLine();
     void clearEmptiesEverything();
@@ -412,6 +414,33 @@ void TestSellsGrid::amounts()
     QCOMPARE(a->takings().toString(), takings);
     QCOMPARE(a->received().toString(), received);
     QCOMPARE(a->takings() + a->change, a->handed);
+}
+
+// A scale label's line stands on its own (two labels of one product at one price are two lines,
+// an ordinary entry does not merge into it) and its amount is the label's, in the grid, in the
+// total and in the line the save stores, not quantity × price.
+void TestSellsGrid::scaleLabelLineKeepsItsAmount()
+{
+    SellsGrid g;
+    SellsGrid::Entry label = entry(QStringLiteral("P1"), QStringLiteral("6"), QStringLiteral("2.058"));
+    label.labelAmount = QStringLiteral("12.35");
+    QCOMPARE(g.addLine(label), SellsGrid::AddResult::Inserted);
+    QCOMPARE(g.addLine(label), SellsGrid::AddResult::Inserted);
+    QCOMPARE(g.addLine(entry(QStringLiteral("P1"), QStringLiteral("6"), QStringLiteral("1"))), SellsGrid::AddResult::Inserted);
+    QCOMPARE(g.addLine(entry(QStringLiteral("P1"), QStringLiteral("6"), QStringLiteral("1"))), SellsGrid::AddResult::Merged);
+    QCOMPARE(g.lineCount(), 3);
+    QCOMPARE(g.cell(2, SellsGrid::ColAmount), QStringLiteral("12.35"));
+    QCOMPARE(g.labelAmount(2), Money::parse(u"12.35"));
+    QCOMPARE(g.labelAmount(1), std::nullopt);
+    // 12.35 + 12.35 + 2 × 6, where 2.058 × 6 would give 12.348 a label.
+    QCOMPARE(g.total().toString(4), QStringLiteral("36.7000"));
+    const QList<sales::SaleLine> lines = sales::saleLines(g);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).amount().toString(4), QStringLiteral("12.0000"));
+    QCOMPARE(lines.at(1).amount().toString(4), QStringLiteral("12.3500"));
+    QCOMPARE(lines.at(1).count, 2.058);
+    QVERIFY(g.deleteLine(2));
+    QCOMPARE(g.total().toString(4), QStringLiteral("24.3500"));
 }
 
 QTEST_GUILESS_MAIN(TestSellsGrid)
