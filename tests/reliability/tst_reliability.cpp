@@ -739,7 +739,7 @@ void TestReliability::savedSaleIsSyncedFirst()
     QVERIFY2(till.waitForFinished(120000), "the till did not finish");
     QCOMPARE(till.exitCode(), 0);
     const QByteArray out = till.readAllStandardOutput();
-    QVERIFY2(out.contains("SYNC "), "the probe saw no sync of the write-ahead log at all (not preloaded?)");
+    QVERIFY2(out.startsWith("PROBE\n"), "the probe was not preloaded");
     int saved = 0;
     bool syncedSinceLast = false;
     for (const QByteArray &line : out.split('\n')) {

@@ -1,7 +1,8 @@
 // Preloaded (LD_PRELOAD) into a till process by tst_reliability: every fsync or fdatasync of a
 // write-ahead log (a file whose name ends in "-wal") that succeeds is reported on standard output
 // as the line "SYNC <file>", written before the call returns. The till prints "SAVED <number>"
-// after its save returned, so each SAVED line must follow a SYNC line of its own.
+// after its save returned, so each SAVED line must follow a SYNC line of its own. Loaded, the probe
+// first prints "PROBE".
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ void report(int fd)
     const int len = std::snprintf(line, sizeof line, "SYNC %s\n", path);
     if (len > 0)
         (void)!::write(STDOUT_FILENO, line, std::size_t(len));
+}
+
+__attribute__((constructor)) void announce()
+{
+    static const char line[] = "PROBE\n";
+    (void)!::write(STDOUT_FILENO, line, sizeof line - 1);
 }
 
 using SyncCall = int (*)(int);
