@@ -42,7 +42,7 @@ QString expectedJob(bool cash)
     QFile golden(QStringLiteral(TW_BEYOND_DATA "/receipt-58.txt"));
     if (!golden.open(QIODevice::ReadOnly))
         return QStringLiteral("<cannot read %1>").arg(golden.fileName());
-    return (cash ? QStringLiteral("<ESC @><ESC p 0 25 250>") : QString()) + QString::fromUtf8(golden.readAll());
+    return (cash ? QStringLiteral("<ESC @><FS &><ESC p 0 25 250>") : QString()) + QString::fromUtf8(golden.readAll());
 }
 
 // The bytes a printer received, read back as text.
