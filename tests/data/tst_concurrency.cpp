@@ -77,9 +77,9 @@ int runWorker(const QStringList &args)
             lines.append({product(rng), double(1 + rng.bounded(4)) / (rng.bounded(4) == 0 ? 2 : 1),
                           QStringLiteral("%1.50").arg(2 + rng.bounded(5)),
                           rng.bounded(3) == 0 ? QStringLiteral("002") : QStringLiteral("001")});
-        // Every document takes its row locks in one order, as the program's saves do. These per-line
-        // calls lock a sale's receipt lines (by product) before its stock rows, so the lines go by
-        // product, then store, for sales and receipts alike; in any other order two tills deadlock.
+        // Every document takes its row locks in one order, as the program's saves do: all its stock
+        // rows first (lockStock), then per line a sale's receipt lines, which go by product, then the
+        // party. In any other order two tills deadlock.
         std::stable_sort(lines.begin(), lines.end(), [](const shop::Line &a, const shop::Line &b) {
             return a.product != b.product ? a.product < b.product : a.store < b.store;
         });
@@ -114,6 +114,11 @@ int runWorker(const QStringList &args)
             bool ok = !j.isEmpty() && !f.isEmpty() && !w.isEmpty();
             if (ok) {
                 Transaction tx(db);
+                // All its stock rows first, in the canonical order, as a receipt window's save does.
+                QList<procs::StockKey> keys;
+                for (const shop::Line &l : lines)
+                    keys.append({l.store, l.product});
+                procs::lockStock(db, keys);
                 const QString supplier = QStringLiteral("S0%1").arg(1 + rng.bounded(3));
                 for (const shop::Line &l : lines) {
                     ok = dm.SaveInStore(j, f, QStringLiteral("D%1").arg(i), supplier, QStringLiteral("Z01"),
@@ -482,11 +487,12 @@ void TestConcurrency::manyProcessesSaveAtOnce()
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         const QString err = QString::fromUtf8(printed.at(i).err);
         QVERIFY2(p->exitCode() == 0, qPrintable(err));
-        // A sale may be refused for want of stock only: a lock failure between two tills is a fault.
+        // A sale may be refused for want of stock only, a receipt for its bad last line only: a lock
+        // failure between two tills is a fault.
         static const QRegularExpression refusal(QStringLiteral("refused: ([^\n]*)"));
         for (auto it = refusal.globalMatch(err); it.hasNext();) {
             const QString cause = it.next().captured(1);
-            QVERIFY2(cause.contains(QStringLiteral("不足")), qPrintable(cause));
+            QVERIFY2(cause.contains(QStringLiteral("不足")) || cause.contains(QStringLiteral("商品不存在：P99")), qPrintable(cause));
         }
         const QRegularExpressionMatch m = lockFailure().match(err);
         QVERIFY2(!m.hasMatch(), qPrintable(QStringLiteral("lock failure logged: ") + err.mid(std::max(0, int(m.capturedStart()) - 300), 600)));
