@@ -484,9 +484,8 @@ void TestConcurrency::manyProcessesSaveAtOnce()
     QStringList output;
     for (qsizetype i = 0; i < workers.size(); ++i) {
         QProcess *p = workers.at(i);
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         const QString err = QString::fromUtf8(printed.at(i).err);
-        QVERIFY2(p->exitCode() == 0, qPrintable(err));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err.right(3000)));
         // A sale may be refused for want of stock only, a receipt for its bad last line only: a lock
         // failure between two tills is a fault.
         static const QRegularExpression refusal(QStringLiteral("refused: ([^\n]*)"));
@@ -614,9 +613,8 @@ void TestConcurrency::movementDocumentsAtOnce()
     QStringList output;
     for (qsizetype i = 0; i < workers.size(); ++i) {
         QProcess *p = workers.at(i);
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
         const QString err = QString::fromUtf8(printed.at(i).err);
-        QVERIFY2(p->exitCode() == 0, qPrintable(err));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err.right(3000)));
         // Every document the data module refused was refused for want of stock or of a source line.
         static const QRegularExpression refusal(QStringLiteral("refused: ([^\n]*)"));
         for (auto it = refusal.globalMatch(err); it.hasNext();) {
