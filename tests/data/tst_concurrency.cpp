@@ -118,9 +118,15 @@ int runWorker(const QStringList &args)
                 QList<procs::StockKey> keys;
                 for (const shop::Line &l : lines)
                     keys.append({l.store, l.product});
-                procs::lockStock(db, keys);
+                try {
+                    procs::lockStock(db, keys);
+                } catch (const DbError &) {
+                    ok = false; // in the log, which the parent checks
+                }
                 const QString supplier = QStringLiteral("S0%1").arg(1 + rng.bounded(3));
                 for (const shop::Line &l : lines) {
+                    if (!ok)
+                        break;
                     ok = dm.SaveInStore(j, f, QStringLiteral("D%1").arg(i), supplier, QStringLiteral("Z01"),
                                         QDateTime::currentDateTime(), QString(), l.product,
                                         QStringLiteral("名称") + l.product, QStringLiteral("个"), l.quantity,
