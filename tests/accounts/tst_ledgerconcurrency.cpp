@@ -49,7 +49,9 @@ int runWorker(const QStringList &args)
         say(QStringLiteral("ERROR %1").arg(error));
         return 2;
     }
-    const QString op = QStringLiteral("001");
+    // Each till its own operator, so that nothing but the supplier's lock keeps the two apart (one
+    // operator's number series would make them wait for each other anyway).
+    const QString op = QStringLiteral("%1").arg(1 + worker, 3, 10, QLatin1Char('0'));
     TfrmDM dm(db, [op] { return op; });
     QRandomGenerator rng(quint32(77 + worker));
     DocumentSave saver = accounts::makeEntrySaver(accounts::Ledger::Supplier);
@@ -100,6 +102,7 @@ void TestLedgerConcurrency::twoTillsPostForOneSupplier()
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("parent"));
     db->exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '东方文具')"));
+    db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME) VALUES ('002', '收银员')"));
 
     QList<QProcess *> workers;
     for (int w = 0; w < kWorkers; ++w) {
