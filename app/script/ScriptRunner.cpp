@@ -38,8 +38,9 @@ namespace {
 
 using namespace std::chrono;
 
-// How long the runner waits for a window just opened to be made active.
-constexpr int kActivationWaitMs = 2000;
+// How long the runner waits for a window just opened to be made active before the step fails. Long
+// enough for a busy machine; a window that is never made active is a fault of the program.
+constexpr int kActivationWaitMs = 30000;
 // How long a screenshot lets the window settle before the picture is taken.
 constexpr int kScreenshotSettleMs = 200;
 
@@ -372,12 +373,15 @@ void ScriptRunner::tick()
         scheduleTick(5);
         return;
     }
-    if (m_opening && m_opening->isVisible() && QApplication::activeWindow() != m_opening
-        && m_openingWaitMs < kActivationWaitMs) {
+    if (m_opening && m_opening->isVisible() && QApplication::activeWindow() != m_opening) {
         // A window opened asks to be made active, and the window system does so a moment later (on a
-        // busy machine, after the next step would run): a person types into it only once it is. A
-        // window that never becomes active is worked on after the wait, with the focus it has.
-        m_openingWaitMs += 5;
+        // busy machine, after the next step would run): a person types into it only once it is.
+        if (m_openingSince.hasExpired(kActivationWaitMs)) {
+            fail(m_currentLine, QStringLiteral("the window %1 opened by this step was not made active within %2 s")
+                                    .arg(quoted(m_opening->windowTitle()))
+                                    .arg(kActivationWaitMs / 1000));
+            return;
+        }
         scheduleTick(5);
         return;
     }
@@ -814,7 +818,7 @@ void ScriptRunner::onModal(QDialog *window, bool opened)
     if (opened) {
         m_modals.emplace_back(window);
         m_opening = window;
-        m_openingWaitMs = 0;
+        m_openingSince.start();
         log(QStringLiteral("  window opened: %1").arg(quoted(window->windowTitle())));
     } else {
         std::erase_if(m_modals, [window](const QPointer<QDialog> &p) { return !p || p == window; });

@@ -99,9 +99,9 @@ private:
     bool m_settled = false;
     std::vector<InProgress> m_inProgress;
     std::vector<QPointer<QDialog>> m_modals;
-    // A window just opened that has not been made active yet, and how long the runner has waited.
+    // A window just opened that has not been made active yet, and since when the runner waits.
     QPointer<QDialog> m_opening;
-    int m_openingWaitMs = 0;
+    QElapsedTimer m_openingSince;
     std::deque<std::pair<int, ui::Answer>> m_answers; // pending answers with their lines
     int m_currentLine = 0;
     std::unique_ptr<QTemporaryDir> m_tempPrintDir;

@@ -1,6 +1,7 @@
 #include "core/Ui.h"
 #include "sales/RollPrinter.h"
 #include "sales/TillReceipt.h"
+#include "tests/beyond/EscPosDecode.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,24 @@ RollPrinterSettings settingsFor(const QString &value, bool drawer = true)
     s.paper = RollPaper::Mm58;
     s.cashDrawer = drawer;
     return s;
+}
+
+// What a printer must be sent for the sample receipt on 58 mm paper, read back as text: for a cash
+// sale the drawer's pulse from a reset printer, then the receipt of the golden file.
+QString expectedJob(bool cash)
+{
+    QFile golden(QStringLiteral(TW_BEYOND_DATA "/receipt-58.txt"));
+    if (!golden.open(QIODevice::ReadOnly))
+        return QStringLiteral("<cannot read %1>").arg(golden.fileName());
+    return (cash ? QStringLiteral("<ESC @><FS &><ESC p 0 25 250>") : QString()) + QString::fromUtf8(golden.readAll());
+}
+
+// The bytes a printer received, read back as text.
+QString received(const QByteArray &bytes)
+{
+    QString error;
+    const QString text = escposcheck::decodeEscPos(bytes, &error);
+    return error.isEmpty() ? text : QStringLiteral("<not ESC/POS: %1>").arg(error);
 }
 
 // A network printer on port 9100 stand-in: accepts one connection and reads until it closes.
@@ -145,10 +164,10 @@ void TestRollPrinter::networkPrinterGetsTheJob()
     QTcpServer printer;
     QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
     const RollPrinterSettings s = settingsFor(QStringLiteral("tcp:127.0.0.1:%1").arg(printer.serverPort()));
-    const RollReceipt r = smallReceipt();
+    const RollReceipt r = escposcheck::sampleReceipt();
     QCOMPARE(printOnRollPrinter(s, &r, cash), QString());
     const QByteArray got = receiveOneJob(printer);
-    QCOMPARE(got, rollPrinterJob(s, &r, cash));
+    QCOMPARE(received(got), expectedJob(cash));
     QCOMPARE(got.contains(escpos::drawerPulse()), cash);
     QVERIFY(got.endsWith(escpos::cut()));
 }
@@ -185,12 +204,12 @@ void TestRollPrinter::devicePathIsWrittenDirectly()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly)); // the device node stand-in exists
     }
-    const RollReceipt r = smallReceipt();
+    const RollReceipt r = escposcheck::sampleReceipt();
     const RollPrinterSettings s = settingsFor(path);
     QCOMPARE(printOnRollPrinter(s, &r, false), QString());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), rollPrinterJob(s, &r, false));
+    QCOMPARE(received(f.readAll()), expectedJob(false));
     // A path that does not exist is reported and not created.
     const QString missing = dir.filePath(QStringLiteral("lp1"));
     QVERIFY(!printOnRollPrinter(settingsFor(missing), &r, false).isEmpty());
@@ -213,7 +232,7 @@ void TestRollPrinter::cupsQueueGetsRawBytesWithoutAShell()
 
     // A queue name holding shell syntax reaches lp as one plain argument.
     const QString queue = QStringLiteral("POS58;touch pwned $(id)");
-    const RollReceipt r = smallReceipt();
+    const RollReceipt r = escposcheck::sampleReceipt();
     const RollPrinterSettings s = settingsFor(QStringLiteral("cups:") + queue);
     const QString reason = printOnRollPrinter(s, &r, true);
     qputenv("PATH", oldPath);
@@ -224,7 +243,7 @@ void TestRollPrinter::cupsQueueGetsRawBytesWithoutAShell()
     QCOMPARE(QString::fromUtf8(args.readAll()), QStringLiteral("-d\n%1\n-o\nraw\n").arg(queue));
     QFile job(dir.filePath(QStringLiteral("job")));
     QVERIFY(job.open(QIODevice::ReadOnly));
-    QCOMPARE(job.readAll(), rollPrinterJob(s, &r, true));
+    QCOMPARE(received(job.readAll()), expectedJob(true));
     QVERIFY(!QFile::exists(QStringLiteral("pwned")));
 }
 
@@ -257,7 +276,7 @@ void TestRollPrinter::refusedReceiptIsOfferedAgain()
         plugIn.open(QIODevice::WriteOnly);
         return ui::Answer::Yes;
     });
-    const RollReceipt r = smallReceipt();
+    const RollReceipt r = escposcheck::sampleReceipt();
     const RollPrinterSettings s = settingsFor(path);
     const bool printed = printSaleOnRollPrinter(nullptr, s, r, true, true);
     ui::setMessageHook({});
@@ -267,7 +286,7 @@ void TestRollPrinter::refusedReceiptIsOfferedAgain()
     QVERIFY(asked[0].endsWith(QStringLiteral("是否重新打印？")));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), rollPrinterJob(s, &r, true));
+    QCOMPARE(received(f.readAll()), expectedJob(true));
     QVERIFY(lastRollReceipt().has_value());
     QCOMPARE(lastRollReceipt()->saleNo, r.saleNo);
 

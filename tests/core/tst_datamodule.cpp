@@ -4,6 +4,8 @@
 #include "core/uComm.h"
 #include "tests/support/TestDb.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -284,8 +286,30 @@ void TestDataModule::connectFailureTellsWhatToFix()
 
 void TestDataModule::readOnlyDatabaseFileIsRefused()
 {
-    if (geteuid() == 0)
-        QSKIP("file permissions do not bind root");
+    if (geteuid() == 0) {
+        // File permissions do not bind root (CI runs as root): this test runs again in a child
+        // process of the unprivileged user nobody, where they do.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                       | QFile::WriteOther | QFile::ExeOther));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("TALLYWICK_LOG"), home.filePath(QStringLiteral("tallywick.log")));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                                QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("readOnlyDatabaseFileIsRefused")});
+        QVERIFY2(child.waitForStarted(), qPrintable(QStringLiteral("setpriv (util-linux) is needed: ") + child.errorString()));
+        QVERIFY2(child.waitForFinished(120000), "the unprivileged run did not finish");
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("PASS   : TestDataModule::readOnlyDatabaseFileIsRefused()")), qPrintable(out));
+        return;
+    }
     openDatabase(QStringLiteral("sqlite"));
     QFile::setPermissions(m_tdb->config().path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     TfrmBaseDataModule dm;

@@ -85,6 +85,11 @@ void saveSale(Db &db, TfrmDM &dm, const SaleNumbers &n, const QString &customer,
     for (const Line &l : lines)
         due += Money::parse(l.price)->times(l.quantity);
     Transaction tx(db);
+    // The stock rows of all lines first, in the canonical order (PostgreSQL), as the tills do.
+    QList<procs::StockKey> keys;
+    for (const Line &l : lines)
+        keys.append({l.store, l.product});
+    procs::lockStock(db, keys);
     db.exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)")
                 .arg(db.nowExpr()),
             {n.saleNo, due.toDb(), operatorNo});

@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -34,6 +35,7 @@ constexpr int kMovementDocumentsPerWorker = 250;
 void say(const QString &line)
 {
     std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout); // the parent reads progress as it comes
 }
 
 QString product(QRandomGenerator &rng)
@@ -75,6 +77,12 @@ int runWorker(const QStringList &args)
             lines.append({product(rng), double(1 + rng.bounded(4)) / (rng.bounded(4) == 0 ? 2 : 1),
                           QStringLiteral("%1.50").arg(2 + rng.bounded(5)),
                           rng.bounded(3) == 0 ? QStringLiteral("002") : QStringLiteral("001")});
+        // Every document takes its row locks in one order, as the program's saves do: all its stock
+        // rows first (lockStock), then per line a sale's receipt lines, which go by product, then the
+        // party. In any other order two tills deadlock.
+        std::stable_sort(lines.begin(), lines.end(), [](const shop::Line &a, const shop::Line &b) {
+            return a.product != b.product ? a.product < b.product : a.store < b.store;
+        });
         if (kind < 55) {
             const bool wholesale = kind < 15;
             shop::SaleNumbers n;
@@ -91,7 +99,7 @@ int runWorker(const QStringList &args)
                                *Money::parse(u"5"), op);
                 say(QStringLiteral("COMMIT SALE %1 %2").arg(n.saleNo, n.movementNo));
             } catch (const DbError &) {
-                // Refused for want of stock, or by a deadlock between two tills (PostgreSQL).
+                // Refused for want of stock; any other cause is in the log, which the parent checks.
                 say(QStringLiteral("ROLLBACK SALE %1 %2").arg(n.saleNo, n.movementNo));
             }
         } else {
@@ -106,8 +114,19 @@ int runWorker(const QStringList &args)
             bool ok = !j.isEmpty() && !f.isEmpty() && !w.isEmpty();
             if (ok) {
                 Transaction tx(db);
+                // All its stock rows first, in the canonical order, as a receipt window's save does.
+                QList<procs::StockKey> keys;
+                for (const shop::Line &l : lines)
+                    keys.append({l.store, l.product});
+                try {
+                    procs::lockStock(db, keys);
+                } catch (const DbError &) {
+                    ok = false; // in the log, which the parent checks
+                }
                 const QString supplier = QStringLiteral("S0%1").arg(1 + rng.bounded(3));
                 for (const shop::Line &l : lines) {
+                    if (!ok)
+                        break;
                     ok = dm.SaveInStore(j, f, QStringLiteral("D%1").arg(i), supplier, QStringLiteral("Z01"),
                                         QDateTime::currentDateTime(), QString(), l.product,
                                         QStringLiteral("名称") + l.product, QStringLiteral("个"), l.quantity,
@@ -382,6 +401,63 @@ QProcess *startWorker(QObject *owner, const testdb::TestDatabase &tdb, const QSt
     return p;
 }
 
+// What PostgreSQL and SQLite say when a lock could not be had: none of it may happen.
+const QRegularExpression &lockFailure()
+{
+    static const QRegularExpression re(
+        QStringLiteral("deadlock|lock timeout|could not serialize|database is locked|\\[(40P01|40001|55P03|5|6)\\]"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The environment of a worker whose log goes to standard error only: every driver error is written
+// there with its code, and every refusal with its cause.
+QProcessEnvironment loggingEnvironment(const QTemporaryDir &logs, int worker)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALLYWICK_LOG"), logs.filePath(QStringLiteral("worker%1.log").arg(worker)));
+    env.remove(QStringLiteral("TALLYWICK_LOG_QUIET"));
+    return env;
+}
+
+// A worker ends on its own; it is given up on only when no worker has printed anything for this
+// long, so a stuck worker fails the test while a slow machine does not.
+constexpr int kIdleLimitMs = 180000;
+
+struct WorkerOutput
+{
+    QByteArray out;
+    QByteArray err;
+};
+
+// Waits until every worker has ended, collecting what each prints meanwhile. Returns why it gave up,
+// or nothing when all ended.
+QString awaitWorkers(const QList<QProcess *> &workers, QList<WorkerOutput> &output)
+{
+    output.resize(workers.size());
+    const auto collect = [&] {
+        bool progress = false;
+        for (qsizetype i = 0; i < workers.size(); ++i) {
+            const QByteArray out = workers.at(i)->readAllStandardOutput();
+            const QByteArray err = workers.at(i)->readAllStandardError();
+            progress = progress || !out.isEmpty() || !err.isEmpty();
+            output[i].out += out;
+            output[i].err += err;
+        }
+        return progress;
+    };
+    const auto allEnded = [&] {
+        return std::all_of(workers.cbegin(), workers.cend(),
+                           [](const QProcess *p) { return p->state() == QProcess::NotRunning; });
+    };
+    while (!allEnded()) {
+        if (!QTest::qWaitFor([&] { return collect() || allEnded(); }, kIdleLimitMs))
+            return QStringLiteral("no worker printed anything for %1 s: stuck").arg(kIdleLimitMs / 1000);
+    }
+    collect();
+    return {};
+}
+
 } // namespace
 
 class TestConcurrency : public QObject
@@ -402,16 +478,30 @@ void TestConcurrency::manyProcessesSaveAtOnce()
     // Opening stock: every product in both stores, so most sales go through and some run dry.
     auto db = openShop(tdb, 20, 8);
 
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
     QList<QProcess *> workers;
     for (int w = 0; w < kWorkers; ++w)
-        workers.append(startWorker(this, tdb, engine, QStringLiteral("--worker"), w, kDocumentsPerWorker));
+        workers.append(startWorker(this, tdb, engine, QStringLiteral("--worker"), w, kDocumentsPerWorker,
+                                   loggingEnvironment(logs, w)));
+    QList<WorkerOutput> printed;
+    const QString stuck = awaitWorkers(workers, printed);
+    QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
     QStringList output;
-    for (QProcess *p : workers) {
-        QVERIFY2(p->waitForFinished(240000), "a worker did not finish in time");
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        const QString err = QString::fromUtf8(p->readAllStandardError());
-        QVERIFY2(p->exitCode() == 0, qPrintable(err));
-        const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < workers.size(); ++i) {
+        QProcess *p = workers.at(i);
+        const QString err = QString::fromUtf8(printed.at(i).err);
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err.right(3000)));
+        // A sale may be refused for want of stock only, a receipt for its bad last line only: a lock
+        // failure between two tills is a fault.
+        static const QRegularExpression refusal(QStringLiteral("refused: ([^\n]*)"));
+        for (auto it = refusal.globalMatch(err); it.hasNext();) {
+            const QString cause = it.next().captured(1);
+            QVERIFY2(cause.contains(QStringLiteral("不足")) || cause.contains(QStringLiteral("商品不存在：P99")), qPrintable(cause));
+        }
+        const QRegularExpressionMatch m = lockFailure().match(err);
+        QVERIFY2(!m.hasMatch(), qPrintable(QStringLiteral("lock failure logged: ") + err.mid(std::max(0, int(m.capturedStart()) - 300), 600)));
+        const QStringList lines = QString::fromUtf8(printed.at(i).out).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(!lines.isEmpty() && lines.last() == u"DONE", qPrintable(lines.value(lines.size() - 1) + err));
         output += lines;
     }
@@ -520,33 +610,26 @@ void TestConcurrency::movementDocumentsAtOnce()
     QElapsedTimer clock;
     clock.start();
     QList<QProcess *> workers;
-    for (int w = 0; w < kWorkers; ++w) {
-        // The log goes to standard error only: every driver error is written there with its code.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TALLYWICK_LOG"), logs.filePath(QStringLiteral("worker%1.log").arg(w)));
-        env.remove(QStringLiteral("TALLYWICK_LOG_QUIET"));
+    for (int w = 0; w < kWorkers; ++w)
         workers.append(startWorker(this, tdb, engine, QStringLiteral("--movement-worker"), w,
-                                   kMovementDocumentsPerWorker, env));
-    }
-    // What PostgreSQL and SQLite say when a lock could not be had: none of it may happen.
-    static const QRegularExpression lockFailure(
-        QStringLiteral("deadlock|lock timeout|could not serialize|database is locked|\\[(40P01|40001|55P03|5|6)\\]"),
-        QRegularExpression::CaseInsensitiveOption);
+                                   kMovementDocumentsPerWorker, loggingEnvironment(logs, w)));
+    QList<WorkerOutput> printed;
+    const QString stuck = awaitWorkers(workers, printed);
+    QVERIFY2(stuck.isEmpty(), qPrintable(stuck));
     QStringList output;
-    for (QProcess *p : workers) {
-        QVERIFY2(p->waitForFinished(240000), "a worker did not finish in time");
-        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-        const QString err = QString::fromUtf8(p->readAllStandardError());
-        QVERIFY2(p->exitCode() == 0, qPrintable(err));
+    for (qsizetype i = 0; i < workers.size(); ++i) {
+        QProcess *p = workers.at(i);
+        const QString err = QString::fromUtf8(printed.at(i).err);
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err.right(3000)));
         // Every document the data module refused was refused for want of stock or of a source line.
         static const QRegularExpression refusal(QStringLiteral("refused: ([^\n]*)"));
         for (auto it = refusal.globalMatch(err); it.hasNext();) {
             const QString cause = it.next().captured(1);
             QVERIFY2(cause.contains(QStringLiteral("不足")), qPrintable(cause));
         }
-        const QRegularExpressionMatch m = lockFailure.match(err);
+        const QRegularExpressionMatch m = lockFailure().match(err);
         QVERIFY2(!m.hasMatch(), qPrintable(QStringLiteral("lock failure logged: ") + err.mid(std::max(0, int(m.capturedStart()) - 300), 600)));
-        const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(printed.at(i).out).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(!lines.isEmpty() && lines.last() == u"DONE", qPrintable(lines.value(lines.size() - 1) + err));
         for (const QString &l : lines)
             QVERIFY2(!l.startsWith(u"FAIL"), qPrintable(l + u'\n' + err.right(2000)));

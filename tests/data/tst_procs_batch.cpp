@@ -309,29 +309,38 @@ class TestProcsBatch : public QObject
     Q_OBJECT
 
 private slots:
+    // "used": what each receipt line has given after the sale, in receiving order ("P1:2"). The two
+    // forms share their pick of receipt lines, so this is what tells the oldest line is used first.
     void saleCostsAsLineByLine_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QStringList>("receipts");
         QTest::addColumn<QStringList>("sale");
-        row("one receipt line covers the line", QStringList{"P1:10"}, QStringList{"P1:3:5.00:Y01"});
-        row("the line spans three receipt lines", QStringList{"P1:2", "P1:1", "P1:5"}, QStringList{"P1:4:5.00:Y01"});
-        row("more sold than received: a row of its own", QStringList{"P1:2"}, QStringList{"P1:5:5.00:"});
-        row("nothing received", QStringList{}, QStringList{"P2:1:9.90:Y01"});
+        QTest::addColumn<QStringList>("used");
+        row("one receipt line covers the line", QStringList{"P1:10"}, QStringList{"P1:3:5.00:Y01"}, QStringList{"P1:3"});
+        row("the line spans three receipt lines", QStringList{"P1:2", "P1:1", "P1:5"}, QStringList{"P1:4:5.00:Y01"},
+            QStringList{"P1:2", "P1:1", "P1:1"});
+        row("more sold than received: a row of its own", QStringList{"P1:2"}, QStringList{"P1:5:5.00:"},
+            QStringList{"P1:2"});
+        row("nothing received", QStringList{}, QStringList{"P2:1:9.90:Y01"}, QStringList{});
         row("one product on two lines at two prices", QStringList{"P1:3", "P1:3"},
-            QStringList{"P1:2:5.00:Y01", "P1:3:6.00:Y01"});
+            QStringList{"P1:2:5.00:Y01", "P1:3:6.00:Y01"}, QStringList{"P1:3", "P1:2"});
         row("fractions and emptied lines", QStringList{"P3:1.5", "P3:0.25", "P3:2"},
-            QStringList{"P3:0.5:1.00:", "P3:1.0:1.00:", "P3:0.3:1.20:Y01"});
+            QStringList{"P3:0.5:1.00:", "P3:1.0:1.00:", "P3:0.3:1.20:Y01"}, QStringList{"P3:1.5", "P3:0.25", "P3:0.05"});
+        QStringList allUsed;
+        for (int i = 0; i < 18; ++i)
+            allUsed << (i < 9 ? QStringLiteral("P1:1") : QStringLiteral("P2:1"));
         row("several products, more rows than one statement takes",
             QStringList{"P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P2:1", "P2:1",
                         "P2:1", "P2:1", "P2:1", "P2:1", "P2:1", "P2:1", "P2:1"},
-            QStringList{"P2:9:4.50:Y01", "P1:9:2.00:Y01", "P4:1:3.00:"});
+            QStringList{"P2:9:4.50:Y01", "P1:9:2.00:Y01", "P4:1:3.00:"}, allUsed);
     }
     void saleCostsAsLineByLine()
     {
         QFETCH(QString, engine);
         QFETCH(QStringList, receipts);
         QFETCH(QStringList, sale);
+        QFETCH(QStringList, used);
         Env env(engine);
         Db &db = *env.db;
         receiveAll(db, receipts);
@@ -343,9 +352,18 @@ private slots:
                     procs::spDayOver(db, kSale, QStringLiteral("001"), l.productNo, l.quantity, l.sold);
             },
             costSnapshot);
+        QStringList usedByWhole;
         const QStringList actual = afterRollback(
-            db, [&] { procs::bookSaleCosts(db, kSale, QStringLiteral("001"), lines); }, costSnapshot);
+            db,
+            [&] {
+                procs::bookSaleCosts(db, kSale, QStringLiteral("001"), lines);
+                QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, XSSL FROM JHDMXB ORDER BY MXID"));
+                while (q.next())
+                    usedByWhole << q.value(0).toString() + u':' + QString::number(q.value(1).toDouble());
+            },
+            costSnapshot);
         QCOMPARE(actual, expected);
+        QCOMPARE(usedByWhole, used);
         // The comparison saw the sale's rows, not two empty tables.
         QVERIFY(actual.size() > rows(db, QStringLiteral("SELECT MXID FROM JHDMXB")).size());
     }
@@ -369,24 +387,37 @@ private slots:
         QVERIFY(!db.inTransaction());
     }
 
+    // "stock": the stock rows the movements touch afterwards ("001:P1:11"), worked out by hand; the
+    // two forms share how a kind moves stock, so only this tells that it moves it the right way.
     void movementsAsOneByOne_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QStringList>("moves");
-        row("a sale of three products", QStringList{"P1:2:销售:001", "P2:1:销售:001", "P3:0.5:销售:001"});
-        row("one product twice, a new stock row", QStringList{"P1:1:销售:001", "P1:2:销售:001", "P5:4:入库:002"});
+        QTest::addColumn<QStringList>("stock");
+        row("a sale of three products", QStringList{"P1:2:销售:001", "P2:1:销售:001", "P3:0.5:销售:001"},
+            QStringList{"001:P1:8", "001:P2:9", "001:P3:9.5"});
+        row("one product twice, a new stock row", QStringList{"P1:1:销售:001", "P1:2:销售:001", "P5:4:入库:002"},
+            QStringList{"001:P1:7", "002:P5:4"});
         row("receipts and sales of one row in turn, a loss into a new row",
             QStringList{"P1:2:入库:001", "P2:1:入库:001", "P1:3:销售:001", "P1:1.5:入库:001", "P1:0.5:入库:001",
-                        "P4:1:报损:002", "P2:2:入库:001"});
+                        "P4:1:报损:002", "P2:2:入库:001"},
+            QStringList{"001:P1:11", "001:P2:13", "002:P4:-1"});
+        // Stock that only the earlier lines of the document bring: in another order it would be refused.
+        row("a sale of what the document received first", QStringList{"P5:2:入库:001", "P5:1.5:销售:001", "P5:1:入库:001"},
+            QStringList{"001:P5:1.5"});
         QStringList many;
-        for (int i = 1; i <= 20; ++i)
+        QStringList manyStock;
+        for (int i = 1; i <= 20; ++i) {
             many << QStringLiteral("P%1:%2:入库:003").arg(i).arg(i);
-        row("twenty movements, more than one statement takes", many);
+            manyStock << QStringLiteral("003:P%1:%2").arg(i).arg(i);
+        }
+        row("twenty movements, more than one statement takes", many, manyStock);
     }
     void movementsAsOneByOne()
     {
         QFETCH(QString, engine);
         QFETCH(QStringList, moves);
+        QFETCH(QStringList, stock);
         Env env(engine);
         Db &db = *env.db;
         receiveAll(db, {QStringLiteral("P1:10"), QStringLiteral("P2:10"), QStringLiteral("P3:10")});
@@ -399,8 +430,24 @@ private slots:
                     procs::bookMovement(db, m, true);
             },
             movementSnapshot);
-        const QStringList actual = afterRollback(db, [&] { procs::bookMovements(db, list); }, movementSnapshot);
+        QStringList stockByWhole;
+        const QStringList actual = afterRollback(
+            db,
+            [&] {
+                procs::bookMovements(db, list);
+                QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT Y.CKNO, Y.SPNO, Y.CKKCSL FROM YPDSJB Y JOIN QTJHDMXB M "
+                                                     "ON M.CKNO = Y.CKNO AND M.SPNO = Y.SPNO WHERE M.WLNO = ?"),
+                                      {kMove});
+                while (q.next())
+                    stockByWhole << QStringLiteral("%1:%2:%3").arg(q.value(0).toString(), q.value(1).toString())
+                                        .arg(q.value(2).toDouble());
+            },
+            movementSnapshot);
         QCOMPARE(actual, expected);
+        stockByWhole.sort();
+        QStringList sortedStock = stock;
+        sortedStock.sort();
+        QCOMPARE(stockByWhole, sortedStock);
         // The comparison saw the document's rows: one movement row per movement.
         QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^") + kMove)).size(), list.size());
         QVERIFY(actual != before);

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QPointer>
 #include <QTimer>
 
@@ -297,7 +298,12 @@ void TestQueryWindows::countComesAfterTheRowsAndBelongsToTheLastRun()
     QCOMPARE(count->text(), QString());
     w->settleCount();
     QCOMPARE(count->text(), QStringLiteral("1"));
-    QTest::qWait(100);
+    // Every count has finished (the first one included), and what its end queued has run.
+    auto *counts = w->findChild<QThreadPool *>();
+    QVERIFY(counts);
+    QVERIFY2(counts->waitForDone(60000), "a count was still running after 60 s");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(count->text(), QStringLiteral("1"));
 }
 

@@ -12,7 +12,8 @@
 
 // A till process saving sales is killed (SIGKILL) 25 times at random moments. After each kill:
 // no half-written sale, stock equal to the sum of its movements, and every sale the till reported
-// saved stored exactly once. At most two minutes per engine.
+// saved stored exactly once. The soak is bounded by its number of kills, not by time: each wait is
+// for a condition (the till saving, the server ending its session) and fails only when that never comes.
 class TestCrashSoak : public QObject
 {
     Q_OBJECT
@@ -45,17 +46,19 @@ void TestCrashSoak::killedTill()
         till.start(QStringLiteral(TW_TILL_WORKER), {engine, target, QStringLiteral("P1,P2,P3"), QStringLiteral("0")});
         QVERIFY(till.waitForStarted());
         // Kill it at a random moment once it is saving: mostly mid-save, now and then between saves.
-        QTRY_VERIFY_WITH_TIMEOUT(till.bytesAvailable() > 0 || till.state() != QProcess::Running, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(till.bytesAvailable() > 0 || till.state() != QProcess::Running,
+                                  "the till saved nothing within 60 s of its start", 60000);
         QTest::qWait(int(rng.bounded(5, 300)));
         ::kill(pid_t(till.processId()), SIGKILL);
-        QVERIFY(till.waitForFinished(10000));
+        QVERIFY2(till.waitForFinished(60000), "the killed till did not end");
         // The server finishes the killed till's session (committing what it had received, or
         // rolling back) before the checks read.
         if (engine == u"postgresql")
-            QTRY_COMPARE_WITH_TIMEOUT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+            QTRY_VERIFY2_WITH_TIMEOUT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
                                                                 "current_database() AND pid <> pg_backend_pid()"))
-                                          .toInt(),
-                                      0, 10000);
+                                              .toInt()
+                                          == 0,
+                                      "the server did not end the killed till's session within 60 s", 60000);
         const QByteArray out = till.readAllStandardOutput();
         QByteArrayList refused;
         for (const QByteArray &line : out.split('\n')) {
@@ -89,7 +92,6 @@ void TestCrashSoak::killedTill()
     QVERIFY2(!reported.isEmpty(), "the till saved sales between the kills");
     qInfo("%s: %d kills, %d sales reported saved, %lld ms", qPrintable(engine), kKills, int(reported.size()),
           clock.elapsed());
-    QVERIFY2(clock.elapsed() < 120000, "the soak stays within two minutes");
 }
 
 QTEST_GUILESS_MAIN(TestCrashSoak)

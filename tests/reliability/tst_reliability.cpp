@@ -18,9 +18,11 @@
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
 
 #include <unistd.h>
@@ -63,14 +65,25 @@ SaleDocument sale(const QStringList &products = {QStringLiteral("P1"), QStringLi
     return d;
 }
 
-// Ends the server session of a connection from another connection, as a server restart would.
-void terminate(Db &other, qint64 pid)
+// Ends the server session of a connection from another connection, as a server restart would, and
+// waits until the server has ended it. False (the test failed) when it did not.
+[[nodiscard]] bool terminate(Db &other, qint64 pid)
 {
-    QVERIFY(pid > 0);
-    QVERIFY(other.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
+    if (pid <= 0) {
+        QTest::qFail("the connection has no server session to end", __FILE__, __LINE__);
+        return false;
+    }
+    if (!other.scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool()) {
+        QTest::qFail("the server refused to end the session", __FILE__, __LINE__);
+        return false;
+    }
     // The server has ended the session once it no longer lists it.
-    for (int i = 0; i < 100 && other.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid(); ++i)
-        QTest::qWait(20);
+    if (!QTest::qWaitFor([&] { return !other.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid(); },
+                         60000)) {
+        QTest::qFail("the server still lists the ended session after 60 s", __FILE__, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 // The invariants every fault must leave intact.
@@ -142,8 +155,11 @@ private slots:
     void readsKeptInATransactionEndWithIt();
     void oppositeOrderSalesAllSucceed_data();
     void oppositeOrderSalesAllSucceed();
+    void saleLocksInCanonicalOrder_data();
+    void saleLocksInCanonicalOrder();
     void sqliteConnectionSettings_data();
     void sqliteConnectionSettings();
+    void savedSaleIsSyncedFirst();
 
 private:
     QTemporaryDir m_dir;
@@ -331,7 +347,19 @@ void TestReliability::fileDialogKeepsDatabaseLocks()
         return seen;
     };
     QTRY_VERIFY_WITH_TIMEOUT(lookAtRows() >= 3, 20000);
-    QTest::qWait(1000);
+    // The dialog's background work on those files is done once their type, which it works out
+    // there together with the icon, has reached the model.
+    const auto typesKnown = [&] {
+        const QModelIndex folder = model->index(folderPath);
+        int known = 0;
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+            if (model->index(r, 0, folder).data().toString().startsWith(QFileInfo(path).fileName())
+                && !model->index(r, 2, folder).data().toString().isEmpty())
+                ++known;
+        }
+        return known;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(typesKnown() >= 3, "the dialog never finished looking at the database's files", 60000);
     delete dialog;
     QCOMPARE(locksHeld(), locksBefore);
 
@@ -370,7 +398,7 @@ void TestReliability::reconnectsAfterServerEndsSession()
     });
     if (engine == u"postgresql") {
         auto other = s.tdb.connect(QStringLiteral("admin"));
-        terminate(*other, s.db->backendPid());
+        QVERIFY(terminate(*other, s.db->backendPid()));
     } else {
         s.db->handle().close(); // the file's connection went away under the program
     }
@@ -405,9 +433,10 @@ void TestReliability::connectionLostBeforeCommitStoresNothing()
             s.db->exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, 1, '001', 0)")
                            .arg(s.db->nowExpr()),
                        {taken});
-            if (engine == u"postgresql")
-                terminate(*other, s.db->backendPid());
-            else
+            if (engine == u"postgresql") {
+                if (!terminate(*other, s.db->backendPid()))
+                    return taken; // the test has failed already
+            } else
                 s.db->handle().close();
             s.db->exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHLX) VALUES (?, 1, 1, '001', %1, '000', 'L')")
                            .arg(s.db->nowExpr()),
@@ -579,6 +608,100 @@ void TestReliability::oppositeOrderSalesAllSucceed()
     checkInvariants(*s.db);
 }
 
+// The lock order itself, without relying on two tills happening to collide (PostgreSQL: on SQLite a
+// writer holds the whole file). Another session holds a row the sale needs first in the canonical
+// order; the sale, whose own order is the other way round, is saved in a thread and must wait there
+// without having locked anything that comes later in that order: a third session can still lock it.
+void TestReliability::saleLocksInCanonicalOrder_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("free");
+    QTest::addColumn<QStringList>("products");
+    // Lines P2 then P1: stock rows are locked by store and product, P1 first.
+    QTest::newRow("stock rows") << QStringLiteral("SELECT SPNO FROM YPDSJB WHERE CKNO = '001' AND SPNO = 'P1'")
+                                << QStringLiteral("SELECT SPNO FROM YPDSJB WHERE CKNO = '001' AND SPNO = 'P2'")
+                                << QStringList{QStringLiteral("P2"), QStringLiteral("P1")};
+    // The sale asks for its number "X", then its movement's "W": the series are taken by letter, W first.
+    QTest::newRow("number series") << QStringLiteral("SELECT LASTNO FROM SERIALNO WHERE STYPE = 'W' AND BNNO = '001'")
+                                   << QStringLiteral("SELECT LASTNO FROM SERIALNO WHERE STYPE = 'X' AND BNNO = '001'")
+                                   << QStringList{QStringLiteral("P1")};
+}
+
+void TestReliability::saleLocksInCanonicalOrder()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    QFETCH(QString, held);
+    QFETCH(QString, free);
+    QFETCH(QStringList, products);
+    Shop s(QStringLiteral("postgresql"));
+    // Today's rows of both series exist, so taking a number locks a row another session can see.
+    procs::takeSerialNos(*s.db, QStringLiteral("001"), {QStringLiteral("W"), QStringLiteral("X")});
+    auto holder = s.tdb.connect(QStringLiteral("holder"));
+    auto prober = s.tdb.connect(QStringLiteral("prober"));
+
+    std::atomic<qint64> tillPid{0};
+    std::atomic<bool> done{false};
+    SaveResult result;
+    QString openError;
+    const DbConfig config = s.tdb.config();
+    const SaleDocument doc = sale(products);
+    std::thread till;
+    const auto rows = [](QSqlQuery q) {
+        int n = 0;
+        while (q.next())
+            ++n;
+        return n;
+    };
+    {
+        holder->begin();
+        QCOMPARE(rows(holder->exec(held + QStringLiteral(" FOR UPDATE"))), 1);
+        till = std::thread([&] {
+            {
+                Db db(QStringLiteral("lock-order-till"));
+                if (db.open(config, &openError)) {
+                    tillPid = db.backendPid();
+                    TfrmDM dm(db, [] { return QStringLiteral("001"); });
+                    result = saveSale(db, dm, doc);
+                }
+            }
+            done = true;
+        });
+        // Ends the holder's transaction before the thread is joined, whatever the checks below find.
+        struct Join
+        {
+            Db &holder;
+            std::thread &till;
+            ~Join()
+            {
+                try {
+                    holder.rollback();
+                } catch (const DbError &) {
+                }
+                till.join();
+            }
+        } join{*holder, till};
+
+        const auto waitsForLock = [&] {
+            return tillPid > 0
+                && prober->scalar(QStringLiteral("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?"), {qint64(tillPid)})
+                           .toString()
+                       == u"Lock";
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(waitsForLock() || done, "the sale never started waiting for the held row", 60000);
+        QVERIFY2(!done, qPrintable(QStringLiteral("the sale did not wait for the held row: ") + openError + result.error));
+        // The row that comes later in the order is still free while the sale waits for the earlier one.
+        try {
+            QCOMPARE(rows(prober->exec(free + QStringLiteral(" FOR UPDATE NOWAIT"))), 1);
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(QStringLiteral("the waiting sale had already locked a row that comes later in the "
+                                            "canonical order (%1): %2").arg(free, e.text())));
+        }
+    }
+    QVERIFY2(result.saved(), qPrintable(result.error));
+    checkInvariants(*s.db);
+}
+
 // Every SQLite connection the program opens: write-ahead log synced at every commit (a sale reported
 // saved survives a power cut), reference checks on, pages read through a memory map.
 void TestReliability::sqliteConnectionSettings_data()
@@ -598,6 +721,39 @@ void TestReliability::sqliteConnectionSettings()
     testdb::TestDatabase tdb(QStringLiteral("sqlite"));
     auto db = tdb.connect(QStringLiteral("settings"));
     QCOMPARE(db->scalar(QStringLiteral("PRAGMA ") + pragma).toString(), expected);
+}
+
+// The property behind the setting: a sale is reported saved only once the write-ahead log holding it
+// has reached the disk. A till saves sales with a probe preloaded that prints "SYNC <file>" whenever
+// the log is synced; the till prints "SAVED <number>" after each save returned.
+void TestReliability::savedSaleIsSyncedFirst()
+{
+    Shop s(QStringLiteral("sqlite"));
+    constexpr int kSales = 5;
+    QProcess till;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TW_WAL_SYNC_PROBE));
+    till.setProcessEnvironment(env);
+    till.start(QStringLiteral(TW_TILL_WORKER), {QStringLiteral("sqlite"), s.tdb.config().path, QStringLiteral("P1,P2"),
+                                                 QString::number(kSales)});
+    QVERIFY2(till.waitForFinished(120000), "the till did not finish");
+    QCOMPARE(till.exitCode(), 0);
+    const QByteArray out = till.readAllStandardOutput();
+    QVERIFY2(out.startsWith("PROBE\n"), "the probe was not preloaded");
+    int saved = 0;
+    bool syncedSinceLast = false;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("SYNC ")) {
+            QVERIFY2(line.endsWith(QFileInfo(s.tdb.config().path).fileName().toUtf8() + "-wal"), line.constData());
+            syncedSinceLast = true;
+        } else if (line.startsWith("SAVED ")) {
+            QVERIFY2(syncedSinceLast, qPrintable(QStringLiteral("%1 was reported saved before the log was synced:\n%2")
+                                                     .arg(QString::fromLatin1(line), QString::fromLatin1(out))));
+            syncedSinceLast = false;
+            ++saved;
+        }
+    }
+    QCOMPARE(saved, kSales);
 }
 
 QTEST_MAIN(TestReliability)

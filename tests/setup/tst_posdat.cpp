@@ -105,6 +105,9 @@ private:
     QStringList m_args;
 };
 
+// A product price (ten-thousandths) that appears nowhere else in the demo shop.
+constexpr qint64 kMarkedPrice = 98765432;
+
 QStringList argsFor(const DbConfig &c)
 {
     if (c.engine == DbConfig::Engine::Sqlite)
@@ -346,6 +349,8 @@ void TestPosDat::damagedFileRefusedNothingChanged_data()
         {"truncatedHeader", "不完整"},
         {"bitFlippedPayload", "校验和不符"},
         {"bitFlippedVersion", "校验和不符"},
+        // Only the checksum can tell: the file stays well formed and every key still matches.
+        {"moneyValueChanged", "校验和不符"},
         {"extraBytes", "多出"},
         {"foreign", "不是 Tallywick 的备份文件"},
         {"empty", "不是 Tallywick 的备份文件"},
@@ -369,6 +374,9 @@ void TestPosDat::damagedFileRefusedNothingChanged()
     static QByteArray good;
     if (good.isEmpty()) {
         testdb::TestDatabase demo(QStringLiteral("sqlite"), true);
+        // A price found once in the file, for the case that changes a money value.
+        demo.connect(QStringLiteral("price"))->exec(
+            QStringLiteral("UPDATE SPB SET BZJG = ? WHERE SPNO = (SELECT MIN(SPNO) FROM SPB)"), {kMarkedPrice});
         const QString path = dir.filePath(QStringLiteral("good.dat"));
         const Result r = runWickset(argsFor(demo.config()) + QStringList{QStringLiteral("--backup"), path});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -383,6 +391,15 @@ void TestPosDat::damagedFileRefusedNothingChanged()
         bad[bad.size() * 2 / 3] = char(bad.at(bad.size() * 2 / 3) ^ 0x10);
     else if (damage == u"bitFlippedVersion")
         bad[15] = char(bad.at(15) ^ 0x01);
+    else if (damage == u"moneyValueChanged") {
+        // The price as stored: integer tag, then the ten-thousandths as a big-endian i64.
+        QByteArray value(9, '\0');
+        value[0] = 1;
+        qToBigEndian(kMarkedPrice, value.data() + 1);
+        const qsizetype at = bad.indexOf(value);
+        QVERIFY2(at > 56 && bad.indexOf(value, at + 1) < 0, "the marked price is in the file once");
+        bad[at + 8] = char(bad.at(at + 8) ^ 0x01); // 9876.5432 becomes 9876.5433
+    }
     else if (damage == u"extraBytes")
         bad.append("\n");
     else if (damage == u"foreign")

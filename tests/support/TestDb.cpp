@@ -144,13 +144,46 @@ DbConfig templateFor(const QString &engine, bool demo)
 
 } // namespace
 
-TestDatabase::TestDatabase(const QString &engine, bool demo)
+namespace {
+
+// A name of its own for each test database; it carries the creator's pid (see dropStaleDatabases).
+QString newTag()
 {
     static int counter = 0;
-    const QString tag = QStringLiteral("tw_t_%1_%2_%3")
-                            .arg(QCoreApplication::applicationPid())
-                            .arg(++counter)
-                            .arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
+    return QStringLiteral("tw_t_%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter)
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
+}
+
+} // namespace
+
+std::unique_ptr<TestDatabase> TestDatabase::atVersion(const QString &engine, int version)
+{
+    std::unique_ptr<TestDatabase> t(new TestDatabase);
+    const QString tag = newTag();
+    if (engine == u"postgresql") {
+        t->m_config = postgresServer();
+        t->m_config.name = tag;
+        schema::createPostgresDatabase(t->m_config, true);
+    } else {
+        t->m_config.engine = DbConfig::Engine::Sqlite;
+        t->m_config.path = QDir::temp().filePath(tag + QStringLiteral(".db"));
+        QFile::remove(t->m_config.path);
+    }
+    Db db(tag + QStringLiteral("_setup"));
+    QString error;
+    if (!db.open(t->m_config, &error, false))
+        throw std::runtime_error(("cannot open test database: " + error).toStdString());
+    schema::InstallOptions options;
+    options.upToVersion = version;
+    schema::install(db, options);
+    return t;
+}
+
+TestDatabase::TestDatabase(const QString &engine, bool demo)
+{
+    const QString tag = newTag();
     const DbConfig tpl = templateFor(engine, demo);
     m_config = tpl;
     if (engine == u"postgresql") {

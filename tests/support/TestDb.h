@@ -24,6 +24,8 @@ class TestDatabase final
 {
 public:
     TestDatabase(const QString &engine, bool demo = false);
+    // A fresh database built by the schema steps up to `version` only, as an older Wickset left it.
+    static std::unique_ptr<TestDatabase> atVersion(const QString &engine, int version);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -35,6 +37,7 @@ public:
     QString writeIni(const QString &dir, const QString &studioLines = {}) const;
 
 private:
+    TestDatabase() = default;
     DbConfig m_config;
 };
 

@@ -193,27 +193,20 @@ void TestViews::saleLineOrderReadsDayIndex()
     QCOMPARE(last.size(), 10);
 }
 
-// A database of the first version (no views, no period tables) gets both on upgrade.
+// A database of the first version (no views, no period tables), built by the schema steps as the
+// first Wickset left it, gets both on upgrade.
 void TestViews::upgradeFromVersionOneCreatesViews()
 {
     QFETCH(QString, engine);
-    if (schema::currentVersion() != 5)
-        QSKIP("this test undoes versions 2 to 5 by hand; later versions need their own undoing here");
-    testdb::TestDatabase tdb(engine);
-    auto db = tdb.connect(QStringLiteral("c"));
-    db->exec(QStringLiteral("DROP INDEX IX_XSB_XSDAY"));
-    if (db->isPostgres())
-        db->exec(QStringLiteral("DROP FUNCTION DAYTEXT(TIMESTAMP) CASCADE"));
-    db->exec(QStringLiteral("DROP VIEW vwKCCX"));
-    db->exec(QStringLiteral("DROP TABLE YZJZMXB"));
-    db->exec(QStringLiteral("DROP TABLE YZJZB"));
-    for (const char *index : {"IX_JHDSJB_CZDATE", "IX_GYSTHSJB_CZDATE", "IX_KHTHSJB_CZDATE", "IX_BSB_CZRQ"})
-        db->exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index)));
-    db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME IN ('ReceiptPrinter', 'ReceiptPaper', 'isCashDrawer')"));
-    db->exec(QStringLiteral("DROP TABLE GDMXB"));
-    db->exec(QStringLiteral("DROP TABLE GDB"));
-    db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > 1"));
+    const auto tdb = testdb::TestDatabase::atVersion(engine, 1);
+    auto db = tdb->connect(QStringLiteral("c"));
     QCOMPARE(schema::installedVersion(*db), 1);
+    const auto has = [&](QSql::TableType type, const QString &name) {
+        return db->handle().tables(type).contains(name, Qt::CaseInsensitive);
+    };
+    QVERIFY(!has(QSql::Views, QStringLiteral("vwKCCX")));
+    QVERIFY(!has(QSql::Tables, QStringLiteral("YZJZB")));
+    QVERIFY(!has(QSql::Tables, QStringLiteral("GDB")));
     schema::install(*db);
     QCOMPARE(schema::installedVersion(*db), schema::currentVersion());
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwKCCX")).toInt(), 0);
