@@ -69,6 +69,13 @@ const std::vector<Step> &steps()
                                "  PRIMARY KEY (GDNO, HH)\n"
                                ");\n"));
          }},
+        // held-sale recall marks: a recalled held sale stays until the sale that recalled it is stored,
+        // marked with the till that took it (QDZD) and when (QDSJ)
+        {6, "held sale recall marks (QDZD, QDSJ)",
+         [](Db &db) {
+             runScript(db, QStringLiteral("ALTER TABLE GDB ADD COLUMN QDZD VARCHAR(80);\n"
+                                          "ALTER TABLE GDB ADD COLUMN QDSJ {DATETIME};\n"));
+         }},
     };
     return all;
 }
