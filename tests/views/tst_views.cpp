@@ -197,8 +197,8 @@ void TestViews::saleLineOrderReadsDayIndex()
 void TestViews::upgradeFromVersionOneCreatesViews()
 {
     QFETCH(QString, engine);
-    if (schema::currentVersion() != 5)
-        QSKIP("this test undoes versions 2 to 5 by hand; later versions need their own undoing here");
+    if (schema::currentVersion() != 6)
+        QSKIP("this test undoes versions 2 to 6 by hand; later versions need their own undoing here");
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("c"));
     db->exec(QStringLiteral("DROP INDEX IX_XSB_XSDAY"));
@@ -211,7 +211,7 @@ void TestViews::upgradeFromVersionOneCreatesViews()
         db->exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index)));
     db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME IN ('ReceiptPrinter', 'ReceiptPaper', 'isCashDrawer')"));
     db->exec(QStringLiteral("DROP TABLE GDMXB"));
-    db->exec(QStringLiteral("DROP TABLE GDB"));
+    db->exec(QStringLiteral("DROP TABLE GDB")); // with it the recall marks of version 6
     db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > 1"));
     QCOMPARE(schema::installedVersion(*db), 1);
     schema::install(*db);
