@@ -1,8 +1,8 @@
 #include "core/Db.h"
 
-#include "core/Money.h"
-
+#include "core/FileLocks.h"
 #include "core/Log.h"
+#include "core/Money.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -533,7 +533,40 @@ void Db::resetCachedReads()
 
 void Db::commit()
 {
+    // SQLite: a commit is reported only while the process still holds its POSIX locks on the
+    // database's files (dbfiles::locksHeld). Closing any other descriptor of them in this process
+    // drops the locks silently, and another program may then delete the live WAL. Lost before
+    // COMMIT: roll back, re-open (which takes the locks again), and fail as ConnectionLost. Lost at
+    // COMMIT: re-open and report CommitUnknown, which DocumentSave settles by looking the document up.
+    const auto guardFileLocks = [this](bool committed) {
+        QString missing;
+        if (!isSqlite() || !isOpen() || dbfiles::locksHeld(m_config.path, &missing))
+            return;
+        applog::error(QStringLiteral("db"),
+                      QStringLiteral("this process no longer holds its locks on %1 (a descriptor of the file was "
+                                     "closed in this process): %2; the connection is re-opened")
+                          .arg(missing, committed ? QStringLiteral("the commit is not reported as saved")
+                                                  : QStringLiteral("the transaction is rolled back")));
+        m_inTransaction = false;
+        m_txBroken = false;
+        if (!committed) {
+            QSqlQuery q(handle());
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        QString why;
+        if (!openConnection(&why)) {
+            markLost(); // the next statement tries again
+            applog::error(QStringLiteral("db"), QStringLiteral("re-open after the lost locks failed: %1").arg(why));
+        }
+        if (committed)
+            throw DbError(QStringLiteral("the file locks on %1 were lost at COMMIT").arg(missing),
+                          DbError::Kind::CommitUnknown, true);
+        throw DbError(QStringLiteral("本程序失去了数据库文件的锁，数据未保存；数据库连接已重新打开，请重新操作！"),
+                      DbError::Kind::ConnectionLost);
+    };
     resetCachedReads();
+    if (m_inTransaction && !m_txBroken)
+        guardFileLocks(false);
     if (m_txBroken) {
         m_inTransaction = false;
         m_txBroken = false;
@@ -556,6 +589,7 @@ void Db::commit()
         throw;
     }
     m_inTransaction = false;
+    guardFileLocks(true);
 }
 
 void Db::rollback()

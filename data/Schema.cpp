@@ -95,6 +95,13 @@ const std::vector<Step> &steps()
                                     " VALUES (1, ?, '2', 13, 3, 5, '1', 8, 5, 1, 0)"),
                      {QStringLiteral("13位金额码")});
          }},
+        // held-sale recall marks: a recalled held sale stays until the sale that recalled it is stored,
+        // marked with the till that took it (QDZD) and when (QDSJ)
+        {7, "held sale recall marks (QDZD, QDSJ)",
+         [](Db &db) {
+             runScript(db, QStringLiteral("ALTER TABLE GDB ADD COLUMN QDZD VARCHAR(80);\n"
+                                          "ALTER TABLE GDB ADD COLUMN QDSJ {DATETIME};\n"));
+         }},
     };
     return all;
 }

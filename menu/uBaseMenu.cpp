@@ -1,6 +1,7 @@
 #include "menu/uBaseMenu.h"
 
 #include "core/Application.h"
+#include "core/Log.h"
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
 #include "core/uAgainLogin.h"
@@ -141,6 +142,7 @@ QMenu *TfrmBaseMenu::addSubmenu(QMenu *menu, const QString &name, const QString 
 
 QAction *TfrmBaseMenu::addHiddenCommand(const QString &name)
 {
+    m_commandsWithoutItem.insert(name);
     auto *action = new QAction(name, this);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [this, name] { openCommand(name); });
@@ -157,8 +159,38 @@ void TfrmBaseMenu::TimeHintTimer()
     setPanelText(2, QStringLiteral("日期：") + DateTimeToStr(QDateTime::currentDateTime()));
 }
 
+QString TfrmBaseMenu::rightFor(const QString &name) const
+{
+    const QAction *action = command(name);
+    if (!action)
+        return name;
+    for (const QAction *controlled : RightControlledCommands(MainMenu)) {
+        if (controlled == action)
+            return name;
+        if (controlled->menu() && controlled->menu()->actions().contains(action))
+            return controlled->objectName();
+    }
+    const QList<QAction *> tops = MainMenu->actions();
+    for (const QAction *top : {tops.value(0), tops.value(tops.size() - 1)}) {
+        if (top && top->menu() && top->menu()->actions().contains(action))
+            return {};
+    }
+    // A command without a menu item has no row in MENU, so the rights window cannot grant it: it
+    // is the administrator's, whoever may administer the rights.
+    if (action->parent() == this && m_commandsWithoutItem.contains(name))
+        return QStringLiteral("miRightSet");
+    return name;
+}
+
 void TfrmBaseMenu::openCommand(const QString &name)
 {
+    const QString right = rightFor(name);
+    if (!right.isEmpty() && (CurrentOperatorNo.isEmpty() || !HasRight(CurrentOperatorNo, right))) {
+        applog::warning(QStringLiteral("menu"), QStringLiteral("operator %1 has no right %2: %3 not opened")
+                                                    .arg(CurrentOperatorNo, right, name));
+        ui::warning(this, QStringLiteral("您没有使用此功能的权限！"));
+        return;
+    }
     if (QDialog *window = windows::create(name, this))
         ui::openModal(window);
 }

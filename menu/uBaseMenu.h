@@ -2,6 +2,8 @@
 
 #include "core/uBase.h"
 
+#include <QSet>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -26,8 +28,14 @@ public:
     void miAgainLogClick();
     void miUpdaPassClick();
     void N16Click();
-    // Opens the window registered for the command; a command without one does nothing.
-    void openCommand(const QString &name);
+    // Opens the window registered for the command; a command without one does nothing. Every way
+    // to a command's window (its menu item, a hidden command, the scripted user) comes through
+    // here, and here the operator's right to it is checked: the command's own right, for an item
+    // of a right-controlled submenu the submenu's, for a command without a menu item (no MENU row
+    // can grant it) the right to administer rights, miRightSet. The system and help menus need none.
+    Q_INVOKABLE void openCommand(const QString &name);
+    // The function code whose right the command needs, empty when it needs none.
+    QString rightFor(const QString &name) const;
     // After a successful re-login: the new operator's rights, and the first menu as when
     // logged in.
     void afterLogin();
@@ -54,4 +62,7 @@ protected:
     QAction *miAgainLog = nullptr;
     QAction *miUpdaPass = nullptr;
     QAction *N13 = nullptr;
+
+private:
+    QSet<QString> m_commandsWithoutItem;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
+#include "core/Log.h"
 #include "data/procs/Backup.h"
 #include "data/procs/Period.h"
 
@@ -50,7 +51,8 @@ void TfrmInitDatabase::bitYesClick()
     Db &db = appDb();
     const procs::BackupResult backup = procs::backupDatabase(db);
     if (!backup.ok) {
-        ui::info(this, QStringLiteral("数据库备份失败，未做初始化：") + backup.error);
+        applog::error(QStringLiteral("init"), QStringLiteral("backup before the initialisation failed: %1").arg(backup.error));
+        ui::info(this, QStringLiteral("数据库备份失败，未做初始化！原因已记入日志。"));
         return;
     }
     pnBackupFile->setText(QStringLiteral("初始化前的备份：") + QDir::toNativeSeparators(backup.path));

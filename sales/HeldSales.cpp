@@ -1,6 +1,11 @@
 #include "sales/HeldSales.h"
 
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSysInfo>
+
+#include <algorithm>
 
 namespace sales::held {
 
@@ -28,11 +33,46 @@ SellsGrid::Entry entryOfRow(const SellsGrid &grid, int row)
     return e;
 }
 
+int g_takenTimeoutSeconds = 600;
+
+// Rows this till may take: free, its own, or taken longer ago than the timeout (server time).
+QString mayTake(const Db &db)
+{
+    const QString expired = db.isSqlite()
+                                ? QStringLiteral("QDSJ <= datetime('now','localtime', '-' || ? || ' seconds')")
+                                : QStringLiteral("QDSJ <= LOCALTIMESTAMP(0) - make_interval(secs => ?)");
+    return QStringLiteral("(QDZD IS NULL OR QDZD = ? OR %1)").arg(expired);
+}
+
 } // namespace
 
-qint64 hold(Db &db, const HeldSale &h, const SellsGrid &grid)
+QString thisTill()
+{
+    static const QString till = QStringLiteral("%1/%2/%3")
+                                    .arg(QSysInfo::machineHostName().left(40))
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(QRandomGenerator::global()->generate() & 0xffff, 4, 16, QLatin1Char('0'));
+    return till;
+}
+
+int takenTimeoutSeconds()
+{
+    return g_takenTimeoutSeconds;
+}
+
+void setTakenTimeoutSeconds(int seconds)
+{
+    g_takenTimeoutSeconds = std::max(0, seconds);
+}
+
+qint64 hold(Db &db, const HeldSale &h, const SellsGrid &grid, qint64 replaces, const QString &till)
 {
     Transaction tx(db);
+    if (replaces > 0) {
+        db.exec(QStringLiteral("DELETE FROM GDMXB WHERE GDNO IN (SELECT GDNO FROM GDB WHERE GDNO = ? AND QDZD = ?)"),
+                {replaces, till});
+        db.exec(QStringLiteral("DELETE FROM GDB WHERE GDNO = ? AND QDZD = ?"), {replaces, till});
+    }
     QSqlQuery ins = db.exec(QStringLiteral("INSERT INTO GDB (GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, GDDATE, HJJE)"
                                            " VALUES (?, ?, ?, ?, ?, ?, ?, %1, ?) RETURNING GDNO")
                                 .arg(db.nowExpr()),
@@ -54,14 +94,14 @@ qint64 hold(Db &db, const HeldSale &h, const SellsGrid &grid)
     return id;
 }
 
-QList<HeldSale> list(Db &db, TillKind kind)
+QList<HeldSale> list(Db &db, TillKind kind, const QString &till)
 {
     QList<HeldSale> out;
     QSqlQuery q = db.exec(QStringLiteral("SELECT G.GDNO, G.CZYNO, G.CKNO, G.KHNO, G.KHNAME, G.ADDR, G.PHONE, %1, G.HJJE,"
                                          " (SELECT COUNT(*) FROM GDMXB M WHERE M.GDNO = G.GDNO)"
-                                         " FROM GDB G WHERE G.GDKIND = ? ORDER BY G.GDNO")
-                              .arg(db.dateTimeTextExpr(QStringLiteral("G.GDDATE"))),
-                          {kindValue(kind)});
+                                         " FROM GDB G WHERE G.GDKIND = ? AND %2 ORDER BY G.GDNO")
+                              .arg(db.dateTimeTextExpr(QStringLiteral("G.GDDATE")), mayTake(db)),
+                          {kindValue(kind), till, g_takenTimeoutSeconds});
     while (q.next()) {
         HeldSale h;
         h.id = q.value(0).toLongLong();
@@ -80,14 +120,17 @@ QList<HeldSale> list(Db &db, TillKind kind)
     return out;
 }
 
-std::optional<HeldSale> take(Db &db, qint64 id)
+std::optional<HeldSale> take(Db &db, qint64 id, const QString &till)
 {
     Transaction tx(db);
-    // The header is read and deleted first: of two tills taking the same sale, the second one's
-    // read waits for (PostgreSQL: FOR UPDATE) or comes after (SQLite: the write lock taken at
-    // BEGIN) the first one's commit, and finds nothing.
-    QSqlQuery h = db.exec(QStringLiteral("SELECT GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, HJJE FROM GDB WHERE GDNO = ?")
-                              + db.forUpdate(),
+    // The mark is set first: of two tills taking the same sale, the second one's update waits for
+    // (PostgreSQL: the row lock) or comes after (SQLite: the write lock taken at BEGIN) the first
+    // one's commit, and then no longer finds the row free.
+    if (db.execCount(QStringLiteral("UPDATE GDB SET QDZD = ?, QDSJ = %1 WHERE GDNO = ? AND %2").arg(db.nowExpr(), mayTake(db)),
+                     {till, id, till, g_takenTimeoutSeconds})
+        != 1)
+        return std::nullopt;
+    QSqlQuery h = db.exec(QStringLiteral("SELECT GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, HJJE FROM GDB WHERE GDNO = ?"),
                           {id});
     if (!h.next())
         return std::nullopt;
@@ -102,8 +145,6 @@ std::optional<HeldSale> take(Db &db, qint64 id)
     sale.phone = h.value(6).toString();
     sale.total = Money::fromDb(h.value(7));
     h.finish();
-    if (db.execCount(QStringLiteral("DELETE FROM GDB WHERE GDNO = ?"), {id}) != 1)
-        return std::nullopt;
     QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE"
                                          " FROM GDMXB WHERE GDNO = ? ORDER BY HH"),
                           {id});
@@ -124,9 +165,24 @@ std::optional<HeldSale> take(Db &db, qint64 id)
     }
     q.finish();
     sale.lineCount = int(sale.lines.size());
-    db.exec(QStringLiteral("DELETE FROM GDMXB WHERE GDNO = ?"), {id});
     tx.commit();
     return sale;
+}
+
+void removeRecalled(Db &db, qint64 id)
+{
+    if (!db.inTransaction())
+        throw DbError(QStringLiteral("removeRecalled needs the sale's open transaction"));
+    db.exec(QStringLiteral("DELETE FROM GDMXB WHERE GDNO = ?"), {id});
+    db.exec(QStringLiteral("DELETE FROM GDB WHERE GDNO = ?"), {id});
+}
+
+void discard(Db &db, qint64 id, const QString &till)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("DELETE FROM GDMXB WHERE GDNO IN (SELECT GDNO FROM GDB WHERE GDNO = ? AND QDZD = ?)"), {id, till});
+    db.exec(QStringLiteral("DELETE FROM GDB WHERE GDNO = ? AND QDZD = ?"), {id, till});
+    tx.commit();
 }
 
 void restore(SellsGrid &grid, const HeldSale &sale)

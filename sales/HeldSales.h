@@ -33,14 +33,31 @@ struct HeldSale
 
 namespace held {
 
+// This till, as the recall marks name it: the machine, the process and a random part, so that two
+// tills never share it, not even two in one process's tests (they pass their own).
+QString thisTill();
+
+// How long a recalled held sale stays its till's before the other tills are offered it again (a
+// till that died before the sale was paid). Default ten minutes.
+int takenTimeoutSeconds();
+void setTakenTimeoutSeconds(int seconds);
+
 // Stores the grid's lines and the till's fields as one held sale, in one transaction; its number.
-qint64 hold(Db &db, const HeldSale &header, const SellsGrid &grid);
-// The held sales of one kind of till, oldest first, without their lines.
-QList<HeldSale> list(Db &db, TillKind kind);
-// Takes a held sale out of the database: its rows are deleted in one transaction and the sale is
-// returned only to the caller whose delete removed them. nullopt when it is gone (another till
-// took it first, or it never was).
-std::optional<HeldSale> take(Db &db, qint64 id);
+// replaces: a held sale this till recalled and now holds again, deleted in the same transaction.
+qint64 hold(Db &db, const HeldSale &header, const SellsGrid &grid, qint64 replaces = 0,
+            const QString &till = thisTill());
+// The held sales of one kind of till that this till may recall, oldest first, without their
+// lines: those nobody took, those this till took, and those taken longer ago than the timeout.
+QList<HeldSale> list(Db &db, TillKind kind, const QString &till = thisTill());
+// Recalls a held sale: marks it taken by this till, in one transaction, and returns it with its
+// lines. Its rows stay until the sale that recalled it is stored (removeRecalled) or the cashier
+// discards it, so a till that dies before the payment loses nothing. nullopt when it is gone or
+// another till holds it (within the timeout); of two tills taking the same sale one gets it.
+std::optional<HeldSale> take(Db &db, qint64 id, const QString &till = thisTill());
+// Deletes a recalled held sale inside the caller's open transaction (the sale's own save).
+void removeRecalled(Db &db, qint64 id);
+// Deletes a held sale this till recalled and the cashier then cleared, in one transaction.
+void discard(Db &db, qint64 id, const QString &till = thisTill());
 // Rebuilds the grid from the held lines, in the order they were held.
 void restore(SellsGrid &grid, const HeldSale &sale);
 

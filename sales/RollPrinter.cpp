@@ -2,11 +2,19 @@
 
 #include "sales/SaleSave.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace sales {
 
@@ -48,19 +56,48 @@ private:
     QString m_queue;
 };
 
+// A device is opened without blocking and written against a deadline: a FIFO nobody reads, or a
+// printer that stops taking bytes, must not hold the till.
 class DeviceTransport final : public RollPrinterTransport
 {
 public:
     explicit DeviceTransport(QString path) : m_path(std::move(path)) {}
     void send(const QByteArray &bytes) override
     {
-        QFile device(m_path);
-        // ExistingOnly: a printer that is not plugged in must not leave a plain file in /dev.
-        if (!device.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-            fail(QStringLiteral("无法打开打印机 %1：%2")
-                     .arg(m_path, device.exists() ? device.errorString() : QStringLiteral("设备不存在")));
-        if (device.write(bytes) != bytes.size())
-            fail(QStringLiteral("打印机 %1 写入失败：%2").arg(m_path, device.errorString()));
+        // No O_CREAT: a printer that is not plugged in must not leave a plain file in /dev.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT)
+                fail(QStringLiteral("无法打开打印机 %1：设备不存在").arg(m_path));
+            if (error == ENXIO)
+                fail(QStringLiteral("无法打开打印机 %1：设备未就绪").arg(m_path));
+            fail(QStringLiteral("无法打开打印机 %1：%2").arg(m_path, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                fail(QStringLiteral("打印机 %1 写入失败：%2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+            const qint64 left = kWriteMs - clock.elapsed();
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+                fail(QStringLiteral("打印机 %1 无响应（%2 秒内未接收数据）").arg(m_path).arg(kWriteMs / 1000));
+            if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                fail(QStringLiteral("打印机 %1 写入失败：连接已断开").arg(m_path));
+        }
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "data/dm/uDM.h"
 #include "data/procs/Batch.h"
 #include "data/procs/Procedures.h"
+#include "sales/HeldSales.h"
 #include "sales/TillLogic.h"
 
 #include <algorithm>
@@ -332,6 +333,9 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                     throw SaveFailure{SaveStatus::AccountFailed, QStringLiteral("spSaveKHSellWL: ") + e.text()};
                 }
             }
+            // A recalled held sale goes with the sale that recalled it, in the same transaction.
+            if (doc.heldId > 0)
+                held::removeRecalled(db, doc.heldId);
             return result.saleNo;
         });
         result.saleNo = outcome.documentNo;

@@ -473,6 +473,7 @@ SaleDocument TillWindow::saleDocument(Money due, Money handed) const
     d.phone = customerPhone();
     d.storeNo = storeKey();
     d.lines = saleLines(m_grid);
+    d.heldId = m_recalledHeldId;
     return d;
 }
 
@@ -824,8 +825,22 @@ void TillWindow::bitDeleteClick()
     edProductNo->setFocus();
 }
 
+void TillWindow::discardRecalledSale()
+{
+    if (m_recalledHeldId == 0)
+        return;
+    // Cleared by the cashier (or already gone with its sale): the recalled held sale is done with.
+    try {
+        held::discard(appDb(), m_recalledHeldId);
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("till"), QStringLiteral("held sale %1 not discarded: %2").arg(m_recalledHeldId).arg(e.text()));
+    }
+    m_recalledHeldId = 0;
+}
+
 void TillWindow::bitClearClick()
 {
+    discardRecalledSale();
     m_grid.clear();
     syncGrid();
     sgSellsData->setCurrentCell(1, 1);
@@ -885,7 +900,7 @@ void TillWindow::holdSale()
     h.phone = customerPhone();
     qint64 id = 0;
     try {
-        id = held::hold(appDb(), h, m_grid);
+        id = held::hold(appDb(), h, m_grid, m_recalledHeldId);
     } catch (const MoneyOverflow &) {
         ui::warning(this, totalOverflowMessage());
         return;
@@ -894,6 +909,7 @@ void TillWindow::holdSale()
         ui::warning(this, QStringLiteral("挂单失败，请重试！"));
         return;
     }
+    m_recalledHeldId = 0; // replaced by the new held sale
     bitClearClick();
     ui::info(this, QStringLiteral("已挂单，挂单号 %1").arg(id));
 }
@@ -904,6 +920,7 @@ void TillWindow::recallSale()
         ui::warning(this, QStringLiteral("当前销售未结账，请先挂单或结账！"));
         return;
     }
+    discardRecalledSale(); // a recalled sale whose lines were all deleted
     QList<HeldSale> sales;
     try {
         sales = held::list(appDb(), m_kind);
@@ -933,6 +950,7 @@ void TillWindow::recallSale()
         ui::warning(this, QStringLiteral("该挂单已被其他收银台取走！"));
         return;
     }
+    m_recalledHeldId = sale->id;
     if (!sale->storeNo.isEmpty() && lcbRetailStore->findData(sale->storeNo) >= 0) {
         selectStore(sale->storeNo);
         m_currentStore = sale->storeNo;

@@ -130,6 +130,9 @@ protected:
 private:
     TillKind m_kind;
     SellsGrid m_grid;
+    // The held sale recalled into the grid: kept, marked as this till's, until the sale is stored.
+    qint64 m_recalledHeldId = 0;
+    void discardRecalledSale();
     DocumentSave m_saleSaver = makeSaleSaver();
     // Asks whether unpaid lines may be dropped; true when there are none or the cashier agrees.
     bool mayDropUnpaidLines();

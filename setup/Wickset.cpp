@@ -1,8 +1,9 @@
 #include "setup/Wickset.h"
 
 #include "core/Db.h"
+#include "core/PrivateFile.h"
 #include "data/Schema.h"
-#include "setup/PosDat.h"
+#include "data/PosDat.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -278,6 +279,9 @@ QString backupDatabase(const Request &request, QTextStream &err)
     }
     if (QFileInfo(request.file).isDir())
         throw SetupError{QStringLiteral("%1 是一个文件夹，请给出备份文件的名字").arg(request.file)};
+    // A link at the name is refused, never followed: --force must not overwrite what it points to.
+    if (const QString why = PrivateFile::refusal(request.file); !why.isEmpty())
+        throw SetupError{QStringLiteral("备份文件 %1 不能写入：%2").arg(request.file, why)};
     if (QFileInfo::exists(request.file) && !request.force)
         throw SetupError{QStringLiteral("备份文件 %1 已存在，未作改动；要覆盖它，请加 --force").arg(request.file)};
     Db db(QStringLiteral("wickset"));

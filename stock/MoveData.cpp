@@ -76,7 +76,9 @@ QString summaryText(const TableCopy::Summary &summary, const QList<TableCopy::Ta
     }
     if (summary.ok())
         return QStringLiteral("数据上传完毕！\n%1").arg(lines.join(u'\n'));
-    QString text = QStringLiteral("表 %1 上传失败，该表已恢复原状：%2").arg(summary.failedTable, summary.error);
+    // Only the short text: the database's own words are in the log.
+    const QString cause = summary.userError.isEmpty() ? QStringLiteral("数据库操作失败，原因已记入日志！") : summary.userError;
+    QString text = QStringLiteral("表 %1 上传失败，该表已恢复原状：%2").arg(summary.failedTable, cause);
     if (!lines.isEmpty())
         text += QStringLiteral("\n已完成：\n%1").arg(lines.join(u'\n'));
     return text;

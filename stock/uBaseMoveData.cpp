@@ -1,5 +1,6 @@
 #include "stock/uBaseMoveData.h"
 
+#include "core/Log.h"
 #include "core/Ui.h"
 #include "stock/MoveData.h"
 
@@ -102,12 +103,15 @@ void TfrmBaseMoveData::bitYesClick()
     Db dbDataSour(QStringLiteral("tallywick_movedata_sour"));
     Db dbDataDest(QStringLiteral("tallywick_movedata_dest"));
     QString error;
+    // The engine's words (a schema version, "database is locked") go to the log, not into the box.
     if (!dbDataSour.open(*sourConfig, &error)) {
-        ui::warning(this, QStringLiteral("无法连接源数据库（%1）：%2").arg(sourConfig->describe(), error));
+        applog::error(QStringLiteral("upload"), QStringLiteral("cannot open the source %1: %2").arg(sourConfig->describe(), error));
+        ui::warning(this, QStringLiteral("无法连接源数据库（设置文件 %1），原因已记入日志！").arg(edSourIni->text().trimmed()));
         return;
     }
     if (!dbDataDest.open(*destConfig, &error)) {
-        ui::warning(this, QStringLiteral("无法连接目的数据库（%1）：%2").arg(destConfig->describe(), error));
+        applog::error(QStringLiteral("upload"), QStringLiteral("cannot open the destination %1: %2").arg(destConfig->describe(), error));
+        ui::warning(this, QStringLiteral("无法连接目的数据库（设置文件 %1），原因已记入日志！").arg(edDestIni->text().trimmed()));
         return;
     }
 
@@ -133,6 +137,8 @@ void TfrmBaseMoveData::bitYesClick()
     } else {
         pbMove->setValue(pbMove->maximum());
     }
+    if (!summary.ok())
+        applog::error(QStringLiteral("upload"), QStringLiteral("table %1 not uploaded: %2").arg(summary.failedTable, summary.error));
     const QString text = movedata::summaryText(summary, tables);
     if (summary.ok())
         ui::info(this, text);

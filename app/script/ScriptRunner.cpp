@@ -492,7 +492,9 @@ QString ScriptRunner::execute(const Step &step)
         if (!windows::has(a[0]))
             return QStringLiteral("the command %1 opens no window").arg(a[0]);
         activate(main);
-        ui::openModal(windows::create(a[0], main));
+        // Through the main window's one door to a command's window, which checks the right again.
+        if (!QMetaObject::invokeMethod(main, "openCommand", Qt::DirectConnection, Q_ARG(QString, a[0])))
+            return QStringLiteral("the main window cannot open the command %1").arg(a[0]);
         return QString();
     }
 

@@ -62,6 +62,7 @@ TableCopy::Summary TableCopy::run(const QList<Table> &tables)
         } catch (const DbError &e) {
             summary.failedTable = tables.at(i).source;
             summary.error = e.text();
+            summary.userError = e.userText();
             break;
         }
     }

@@ -70,7 +70,8 @@ public:
     {
         QList<TableResult> tables; // committed tables, in order
         QString failedTable;       // empty when every table was copied
-        QString error;             // the cause of the failure
+        QString error;             // the cause of the failure, for the log
+        QString userError;         // the short text a message box may show
         bool ok() const { return failedTable.isEmpty(); }
     };
 

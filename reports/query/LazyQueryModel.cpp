@@ -1,6 +1,7 @@
 #include "reports/query/LazyQueryModel.h"
 
 #include "core/Db.h"
+#include "core/Log.h"
 #include "core/Money.h"
 
 #include <QSqlDatabase>
@@ -138,7 +139,9 @@ void LazyQueryModel::open(Db &db, const Statement &statement)
         releaseReader(m_front);
         m_statement = {};
         m_source.clear();
-        throw DbError(error);
+        // The database's own words and the statement go to the log; the error box shows the short text.
+        applog::error(QStringLiteral("query"), QStringLiteral("%1 in: %2").arg(error.trimmed(), statement.sql.simplified().left(300)));
+        throw DbError(error, DbError::Kind::Statement, true);
     }
 
     beginResetModel();

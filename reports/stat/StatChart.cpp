@@ -1,11 +1,12 @@
 #include "reports/stat/StatChart.h"
 
+#include "core/FileDialogs.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QDir>
-#include <QFileDialog>
 #include <QImage>
 #include <QLineSeries>
 #include <QPainter>
@@ -205,8 +206,8 @@ QString pngPath(QWidget *parent, const QString &suggestedName)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("保存图片"), QDir(folder).filePath(suggestedName),
-                                                QStringLiteral("PNG 图片 (*.png)"));
+    QString path = fileDialogs::getSaveFileName(parent, QStringLiteral("保存图片"), QDir(folder).filePath(suggestedName),
+                                                 QStringLiteral("PNG 图片 (*.png)"));
     if (!path.isEmpty() && !path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
     return path;

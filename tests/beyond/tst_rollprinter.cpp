@@ -5,10 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sales;
 
@@ -85,6 +94,8 @@ private slots:
     void offlinePrinterIsReported_data();
     void offlinePrinterIsReported();
     void devicePathIsWrittenDirectly();
+    void blockingDeviceDoesNotHoldTheTill_data();
+    void blockingDeviceDoesNotHoldTheTill();
     void cupsQueueGetsRawBytesWithoutAShell();
     void cupsRefusalIsReported();
     void refusedReceiptIsOfferedAgain();
@@ -214,6 +225,80 @@ void TestRollPrinter::devicePathIsWrittenDirectly()
     const QString missing = dir.filePath(QStringLiteral("lp1"));
     QVERIFY(!printOnRollPrinter(settingsFor(missing), &r, false).isEmpty());
     QVERIFY(!QFile::exists(missing));
+}
+
+void TestRollPrinter::blockingDeviceDoesNotHoldTheTill_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::addColumn<int>("jobBytes");
+    QTest::addColumn<QString>("reasonPart");
+    // A FIFO that nobody reads blocks a plain open(); one whose reader never reads blocks a plain
+    // write() once the pipe is full.
+    QTest::newRow("fifoWithoutReader") << false << 0 << QStringLiteral("设备未就绪");
+    QTest::newRow("readerNeverReads") << true << (1 << 20) << QStringLiteral("无响应");
+}
+
+void TestRollPrinter::blockingDeviceDoesNotHoldTheTill()
+{
+    QFETCH(bool, reader);
+    QFETCH(int, jobBytes);
+    QFETCH(QString, reasonPart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lp0"));
+    const QByteArray fifo = QFile::encodeName(path);
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const int readEnd = reader ? ::open(fifo.constData(), O_RDONLY | O_NONBLOCK) : -1;
+    QVERIFY(!reader || readEnd >= 0);
+
+    const RollReceipt r = smallReceipt();
+    const RollPrinterSettings s = settingsFor(path);
+    std::atomic<bool> done{false};
+    QString reason;
+    QStringList asked;
+    std::thread till([&] {
+        if (jobBytes > 0) {
+            try {
+                makeRollPrinterTransport(s.target)->send(QByteArray(jobBytes, 'x'));
+            } catch (const std::runtime_error &e) {
+                reason = QString::fromUtf8(e.what());
+            }
+        } else {
+            // The till's own path: the sale is already stored, the cashier is told and says No.
+            ui::setMessageHook([&](const ui::MessageRequest &m) {
+                asked << m.text;
+                return ui::Answer::No;
+            });
+            if (!printSaleOnRollPrinter(nullptr, s, r, true, true))
+                reason = asked.value(0);
+            ui::setMessageHook({});
+        }
+        done = true;
+    });
+    // Whatever happens, the thread is freed before the test ends: a reader appears and drains.
+    const auto release = qScopeGuard([&] {
+        if (!done) {
+            const int unblock = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+            char buf[65536];
+            while (!done) {
+                if (readEnd >= 0)
+                    (void)::read(readEnd, buf, sizeof buf);
+                if (unblock >= 0)
+                    (void)::read(unblock, buf, sizeof buf);
+                QThread::yieldCurrentThread();
+            }
+            if (unblock >= 0)
+                ::close(unblock);
+        }
+        till.join();
+        if (readEnd >= 0)
+            ::close(readEnd);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
+    if (jobBytes == 0) {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].startsWith(QStringLiteral("数据保存成功，但票据未能打印！")), qPrintable(asked[0]));
+    }
 }
 
 void TestRollPrinter::cupsQueueGetsRawBytesWithoutAShell()

@@ -143,6 +143,7 @@ private slots:
     void menuCommands_data();
     void menuCommands();
     void commandsWithoutMenuItem();
+    void commandsOpenTheirRegisteredWindows_data() { testdb::addEngineRows(); }
     void commandsOpenTheirRegisteredWindows();
     void closingTheMainWindowEndsTheProgram();
     void backgroundPicture_data();
@@ -521,7 +522,16 @@ void TestLogin::commandsWithoutMenuItem()
 
 void TestLogin::commandsOpenTheirRegisteredWindows()
 {
-    TfrmBaseDataModule dm;
+    QFETCH(QString, engine);
+    Session s(engine);
+    // miShop has no menu item and no MENU row: a right of its own grants nothing, the right to
+    // administer rights does.
+    s.addOperator(QStringLiteral("003"), QStringLiteral("乙"), QStringLiteral("pw3"),
+                  {QStringLiteral("miPOS"), QStringLiteral("miShop"), QStringLiteral("miSellPH")});
+    s.addOperator(QStringLiteral("004"), QStringLiteral("丙"), QStringLiteral("pw4"),
+                  {QStringLiteral("miPOS"), QStringLiteral("miRightSet"), QStringLiteral("miSellPH")});
+    s.dm.DataModuleConnect();
+    QVERIFY(s.dm.CheckLogin(QStringLiteral("004"), QStringLiteral("pw4")));
     MessageLog log;
     ModalDriver driver;
     QWidget *ownerSeen = nullptr;
@@ -533,25 +543,31 @@ void TestLogin::commandsOpenTheirRegisteredWindows()
             return d;
         };
     };
-    windows::add(QStringLiteral("miPOS"), probe(QStringLiteral("probePOS")));
-    windows::add(QStringLiteral("miShop"), probe(QStringLiteral("probeShop")));
-    windows::add(QStringLiteral("N52"), probe(QStringLiteral("probeDay")));
-    windows::add(QStringLiteral("miQyBs"), probe(QStringLiteral("probeBs")));
+    for (const char *command : {"miPOS", "miShop", "N52", "miQyBs", "miMoveData", "miSysVar", "miJobPos"})
+        windows::add(QLatin1String(command), probe(QStringLiteral("probe_") + QLatin1String(command)));
     auto *window = new TfrmMenu;
-    // No rights without a connection: enable what this test triggers.
-    for (const char *name : {"miPOS", "miJobPos", "miSellPH"})
-        window->command(QLatin1String(name))->setEnabled(true);
 
     trigger(window, "miPOS");
     QCOMPARE(ownerSeen, window);
-    trigger(window, "miJobPos"); // no window registered: nothing happens
-    trigger(window, "miShop");
-    trigger(window, "N52");
+    trigger(window, "miShop"); // a command without a menu item, for an administrator of rights
+    trigger(window, "N52");    // an item of a submenu the operator has the right to
     trigger(window, "miQyBs"); // disabled by the rights: cannot be chosen
     trigger(window, "N15");    // help does nothing
-    QCOMPARE(driver.opened(), (QStringList{"probePOS", "probeShop", "probeDay"}));
+    QCOMPARE(driver.opened(), (QStringList{"probe_miPOS", "probe_miShop", "probe_N52"}));
     QCOMPARE(driver.closed, driver.opened());
     QVERIFY(log.messages.isEmpty());
+
+    // Hidden commands without the right, and any command asked for by name, stay shut: the right
+    // is checked where the window is opened, not only by the menu's enabled state.
+    QVERIFY(s.dm.CheckLogin(QStringLiteral("003"), QStringLiteral("pw3")));
+    trigger(window, "miMoveData");
+    trigger(window, "miShop");
+    window->openCommand(QStringLiteral("miQyBs"));
+    window->openCommand(QStringLiteral("miJobPos"));
+    QCOMPARE(driver.opened().size(), 3);
+    QCOMPARE(log.messages.size(), 4);
+    for (const auto &m : std::as_const(log.messages))
+        QCOMPARE(m.text, QStringLiteral("您没有使用此功能的权限！"));
 
     trigger(window, "N16");
     QCOMPARE(driver.opened().last(), QStringLiteral("frmAbout"));

@@ -1,5 +1,6 @@
 #include "core/Money.h"
 #include "core/Password.h"
+#include "data/PosDat.h"
 #include "data/procs/Backup.h"
 #include "data/procs/Period.h"
 #include "masterdata/EditorModel.h"
@@ -265,6 +266,7 @@ void tst_MasterData::backupOpensWithEveryRow()
     const procs::BackupResult r = procs::backupDatabase(*db, dir.path(), when);
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(QFileInfo(r.path).fileName().startsWith(QStringLiteral("pos-20260301-093000")));
+    QVERIFY(r.path.endsWith(QStringLiteral(".dat")));
     // Never over an existing file.
     const procs::BackupResult second = procs::backupDatabase(*db, dir.path(), when);
     QVERIFY2(second.ok, qPrintable(second.error));
@@ -273,21 +275,19 @@ void tst_MasterData::backupOpensWithEveryRow()
     procs::spIninDatabase(*db);
     QCOMPARE(count(*db, QStringLiteral("XSMXB")), 0);
 
-    std::unique_ptr<Db> restored;
-    std::unique_ptr<testdb::TestDatabase> fresh;
-    if (engine == u"sqlite") {
-        DbConfig c = tdb.config();
-        c.path = r.path;
-        restored = std::make_unique<Db>(QStringLiteral("restored"));
-        QString error;
-        QVERIFY2(restored->open(c, &error), qPrintable(error));
-    } else {
-        fresh = std::make_unique<testdb::TestDatabase>(engine);
-        restored = fresh->connect(QStringLiteral("restored"));
-        QString error;
-        QVERIFY2(procs::PostgresDump::restore(*restored, r.path, &error), qPrintable(error));
+    // The backup is a Pos.dat file: loaded into a new database of the same engine, as wickset
+    // --restore loads it, it brings back every row.
+    testdb::TestDatabase fresh(engine);
+    std::unique_ptr<Db> restored = fresh.connect(QStringLiteral("restored"));
+    {
+        const posdat::Contents contents = posdat::check(r.path);
+        Transaction tx(*restored);
+        posdat::dropEverything(*restored);
+        posdat::load(*restored, r.path, contents);
+        tx.commit();
+    }
+    if (engine == u"postgresql") {
         // The identity counters go on after the restored rows.
-        db->exec(QStringLiteral("DELETE FROM JHDMXB"));
         const qlonglong highest = restored->scalar(QStringLiteral("SELECT MAX(MXID) FROM JHDMXB")).toLongLong();
         restored->exec(QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SL) SELECT JHDNO, SPNO, 1 FROM JHDMXB WHERE MXID = ?"), {highest});
         QVERIFY(restored->scalar(QStringLiteral("SELECT MAX(MXID) FROM JHDMXB")).toLongLong() > highest);

@@ -169,7 +169,14 @@ void TestQueryModel::refusesStatementOrMissingColumn()
     model.open(*db, {kLines, {1.0}});
     QCOMPARE(model.rowCount(), 3);
 
-    QVERIFY_THROWS_EXCEPTION(DbError, model.open(*db, {QStringLiteral("Select * from XSMXB Where NOSUCH = ?"), {1}}));
+    try {
+        model.open(*db, {QStringLiteral("Select * from XSMXB Where NOSUCH = ?"), {1}});
+        QFAIL("the database took a statement on a column that does not exist");
+    } catch (const DbError &e) {
+        // The engine's words (and the statement) are for the log; the error box gets the short text.
+        QVERIFY2(e.text().contains(QStringLiteral("NOSUCH"), Qt::CaseInsensitive), qPrintable(e.text()));
+        QCOMPARE(e.userText(), QStringLiteral("数据库操作失败，原因已记入日志！"));
+    }
     QVERIFY(!model.isOpen());
     QCOMPARE(model.rowCount(), 0);
 

@@ -1,6 +1,7 @@
 #include "Relay.h"
 #include "core/DocumentSave.h"
 #include "core/FileDialogs.h"
+#include "core/FileLocks.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "data/Schema.h"
@@ -144,6 +145,8 @@ private slots:
     void schemaVersionStamps_data();
     void schemaVersionStamps();
     void fileDialogKeepsDatabaseLocks();
+    void lostFileLocksRefuseTheSave_data();
+    void lostFileLocksRefuseTheSave();
     void reconnectsAfterServerEndsSession_data();
     void reconnectsAfterServerEndsSession();
     void connectionLostBeforeCommitStoresNothing_data();
@@ -379,6 +382,59 @@ void TestReliability::fileDialogKeepsDatabaseLocks()
     Db fresh(QStringLiteral("fresh"));
     QVERIFY(fresh.open(s.tdb.config()));
     QCOMPARE(fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM XSB")).toInt(), 5);
+}
+
+void TestReliability::lostFileLocksRefuseTheSave_data()
+{
+    QTest::addColumn<QString>("file");
+    // Any descriptor of the database file or of its -shm file, opened and closed in this process.
+    QTest::newRow("database") << QString();
+    QTest::newRow("shm") << QStringLiteral("-shm");
+}
+
+void TestReliability::lostFileLocksRefuseTheSave()
+{
+    QFETCH(QString, file);
+    Shop s(QStringLiteral("sqlite"));
+    const QString path = s.tdb.config().path;
+    s.db->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    QVERIFY(dbfiles::locksHeld(path));
+    const int locksBefore = locksHeld();
+
+    // Drop the locks on purpose, as a dialog looking into the file would.
+    {
+        QFile f(path + file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+    }
+    QVERIFY(locksHeld() < locksBefore);
+    QString missing;
+    QVERIFY(!dbfiles::locksHeld(path, &missing));
+    QCOMPARE(missing, path + file);
+
+    QFile::remove(applog::path());
+    const SaveResult refused = saveSale(*s.db, s.dm, sale());
+    QVERIFY(!refused.saved());
+    QCOMPARE(refused.status, SaveStatus::ConnectionLost);
+    QFile log(applog::path());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("no longer holds its locks on ") + path + file));
+
+    // Nothing of the refused sale is stored, the connection holds its locks again, and every sale
+    // reported saved survives another process opening and closing the database.
+    QVERIFY(dbfiles::locksHeld(path));
+    QCOMPARE(locksHeld(), locksBefore);
+    QCOMPARE(s.count(QStringLiteral("XSB")), 1);
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    QProcess p;
+    p.start(QStringLiteral(TW_TILL_WORKER), {QStringLiteral("sqlite"), path, QStringLiteral("P1"), QStringLiteral("1")});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(saveSale(*s.db, s.dm, sale()).saved());
+    Db fresh(QStringLiteral("fresh"));
+    QVERIFY(fresh.open(s.tdb.config()));
+    QCOMPARE(fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM XSB")).toInt(), 4);
+    checkInvariants(fresh);
 }
 
 void TestReliability::reconnectsAfterServerEndsSession_data()

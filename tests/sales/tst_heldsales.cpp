@@ -1,7 +1,11 @@
+#include "data/dm/uDM.h"
 #include "sales/HeldSales.h"
+#include "sales/SaleSave.h"
+#include "tests/data/ShopFixture.h"
 #include "tests/support/TestDb.h"
 
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -59,6 +63,10 @@ private slots:
     void listIsPerKindOfTill();
     void twoTillsRecallingTheSameSalesTakeEachOnce_data() { testdb::addEngineRows(); }
     void twoTillsRecallingTheSameSalesTakeEachOnce();
+    void recalledSaleGoesOnlyWithItsStoredSale_data() { testdb::addEngineRows(); }
+    void recalledSaleGoesOnlyWithItsStoredSale();
+    void recalledSaleOfADeadTillIsOfferedAgain_data() { testdb::addEngineRows(); }
+    void recalledSaleOfADeadTillIsOfferedAgain();
 };
 
 // A sale held on one connection, which is then closed, is read back whole on a new one: every
@@ -110,6 +118,16 @@ void TestHeldSales::heldSaleOutlivesItsConnection()
     QCOMPARE(back.total(), grid.total());
     QCOMPARE(back.labelAmount(1), Money::parse(u"12.35"));
 
+    // Recalled, it stays (this till's) until its sale is stored or the cashier clears it: no other
+    // till is offered it meanwhile.
+    QCOMPARE(count(*db, "GDB"), 1);
+    QCOMPARE(count(*db, "GDMXB"), 3);
+    QVERIFY(!held::take(*db, id, QStringLiteral("another till")));
+    QVERIFY(held::list(*db, TillKind::Retail, QStringLiteral("another till")).isEmpty());
+    QCOMPARE(held::list(*db, TillKind::Retail).size(), 1);
+    held::discard(*db, id, QStringLiteral("another till")); // not that till's to discard
+    QCOMPARE(count(*db, "GDB"), 1);
+    held::discard(*db, id);
     QCOMPARE(count(*db, "GDB"), 0);
     QCOMPARE(count(*db, "GDMXB"), 0);
     QVERIFY(!held::take(*db, id));
@@ -134,8 +152,10 @@ void TestHeldSales::listIsPerKindOfTill()
     QCOMPARE(wholesale.size(), 1);
     QCOMPARE(wholesale[0].id, b);
     QCOMPARE(wholesale[0].customerNo, QStringLiteral("K01"));
-    // Taking one leaves the others' lines alone.
+    // Taking one and discarding it leaves the others' lines alone.
     QVERIFY(held::take(*db, a));
+    QCOMPARE(count(*db, "GDMXB"), 3);
+    held::discard(*db, a);
     QCOMPARE(count(*db, "GDMXB"), 2);
 }
 
@@ -170,7 +190,7 @@ void TestHeldSales::twoTillsRecallingTheSameSalesTakeEachOnce()
             if (which == 1)
                 std::reverse(order.begin(), order.end());
             for (const qint64 id : order) {
-                if (const std::optional<HeldSale> s = held::take(*db, id)) {
+                if (const std::optional<HeldSale> s = held::take(*db, id, QStringLiteral("till%1").arg(which))) {
                     got[which].append(id);
                     lines[which] += s->lineCount;
                 }
@@ -189,10 +209,87 @@ void TestHeldSales::twoTillsRecallingTheSameSalesTakeEachOnce()
     std::sort(all.begin(), all.end());
     QCOMPARE(all, ids);
     QCOMPARE(lines[0] + lines[1], 2 * kSales);
+    // Each is kept, marked by the one till that took it.
     auto db = tdb.connect(QStringLiteral("check"));
+    QCOMPARE(count(*db, "GDMXB"), 2 * kSales);
+    for (int which : {0, 1})
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM GDB WHERE QDZD = ?"), {QStringLiteral("till%1").arg(which)}).toInt(),
+                 int(got[which].size()));
+    qInfo("%s: %lld and %lld sales", qPrintable(engine), qlonglong(got[0].size()), qlonglong(got[1].size()));
+}
+
+// A till that recalled a held sale and then failed to store it (here: the store no longer holds the
+// goods) still has it; the sale that is stored takes the held rows with it, in its own transaction.
+void TestHeldSales::recalledSaleGoesOnlyWithItsStoredSale()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("till"));
+    shop::seed(*db);
+    shop::receive(*db, QStringLiteral("S01"), {{QStringLiteral("P1"), 10, QStringLiteral("1.5")}});
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+    TfrmDM dm(*db, [] { return QStringLiteral("001"); });
+    SellsGrid grid;
+    grid.addLine(entry("P1", "P1", "2", "1"));
+    const qint64 id = held::hold(*db, header(TillKind::Retail, "甲"), grid);
+    QVERIFY(held::take(*db, id));
+
+    const auto sale = [&](double count) {
+        SaleDocument d;
+        d.kind = TillKind::Retail;
+        d.operatorNo = QStringLiteral("001");
+        d.customerNo = QStringLiteral("000");
+        d.storeNo = QStringLiteral("001");
+        d.lines.append({QStringLiteral("P1"), QStringLiteral("P1"), Money::fromYuan(2), Money::fromYuan(100), count,
+                        QStringLiteral("个"), QString()});
+        d.due = Money::fromYuan(2 * qint64(count));
+        d.handed = d.due;
+        d.heldId = id;
+        return saveSale(*db, dm, d);
+    };
+    QCOMPARE(sale(50).status, SaveStatus::Shortage);
+    QCOMPARE(count(*db, "GDB"), 1);
+    QCOMPARE(count(*db, "GDMXB"), 1);
+    QCOMPARE(count(*db, "XSB"), 0);
+
+    QVERIFY(sale(1).saved());
+    QCOMPARE(count(*db, "XSB"), 1);
     QCOMPARE(count(*db, "GDB"), 0);
     QCOMPARE(count(*db, "GDMXB"), 0);
-    qInfo("%s: %lld and %lld sales", qPrintable(engine), qlonglong(got[0].size()), qlonglong(got[1].size()));
+}
+
+// The till that recalled a held sale died before the payment: the other tills are offered it again
+// once the timeout has passed, and the first of them to take it has it.
+void TestHeldSales::recalledSaleOfADeadTillIsOfferedAgain()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    SellsGrid grid;
+    grid.addLine(entry("P1", "铅笔", "2", "3"));
+    qint64 id = 0;
+    {
+        auto dead = tdb.connect(QStringLiteral("dead"));
+        id = held::hold(*dead, header(TillKind::Retail, "甲"), grid);
+        QVERIFY(held::take(*dead, id, QStringLiteral("dead till")));
+    }
+    auto db = tdb.connect(QStringLiteral("other"));
+    QVERIFY(held::list(*db, TillKind::Retail, QStringLiteral("till B")).isEmpty());
+    QVERIFY(!held::take(*db, id, QStringLiteral("till B")));
+
+    const int timeout = held::takenTimeoutSeconds();
+    const auto restore = qScopeGuard([timeout] { held::setTakenTimeoutSeconds(timeout); });
+    // Marked an hour ago, by the server's clock.
+    db->exec(db->isSqlite() ? QStringLiteral("UPDATE GDB SET QDSJ = datetime('now','localtime','-3600 seconds')")
+                            : QStringLiteral("UPDATE GDB SET QDSJ = LOCALTIMESTAMP(0) - INTERVAL '1 hour'"));
+    held::setTakenTimeoutSeconds(7200);
+    QVERIFY(held::list(*db, TillKind::Retail, QStringLiteral("till B")).isEmpty());
+    held::setTakenTimeoutSeconds(600);
+    QCOMPARE(held::list(*db, TillKind::Retail, QStringLiteral("till B")).size(), 1);
+    const std::optional<HeldSale> taken = held::take(*db, id, QStringLiteral("till B"));
+    QVERIFY(taken);
+    QCOMPARE(taken->lineCount, 1);
+    // Now it is till B's, freshly marked: a third till waits again.
+    QVERIFY(!held::take(*db, id, QStringLiteral("till C")));
 }
 
 QTEST_GUILESS_MAIN(TestHeldSales)

@@ -1,7 +1,8 @@
 // Portable backup and restore (wickset --backup / --restore) run as a user runs them, on both engines.
 #include "core/Db.h"
+#include "data/procs/Backup.h"
 #include "data/Schema.h"
-#include "setup/PosDat.h"
+#include "data/PosDat.h"
 #include "tests/support/TestDb.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,9 @@
 
 #include <map>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +228,26 @@ QByteArray withSchemaVersion(QByteArray file, quint32 schemaVersion)
     return file;
 }
 
+// The permission bits of a file (not of what a link points to).
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Sets the usual umask for the scope: files anyone may read unless their writer says otherwise.
+class Umask final
+{
+public:
+    explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+    ~Umask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
 int rowCount(const DbConfig &config, const QString &sql)
 {
     Db db(QStringLiteral("count_") + QUuid::createUuid().toString(QUuid::Id128));
@@ -251,6 +275,11 @@ private slots:
     void backupNeverOverwritesOrCreates();
     void badCommandLine_data();
     void badCommandLine();
+    void backupsArePrivateAndRestorable_data() { testdb::addEngineRows(); }
+    void backupsArePrivateAndRestorable();
+    void backupRefusesSymlink();
+    void valueOfWrongTypeRefused_data();
+    void valueOfWrongTypeRefused();
 };
 
 void TestPosDat::sqliteToPostgresAndBackKeepsEveryRow()
@@ -504,6 +533,104 @@ void TestPosDat::badCommandLine()
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.startsWith(QStringLiteral("wickset: ")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.db"))));
+}
+
+// Under the usual umask 022 every backup, wickset's and the program's own before the initialisation,
+// is readable by its owner only; the program's backup restores with wickset into a new database.
+void TestPosDat::backupsArePrivateAndRestorable()
+{
+    QFETCH(QString, engine);
+    const Umask usual(022);
+    QTemporaryDir dir;
+    testdb::TestDatabase source(engine, true);
+    const QString file = dir.filePath(QStringLiteral("Pos.dat"));
+    Result r = runWickset(argsFor(source.config()) + QStringList{QStringLiteral("--backup"), file});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(modeOf(file), 0600);
+    r = runWickset(argsFor(source.config()) + QStringList{QStringLiteral("--backup"), file, QStringLiteral("--force")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(modeOf(file), 0600);
+
+    procs::BackupResult program;
+    {
+        Db db(QStringLiteral("program"));
+        QVERIFY(db.open(source.config()));
+        program = procs::backupDatabase(db, dir.filePath(QStringLiteral("before-init")));
+    }
+    QVERIFY2(program.ok, qPrintable(program.error));
+    QVERIFY(program.path.endsWith(QStringLiteral(".dat")));
+    QCOMPARE(modeOf(program.path), 0600);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("before-init"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    Place restored(engine);
+    r = runWickset(restored.args() + QStringList{QStringLiteral("--restore"), program.path});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    compareDumps(dump(restored.config()), dump(source.config()));
+}
+
+// wickset --backup over a symbolic link, even with --force, leaves the link and what it points to
+// as they were; so does a link that points nowhere.
+void TestPosDat::backupRefusesSymlink()
+{
+    QTemporaryDir dir;
+    testdb::TestDatabase source(QStringLiteral("sqlite"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    writeAll(victim, "not yours");
+    const QString link = dir.filePath(QStringLiteral("link.dat"));
+    QVERIFY(QFile::link(victim, link));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.dat"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("created.txt")), dangling));
+    for (const QString &target : {link, dangling}) {
+        const Result r = runWickset(argsFor(source.config()) + QStringList{QStringLiteral("--backup"), target, QStringLiteral("--force")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("符号链接")), qPrintable(r.err));
+        QVERIFY(QFileInfo(target).isSymLink());
+    }
+    QCOMPARE(readAll(victim), QByteArray("not yours"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("created.txt"))));
+    // Nothing half-written is left beside them.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+void TestPosDat::valueOfWrongTypeRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QString>("column");
+    // SQLite keeps a value of any type in any column; the backup carries it with a valid checksum.
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"textInQuantity", "UPDATE YPDSJB SET CKKCSL = 'abc' WHERE rowid = (SELECT MIN(rowid) FROM YPDSJB)", "列 CKKCSL"},
+        {"textInSmallint", "UPDATE SYSRIGHTSET SET RSRIGHT = 'yes' WHERE rowid = (SELECT MIN(rowid) FROM SYSRIGHTSET)", "列 RSRIGHT"},
+        {"smallintOutOfRange", "UPDATE SYSRIGHTSET SET RSRIGHT = 70000 WHERE rowid = (SELECT MIN(rowid) FROM SYSRIGHTSET)", "列 RSRIGHT"},
+        {"realInMoney", "UPDATE SPB SET BZJG = 1.5 WHERE rowid = (SELECT MIN(rowid) FROM SPB)", "列 BZJG"},
+    };
+    for (const QString &engine : testdb::engines()) {
+        for (const auto &[name, update, column] : cases)
+            QTest::newRow(qPrintable(testdb::rowName(engine, QLatin1String(name))))
+                << engine << QString::fromLatin1(update) << QString::fromUtf8(column);
+    }
+}
+
+void TestPosDat::valueOfWrongTypeRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, update);
+    QFETCH(QString, column);
+    QTemporaryDir dir;
+    testdb::TestDatabase source(QStringLiteral("sqlite"), true);
+    {
+        auto db = source.connect(QStringLiteral("spoil"));
+        QCOMPARE(db->execCount(update), 1);
+    }
+    const QString file = dir.filePath(QStringLiteral("Pos.dat"));
+    Result r = runWickset(argsFor(source.config()) + QStringList{QStringLiteral("--backup"), file});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    Place fresh(engine);
+    r = runWickset(fresh.args() + QStringList{QStringLiteral("--restore"), file});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("类型不符")) && r.err.contains(column), qPrintable(r.err));
+    QVERIFY(!fresh.exists());
 }
 
 QTEST_GUILESS_MAIN(TestPosDat)

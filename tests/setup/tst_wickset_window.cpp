@@ -3,7 +3,7 @@
 #include "core/Password.h"
 #include "core/Settings.h"
 #include "data/Schema.h"
-#include "setup/PosDat.h"
+#include "data/PosDat.h"
 #include "setup/uWrite.h"
 #include "tests/support/TestDb.h"
 

@@ -250,8 +250,12 @@ void TstStocktake::uploadFailureNamesTableAndCause()
     s.tables = {{QStringLiteral("BPRODUCT"), 2, 1}};
     s.failedTable = QStringLiteral("BMAN");
     s.error = QStringLiteral("value too long");
+    // The engine's words never reach the box; the short text of the error does.
     QCOMPARE(movedata::summaryText(s, tables),
-             QStringLiteral("表 BMAN 上传失败，该表已恢复原状：value too long\n已完成：\nBPRODUCT → BPRODUCT：新增2行，更新1行"));
+             QStringLiteral("表 BMAN 上传失败，该表已恢复原状：数据库操作失败，原因已记入日志！\n已完成：\nBPRODUCT → BPRODUCT：新增2行，更新1行"));
+    s.userError = DbError(QStringLiteral("database is locked"), DbError::Kind::ConnectionLost, true).userText();
+    QCOMPARE(movedata::summaryText(s, tables),
+             QStringLiteral("表 BMAN 上传失败，该表已恢复原状：数据库连接中断，请稍后再试！\n已完成：\nBPRODUCT → BPRODUCT：新增2行，更新1行"));
     QVERIFY(movedata::modeOf(QStringLiteral("batCopy")) == std::nullopt);
     QVERIFY(movedata::modeOf(QStringLiteral("batAppendUpdate")) == TableCopy::Mode::AppendUpdate);
 }

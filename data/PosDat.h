@@ -62,7 +62,8 @@ struct Contents
 using Progress = std::function<void(const QString &line)>;
 
 // Writes every table of an open database (read in one snapshot) to file, replacing it only when
-// the whole file is written. Throws Error.
+// the whole file is written. The file is created 0600; a symbolic link at its name is refused.
+// Throws Error.
 Contents write(Db &db, const QString &file, const Progress &progress = {});
 
 // Reads the whole file and checks it: header, checksum, every table and value, nothing after the

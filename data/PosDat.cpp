@@ -1,5 +1,6 @@
-#include "setup/PosDat.h"
+#include "data/PosDat.h"
 
+#include "core/PrivateFile.h"
 #include "data/Schema.h"
 
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlIndex>
@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace posdat {
@@ -63,7 +64,7 @@ QByteArray signedHeader(quint32 format, quint32 schemaVersion, quint64 payloadSi
 class PayloadWriter final
 {
 public:
-    explicit PayloadWriter(QSaveFile &file) : m_file(file) {}
+    explicit PayloadWriter(QFile &file) : m_file(file) {}
 
     void u8(quint8 v) { m_buffer.append(char(v)); maybeFlush(); }
     void u32(quint32 v) { char b[4]; qToBigEndian(v, b); m_buffer.append(b, 4); maybeFlush(); }
@@ -105,7 +106,7 @@ private:
         m_buffer.clear();
     }
 
-    QSaveFile &m_file;
+    QFile &m_file;
     QByteArray m_buffer;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     quint64 m_size = 0;
@@ -385,6 +386,96 @@ QHash<QString, QString> tableNames(Db &db)
     return names;
 }
 
+// What a column's declared type admits, from the engine's own catalogue of the schema just built.
+struct ColumnType
+{
+    enum Kind { Integer, Real, Text, DateTime, Bytes, Any } kind = Any;
+    qint64 min = std::numeric_limits<qint64>::min();
+    qint64 max = std::numeric_limits<qint64>::max();
+};
+
+ColumnType columnTypeOf(const QString &declared, bool postgres)
+{
+    const QString t = declared.trimmed().toUpper();
+    ColumnType c;
+    if (t.contains(u"INT")) {
+        c.kind = ColumnType::Integer;
+        if (t.startsWith(u"SMALLINT")) {
+            c.min = std::numeric_limits<qint16>::min();
+            c.max = std::numeric_limits<qint16>::max();
+        } else if (postgres && t == u"INTEGER") {
+            c.min = std::numeric_limits<qint32>::min();
+            c.max = std::numeric_limits<qint32>::max();
+        }
+    } else if (t.startsWith(u"BOOL")) {
+        c.kind = ColumnType::Integer;
+        c.min = 0;
+        c.max = 1;
+    } else if (t.startsWith(u"TIMESTAMP") || t == u"DATE" || (postgres && t.startsWith(u"TIME"))) {
+        c.kind = ColumnType::DateTime;
+    } else if (t.contains(u"CHAR") || t.contains(u"TEXT") || t.contains(u"CLOB")) {
+        c.kind = ColumnType::Text;
+    } else if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB") || t.startsWith(u"NUMERIC")
+               || t.startsWith(u"DECIMAL")) {
+        c.kind = ColumnType::Real;
+    } else if (t.contains(u"BLOB") || t == u"BYTEA") {
+        c.kind = ColumnType::Bytes;
+    }
+    return c;
+}
+
+// upper-case column name -> its type
+QHash<QString, ColumnType> columnTypes(Db &db, const QString &table)
+{
+    QHash<QString, ColumnType> types;
+    QSqlQuery q = db.isSqlite()
+                      ? db.exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table})
+                      : db.exec(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns"
+                                               " WHERE table_schema = current_schema() AND table_name = ?"),
+                                {table});
+    while (q.next())
+        types.insert(q.value(0).toString().toUpper(), columnTypeOf(q.value(1).toString(), db.isPostgres()));
+    return types;
+}
+
+bool isDateTimeText(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.size() == 10)
+        return QDate::fromString(t, Qt::ISODate).isValid();
+    t.replace(u' ', u'T');
+    return QDateTime::fromString(t, Qt::ISODateWithMs).isValid();
+}
+
+// Why the value cannot go into a column of the type, or empty when it can. SQLite would store
+// text in a number column as it is, where PostgreSQL refuses it: both engines are held to the
+// column's type here, before anything is written.
+QString typeMismatch(const QVariant &v, const ColumnType &type)
+{
+    if (!v.isValid() || v.isNull())
+        return {}; // NOT NULL is the engines' own check
+    const int id = v.typeId();
+    switch (type.kind) {
+    case ColumnType::Integer:
+        if (id != QMetaType::LongLong)
+            return QStringLiteral("应为整数");
+        if (v.toLongLong() < type.min || v.toLongLong() > type.max)
+            return QStringLiteral("整数 %1 超出该列的范围").arg(v.toLongLong());
+        return {};
+    case ColumnType::Real:
+        return id == QMetaType::LongLong || id == QMetaType::Double ? QString() : QStringLiteral("应为数值");
+    case ColumnType::Text:
+        return id == QMetaType::QByteArray ? QStringLiteral("应为文字") : QString();
+    case ColumnType::DateTime:
+        return id == QMetaType::QString && isDateTimeText(v.toString()) ? QString() : QStringLiteral("应为日期时间");
+    case ColumnType::Bytes:
+        return id == QMetaType::QByteArray ? QString() : QStringLiteral("应为二进制数据");
+    case ColumnType::Any:
+        return {};
+    }
+    return {};
+}
+
 QString progressLine(const QString &verb, const QString &table, qint64 done, qint64 total)
 {
     return QStringLiteral("%1 %2：%3/%4 行").arg(verb, table).arg(done).arg(total);
@@ -436,9 +527,11 @@ Contents write(Db &db, const QString &file, const Progress &progress)
             throw Error(QStringLiteral("表名“%1”不能写入备份文件").arg(t));
     }
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("无法创建备份文件 %1：%2").arg(file, out.errorString()));
+    // Every operator's password hash is in there: readable by the owner only, never through a link.
+    PrivateFile saved(file);
+    if (!saved.open())
+        throw Error(QStringLiteral("无法创建备份文件 %1：%2").arg(file, saved.errorString()));
+    QFile &out = saved.file();
     out.write(QByteArray(kHeaderSize, '\0')); // the header is written last, when the payload is known
     PayloadWriter payload(out);
     payload.u32(quint32(tables.size()));
@@ -491,8 +584,8 @@ Contents write(Db &db, const QString &file, const Progress &progress)
     if (!out.seek(0) || out.write(head) != head.size()
         || out.write(checksumOf(head, payload.digest())) != 32)
         throw Error(QStringLiteral("无法写入备份文件 %1：%2").arg(file, out.errorString()));
-    if (!out.commit())
-        throw Error(QStringLiteral("无法保存备份文件 %1：%2").arg(file, out.errorString()));
+    if (!saved.commit())
+        throw Error(QStringLiteral("无法保存备份文件 %1：%2").arg(file, saved.errorString()));
     return contents;
 }
 
@@ -620,14 +713,25 @@ void load(Db &db, const QString &file, const Contents &contents, const Progress 
         marks.fill(QStringLiteral("?"), t.columns.size());
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(real, t.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        const QHash<QString, ColumnType> types = columnTypes(db, real);
+        QList<ColumnType> typeOf;
+        for (const QString &c : t.columns)
+            typeOf.append(types.value(c));
         QSqlQuery q(db.handle());
         if (!q.prepare(sql))
             throw DbError(QStringLiteral("表 %1：%2").arg(t.name, q.lastError().text()));
         if (progress && t.rows >= kProgressStep)
             progress(progressLine(QStringLiteral("正在恢复"), t.name, 0, t.rows));
         for (qint64 r = 0; r < t.rows; ++r) {
-            for (qsizetype c = 0; c < t.columns.size(); ++c)
-                q.bindValue(int(c), in.value());
+            for (qsizetype c = 0; c < t.columns.size(); ++c) {
+                const QVariant value = in.value();
+                if (const QString why = typeMismatch(value, typeOf.at(c)); !why.isEmpty())
+                    throw Error(QStringLiteral("备份文件中表 %1 第 %2 行的列 %3 类型不符：%4（“%5”）")
+                                    .arg(t.name)
+                                    .arg(r + 1)
+                                    .arg(t.columns.at(c), why, value.toString().left(40)));
+                q.bindValue(int(c), value);
+            }
             if (!q.exec()) {
                 const QSqlError e = q.lastError();
                 throw DbError(QStringLiteral("表 %1 第 %2 行：%3")
