@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +156,8 @@ private slots:
     void failingAccountEntryKeepsWindowOpen();
     void stockCheckingOffNeitherChecksNorBooks_data() { testdb::addEngineRows(); }
     void stockCheckingOffNeitherChecksNorBooks();
+    void dayEndSumsAgainWhenTheDateMoves_data() { testdb::addEngineRows(); }
+    void dayEndSumsAgainWhenTheDateMoves();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
     void dayEndRefusesAmountNotANumber();
     void quickScanBurstGivesOneLinePerCode_data() { testdb::addEngineRows(); }
@@ -473,6 +476,37 @@ void TestTillWindows::dayEndRefusesAmountNotANumber()
     emit cashier->activated(cashier->currentIndex());
     QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("0.00"));
     QVERIFY(!child<QPushButton>(w, "bitYes")->isEnabled());
+}
+
+// The amount shown and handed in is always the day the picker shows: moving the date after the
+// sum sums that day again, and the hand-in is dated on it.
+void TestTillWindows::dayEndSumsAgainWhenTheDateMoves()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    appDb().exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES ('X1', %1, ?, '001', 0)")
+                     .arg(appDb().nowExpr()),
+                 {Money::fromYuan(30).toDb()});
+    MessageLog messages;
+    auto window = std::make_unique<TfrmOperatorDayBalance>();
+    QWidget *w = window.get();
+    showActive(w);
+    auto *cashier = child<QComboBox>(w, "lcbOperatorNo");
+    cashier->setCurrentIndex(cashier->findData(QStringLiteral("001")));
+    emit cashier->activated(cashier->currentIndex());
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("30.00"));
+    auto *date = child<QDateTimeEdit>(w, "dtBalanceDate");
+    const QDate today = QDate::currentDate();
+    date->setDate(today.addDays(-1));
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("0.00"));
+    QVERIFY(!child<QPushButton>(w, "bitYes")->isEnabled());
+    date->setDate(today);
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("30.00"));
+    QVERIFY(child<QPushButton>(w, "bitYes")->isEnabled());
+    child<QPushButton>(w, "bitYes")->click();
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据已保存！")}));
+    QCOMPARE(appDb().scalar(QStringLiteral("SELECT %1 FROM SYYJKB").arg(appDb().dateTextExpr("JKDATE"))).toString(),
+             today.toString(Qt::ISODate));
 }
 
 void TestTillWindows::quickScanBurstGivesOneLinePerCode()
