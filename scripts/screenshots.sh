@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the real program: a fresh SQLite demo shop made by wickset in a
 # temporary folder, then tallywick worked by scripts/screenshots.tws under the scripted user on an
-# 800×600 offscreen screen, with previews shown as real preview windows.
+# 800×600 offscreen screen, with previews shown as real preview windows; then the till alone on a
+# 1024×768 screen (scripts/screenshots-till.tws).
 # Usage: bash scripts/screenshots.sh [FOLDER]   (the pictures go to FOLDER, by default docs/screenshots)
 # Needs build/tallywick and build/wickset (cmake --build build --target tallywick wickset).
 set -euo pipefail
@@ -47,7 +48,21 @@ if [ "$status" != 0 ]; then
   echo "screenshots.sh: the script failed (status $status)" >&2
   exit "$status"
 fi
-for picture in login main till payment query preview; do
+# The till as a shop works it all day: maximised on a 1024×768 screen.
+cat > "$work/screen-1024.json" <<'JSON'
+{ "screens": [ { "name": "shop", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpiX": 96, "logicalDpiY": 96 } ] }
+JSON
+status=0
+QT_QPA_PLATFORM="offscreen:configfile=$work/screen-1024.json" \
+  "$root/build/tallywick" --ini "$work/SysSet.ini" --script "$root/scripts/screenshots-till.tws" \
+  --print-dir "$work/print" --transcript "$work/transcript-till.txt" 2> "$work/stderr-till.txt" || status=$?
+if [ "$status" != 0 ]; then
+  grep -v 'propagateSizeHints\|XDG_RUNTIME_DIR' "$work/stderr-till.txt" >&2 || true
+  cat "$work/transcript-till.txt" >&2
+  echo "screenshots.sh: the till script failed (status $status)" >&2
+  exit "$status"
+fi
+for picture in login main till payment query preview till-paid-1024x768 till-1024x768; do
   [ -s "$out/$picture.png" ] || { echo "screenshots.sh: $picture.png was not written" >&2; exit 1; }
 done
 echo "screenshots in $out"

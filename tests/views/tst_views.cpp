@@ -197,8 +197,8 @@ void TestViews::saleLineOrderReadsDayIndex()
 void TestViews::upgradeFromVersionOneCreatesViews()
 {
     QFETCH(QString, engine);
-    if (schema::currentVersion() != 5)
-        QSKIP("this test undoes versions 2 to 5 by hand; later versions need their own undoing here");
+    if (schema::currentVersion() != 6)
+        QSKIP("this test undoes versions 2 to 6 by hand; later versions need their own undoing here");
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("c"));
     db->exec(QStringLiteral("DROP INDEX IX_XSB_XSDAY"));
@@ -212,9 +212,14 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME IN ('ReceiptPrinter', 'ReceiptPaper', 'isCashDrawer')"));
     db->exec(QStringLiteral("DROP TABLE GDMXB"));
     db->exec(QStringLiteral("DROP TABLE GDB"));
+    db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME = 'isQuickScan'"));
+    // A shop that has sold without the quick-scan variable keeps its ordinary entry.
+    db->exec(QStringLiteral("INSERT INTO XSB (XSNO, XSDATE) VALUES ('X1', '2026-01-04 18:30:00')"));
     db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > 1"));
     QCOMPARE(schema::installedVersion(*db), 1);
     schema::install(*db);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = 'isQuickScan'")).toString(),
+             QStringLiteral("0"));
     QCOMPARE(schema::installedVersion(*db), schema::currentVersion());
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwKCCX")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM YZJZMXB")).toInt(), 0);
