@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Registers the sales windows with the main window's commands: 零售 (miPOS), 批发 (miJobPos)
 // and 收银员日结 (miDayOver); and the variables window's test print.
 void registerSalesWindows();

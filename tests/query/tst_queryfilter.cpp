@@ -309,6 +309,7 @@ void TestQueryFilter::dateTimeColumn()
                   {QStringLiteral("XSDATE"), QStringLiteral("销售日期"), FieldKind::DateTime, {}}});
     f.setBaseSql(QStringLiteral("Select XSNO, XSDATE from XSB Where "));
     f.setOrderSql(QStringLiteral("Order by XSNO"));
+    f.setPostgres(engine == u"postgresql");
 
     QStringList got;
     const auto run = [&](const char *item) {
@@ -317,7 +318,9 @@ void TestQueryFilter::dateTimeColumn()
     // A pattern on a date: the message, and the gathered condition survives.
     QCOMPARE(run("or:销售编号|等于|X1"), Outcome::Done);
     QCOMPARE(run("or:销售日期|包含|2026/1/5"), Outcome::Mismatch);
-    QCOMPARE(f.pendingClause(), QStringLiteral("XSNO =?"));
+    // A value with a letter: the text comparison ignores its case.
+    QCOMPARE(f.pendingClause(), engine == u"postgresql" ? QStringLiteral("UPPER(XSNO COLLATE \"C\") =?")
+                                                        : QStringLiteral("UPPER(XSNO) =?"));
     // A text that is not a date is irregular even before the comparison is looked at.
     QCOMPARE(run("run:销售日期|包含|5th of January"), Outcome::Irregular);
     QCOMPARE(f.pendingClause(), QString());

@@ -719,9 +719,10 @@ void TestTillWindows::scanWhileSuccessBoxIsUpReachesTheCodeBox()
     QTRY_COMPARE(boxes, QStringList({QStringLiteral("数据保存成功！")}));
     QCOMPARE(program.count(QStringLiteral("XSB")), 1);
     auto *code = child<QLineEdit>(pos.get(), "edProductNo");
-    QTRY_COMPARE(child<QLineEdit>(pos.get(), "edProductName")->text(), QStringLiteral("铅笔"));
-    QCOMPARE(code->text(), QStringLiteral("P1"));
+    // The code, and its Enter: looked up, the focus on to the price.
+    QTRY_COMPARE(code->text(), QStringLiteral("P1"));
     QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edPrice"));
+    QCOMPARE(child<QLineEdit>(pos.get(), "edPrice")->text(), QStringLiteral("12.5"));
     queueKeys(QStringLiteral("\r\r"));
     settle();
     QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
@@ -778,14 +779,14 @@ void TestTillWindows::lettersInQuickScanOpenThePickList()
     auto pos = std::make_unique<TfrmPOS>();
     showActive(pos.get());
     modals.then([&](QDialog *list) {
-        QCOMPARE(list->objectName(), QStringLiteral("frmQuickSearch"));
+        QCOMPARE(list->windowTitle(), QStringLiteral("商品查询"));
         QCOMPARE(child<QTableWidget>(list, "sgQuickSearch")->rowCount(), 1);
         QTest::keyClick(child<QTableWidget>(list, "sgQuickSearch"), Qt::Key_Return);
     });
     queueKeys(QStringLiteral("qb\r"));
     settle();
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
-    QCOMPARE(modals.opened(), QStringList({QStringLiteral("frmQuickSearch")}));
+    QCOMPARE(modals.opened().size(), 1);
     QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
     QCOMPARE(child<QTableWidget>(pos.get(), "sgSellsData")->item(1, 1)->text(), QStringLiteral("P1"));
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edProductNo"));
