@@ -108,14 +108,14 @@ void TfrmVarSet::buildControls()
     edBalaEndDate = datePicker("edBalaEndDate");
     periodForm->addRow(QStringLiteral("上次结转起期"), edBalaBegDate);
     periodForm->addRow(QStringLiteral("上次结转止期"), edBalaEndDate);
-    grid->addWidget(period, 0, 0, 1, 2);
+    grid->addWidget(period, 0, 0);
 
     auto *checked = new QGroupBox(QStringLiteral("结转日期"), pnBaseHint);
     auto *checkedForm = new QFormLayout(checked);
     edCheckedDate = new QLineEdit(checked);
     edCheckedDate->setObjectName(QStringLiteral("edCheckedDate"));
     checkedForm->addRow(QStringLiteral("每月结转日期"), edCheckedDate);
-    grid->addWidget(checked, 1, 0, 1, 2);
+    grid->addWidget(checked, 0, 1);
 
     auto storeFrame = [this](const QString &name, const QString &caption, QComboBox **list, const QString &listName) {
         auto *box = new QGroupBox(caption, pnBaseHint);
