@@ -167,10 +167,10 @@ int main(int argc, char *argv[])
 
     // The first start asks for the shop and creates the database; a scripted run never waits on it.
     if (!scriptRunner && firststart::needed()) {
-        TfrmFirstStart welcome;
+        TfrmFirstStart welcome(nullptr, firststart::databaseExists());
         if (welcome.exec() != QDialog::Accepted)
             return 0;
-        const QString failed = firststart::apply(welcome.studio(), welcome.demo());
+        const QString failed = firststart::apply(welcome.studio(), welcome.demo(), welcome.quickScan());
         if (!failed.isEmpty())
             return refuseStart(failed);
     }

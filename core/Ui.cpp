@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 namespace ui {
 
@@ -36,7 +39,113 @@ void reactivate(QWidget *below)
     if (QWidget *focus = window->focusWidget())
         focus->setFocus(Qt::ActiveWindowFocusReason);
 }
+constexpr const char *kTypeAheadProperty = "typeAheadTarget";
+
+// Collects the printable keys typed into an OK box; an Enter after them closes the box and is
+// kept as part of the typed text (a scanner ends its code with it).
+class TypeAhead final : public QObject
+{
+public:
+    QString text;
+    bool entered = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !text.isEmpty())
+            entered = true;
+        if (entered || enter)
+            return QObject::eventFilter(watched, event);
+        const QString typed = key->text();
+        const bool printable = !typed.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                               && typed.at(0).isPrint() && !typed.at(0).isSpace();
+        if (!printable)
+            return QObject::eventFilter(watched, event);
+        text += typed;
+        return true;
+    }
+};
+
+void sendKey(QWidget *to, int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &release);
+}
+
+// What the last box took, until a type-ahead target has the focus: the box's caller usually moves
+// on first (a payment window closes, its till clears and takes the keys again). Kept briefly only,
+// so that keys never surface in a code box opened much later.
+struct Pending
+{
+    QString text;
+    bool entered = false;
+    QDeadlineTimer valid;
+};
+Pending g_pending;
+
+void deliverTo(QWidget *target)
+{
+    if (g_pending.text.isEmpty() || g_pending.valid.hasExpired()) {
+        g_pending = {};
+        return;
+    }
+    if (!target || QApplication::focusWidget() != target)
+        return;
+    const Pending keys = g_pending;
+    g_pending = {};
+    QPointer<QWidget> guard(target);
+    for (const QChar ch : keys.text) {
+        if (!guard)
+            return;
+        sendKey(guard, 0, QString(ch));
+    }
+    if (keys.entered && guard && QApplication::focusWidget() == guard)
+        sendKey(guard, Qt::Key_Return, QStringLiteral("\r"));
+}
+
+// Delivers the pending keys once a type-ahead target has the focus, after the focus change is done.
+class TypeAheadTargets final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && !g_pending.text.isEmpty()) {
+            QPointer<QWidget> target = qobject_cast<QWidget *>(watched);
+            QTimer::singleShot(0, this, [target] { deliverTo(target); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TypeAheadTargets *typeAheadTargets()
+{
+    static auto *targets = new TypeAheadTargets;
+    return targets;
+}
+
+void replay(const QString &text, bool entered)
+{
+    g_pending = {text, entered, QDeadlineTimer(2000)};
+    QTimer::singleShot(0, typeAheadTargets(), [] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->property(kTypeAheadProperty).toBool())
+            deliverTo(focus);
+    });
+}
 } // namespace
+
+void setTypeAheadTarget(QWidget *edit)
+{
+    if (!edit)
+        return;
+    edit->setProperty(kTypeAheadProperty, true);
+    edit->installEventFilter(typeAheadTargets());
+}
 
 Answer message(const MessageRequest &request)
 {
@@ -63,8 +172,17 @@ Answer message(const MessageRequest &request)
     }
     if (QAbstractButton *ok = box.button(QMessageBox::Ok))
         ok->setText(QStringLiteral("确定"));
+    TypeAhead typed;
+    if (request.buttons == Buttons::Ok) {
+        // The keys reach the box's button before the box, and the box itself when nothing has the focus.
+        box.installEventFilter(&typed);
+        for (QAbstractButton *b : box.buttons())
+            b->installEventFilter(&typed);
+    }
     const int pressed = box.exec();
     reactivate(parent);
+    if (!typed.text.isEmpty())
+        replay(typed.text, typed.entered);
     switch (pressed) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;

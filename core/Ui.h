@@ -34,6 +34,12 @@ void warning(QWidget *parent, const QString &text);
 bool askYesNo(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("信息提示"),
               Icon icon = Icon::Information);
 
+// A line edit marked as the type-ahead target (the till's code box) gets what was typed while an
+// information box was up: the printable keys, and the Enter that closed the box right after them,
+// are replayed into it once the box has closed and the windows below have set their focus (a
+// scanner's code is never lost to a box). Keys typed into a question box stay its own.
+void setTypeAheadTarget(QWidget *edit);
+
 // While set, every message goes to the hook instead of the screen (scripted-user harness).
 using MessageHook = std::function<Answer(const MessageRequest &)>;
 void setMessageHook(MessageHook hook);

@@ -102,6 +102,16 @@ const std::vector<Step> &steps()
              runScript(db, QStringLiteral("ALTER TABLE GDB ADD COLUMN QDZD VARCHAR(80);\n"
                                           "ALTER TABLE GDB ADD COLUMN QDSJ {DATETIME};\n"));
          }},
+        // quick scan (isQuickScan) on in every new shop, so a scanner works from the first day; a
+        // shop that already sold keeps the ordinary entry it had without the variable
+        {8, "quick-scan variable",
+         [](Db &db) {
+             const bool sold = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XSB")).toLongLong() > 0;
+             db.exec(QStringLiteral("INSERT INTO SYSVARIABLE (VRNAME, VRVALUE, VRSCRIPT) SELECT ?, ?, ?"
+                                    " WHERE NOT EXISTS (SELECT 1 FROM SYSVARIABLE WHERE VRNAME = ?)"),
+                     {QStringLiteral("isQuickScan"), sold ? QStringLiteral("0") : QStringLiteral("-1"),
+                      QStringLiteral("快速扫码"), QStringLiteral("isQuickScan")});
+         }},
     };
     return all;
 }

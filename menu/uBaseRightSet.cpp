@@ -49,7 +49,7 @@ TfrmBaseRightSet::TfrmBaseRightSet(QWidget *owner) : TfrmBase(owner)
     for (const auto &b : boxes) {
         *b.box = new QGroupBox(QString::fromUtf8(b.caption), pnBaseHint);
         (*b.box)->setObjectName(QString::fromLatin1(b.name));
-        (*b.box)->setMinimumWidth(130);
+        (*b.box)->setMinimumWidth(110);
         groups->addWidget(*b.box);
     }
     layout->addLayout(groups, 1);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TfrmRightSet::TfrmRightSet(QWidget *owner) : TfrmBaseRightSet(owner)
 {
@@ -22,20 +23,21 @@ void TfrmRightSet::createCheckBoxes()
 {
     QGroupBox *const boxes[] = {gbSysSet, gbBaseInfo, gbOperation, gbQuery, gbStat};
     const QStringList &words = rights::groupWords();
-    int tallest = 0;
     for (int g = 0; g < words.size(); ++g) {
+        // Each box as wide as its caption ("对供应商退货单查询" whole), one under the other.
+        auto *column = new QVBoxLayout(boxes[g]);
+        column->setContentsMargins(6, 4, 4, 4);
+        column->setSpacing(2);
         // An error here reaches the general error report; the boxes made so far stay.
         const QList<rights::Function> functions = rights::functionsOf(appDb(), words.at(g));
         for (int i = 0; i < functions.size(); ++i) {
             auto *box = new QCheckBox(functions.at(i).caption, boxes[g]);
             box->setObjectName(functions.at(i).code);
-            box->setGeometry(10, 20 + 20 * i, 120, 18);
+            column->addWidget(box);
             m_boxes.append({functions.at(i), box});
         }
-        tallest = std::max(tallest, 20 + 20 * int(functions.size()) + 10);
+        column->addStretch(1);
     }
-    for (QGroupBox *g : boxes)
-        g->setMinimumHeight(tallest);
 }
 
 void TfrmRightSet::bitSelectClick()

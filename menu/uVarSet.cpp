@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -47,7 +49,32 @@ void setIndex(QButtonGroup *group, int index)
     group->setExclusive(true);
 }
 
+// The stored dates are yyyy-MM-dd text; the picker's lowest date stands for "not set".
+const QDate kNoDate(2000, 1, 1);
+
+QDate storedDate(const QString &text)
+{
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() && d > kNoDate ? d : kNoDate;
+}
+
+QString dateValue(const QDateEdit *edit)
+{
+    return edit->date() > kNoDate ? edit->date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+TfrmVarSet::TestPrinter &testPrinter()
+{
+    static TfrmVarSet::TestPrinter printer;
+    return printer;
+}
+
 } // namespace
+
+void TfrmVarSet::setTestPrinter(TestPrinter printer)
+{
+    testPrinter() = std::move(printer);
+}
 
 TfrmVarSet::TfrmVarSet(QWidget *owner) : TfrmBase(owner)
 {
@@ -66,26 +93,29 @@ void TfrmVarSet::buildControls()
 
     auto *period = new QGroupBox(QStringLiteral("结转起止期（只需在第一次使用时设置即可）"), pnBaseHint);
     auto *periodForm = new QFormLayout(period);
-    edBalaBegDate = new QLineEdit(period);
-    edBalaBegDate->setObjectName(QStringLiteral("edBalaBegDate"));
-    edBalaEndDate = new QLineEdit(period);
-    edBalaEndDate->setObjectName(QStringLiteral("edBalaEndDate"));
-    auto withHint = [period](QLineEdit *edit, const QString &hint) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(edit);
-        row->addWidget(new QLabel(hint, period));
-        return row;
+    // Date pickers, as every date the program asks for; a value not set yet shows empty.
+    auto datePicker = [period](const char *name) {
+        auto *edit = new QDateEdit(period);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setMinimumDate(kNoDate);
+        edit->setSpecialValueText(QStringLiteral(" "));
+        edit->setDate(kNoDate);
+        return edit;
     };
-    periodForm->addRow(QStringLiteral("上次结转起期"), withHint(edBalaBegDate, QStringLiteral("例如：2000-01-10")));
-    periodForm->addRow(QStringLiteral("上次结转止期"), withHint(edBalaEndDate, QStringLiteral("例如：2000-02-09")));
-    grid->addWidget(period, 0, 0, 1, 2);
+    edBalaBegDate = datePicker("edBalaBegDate");
+    edBalaEndDate = datePicker("edBalaEndDate");
+    periodForm->addRow(QStringLiteral("上次结转起期"), edBalaBegDate);
+    periodForm->addRow(QStringLiteral("上次结转止期"), edBalaEndDate);
+    grid->addWidget(period, 0, 0);
 
     auto *checked = new QGroupBox(QStringLiteral("结转日期"), pnBaseHint);
     auto *checkedForm = new QFormLayout(checked);
     edCheckedDate = new QLineEdit(checked);
     edCheckedDate->setObjectName(QStringLiteral("edCheckedDate"));
     checkedForm->addRow(QStringLiteral("每月结转日期"), edCheckedDate);
-    grid->addWidget(checked, 1, 0, 1, 2);
+    grid->addWidget(checked, 0, 1);
 
     auto storeFrame = [this](const QString &name, const QString &caption, QComboBox **list, const QString &listName) {
         auto *box = new QGroupBox(caption, pnBaseHint);
@@ -131,6 +161,29 @@ void TfrmVarSet::buildControls()
     (new QVBoxLayout(scanBox))->addWidget(cbQuickScan);
     switches->addWidget(scanBox, 1);
 
+    // The tills' roll printer: where it is, its paper, the drawer; a test print checks all three.
+    auto *printerBox = new QGroupBox(QStringLiteral("票据打印机"), pnBaseHint);
+    auto *printerRow = new QHBoxLayout(printerBox);
+    edReceiptPrinter = new QLineEdit(printerBox);
+    edReceiptPrinter->setObjectName(QStringLiteral("edReceiptPrinter"));
+    edReceiptPrinter->setPlaceholderText(QStringLiteral("cups:队列名、/dev/usb/lp0 或 tcp:地址[:端口]；空为普通打印"));
+    edReceiptPrinter->setToolTip(edReceiptPrinter->placeholderText());
+    cbReceiptPaper = new QComboBox(printerBox);
+    cbReceiptPaper->setObjectName(QStringLiteral("cbReceiptPaper"));
+    cbReceiptPaper->addItem(QStringLiteral("80毫米"), QStringLiteral("80"));
+    cbReceiptPaper->addItem(QStringLiteral("58毫米"), QStringLiteral("58"));
+    cbCashDrawer = new QCheckBox(QStringLiteral("现金收款时打开钱箱"), printerBox);
+    cbCashDrawer->setObjectName(QStringLiteral("cbCashDrawer"));
+    cbCashDrawer->setChecked(true);
+    bitTestPrint = new QPushButton(QStringLiteral("测试打印"), printerBox);
+    bitTestPrint->setObjectName(QStringLiteral("bitTestPrint"));
+    printerRow->addWidget(edReceiptPrinter, 1);
+    printerRow->addWidget(new QLabel(QStringLiteral("纸宽"), printerBox));
+    printerRow->addWidget(cbReceiptPaper);
+    printerRow->addWidget(cbCashDrawer);
+    printerRow->addWidget(bitTestPrint);
+    grid->addWidget(printerBox, 5, 0, 1, 2);
+
     Panel1 = new QLabel(QStringLiteral("系统变量仅在初次使用时设置，设置后请勿轻易改变！！"), pnBaseHint);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setStyleSheet(QStringLiteral("color: #c00000;"));
@@ -148,6 +201,7 @@ void TfrmVarSet::buildControls()
 
     connect(bitYes, &QPushButton::clicked, this, [this] { bitYesClick(); });
     connect(bitExit, &QPushButton::clicked, this, [this] { bitExitClick(); });
+    connect(bitTestPrint, &QPushButton::clicked, this, [this] { bitTestPrintClick(); });
 }
 
 void TfrmVarSet::FormCreate()
@@ -172,9 +226,9 @@ void TfrmVarSet::FormCreate()
     if (auto v = sysvars::read(db, QStringLiteral("CheckedDate")))
         edCheckedDate->setText(*v);
     if (auto v = sysvars::read(db, QStringLiteral("BalaBegDate")))
-        edBalaBegDate->setText(*v);
+        edBalaBegDate->setDate(storedDate(*v));
     if (auto v = sysvars::read(db, QStringLiteral("BalaEndDate")))
-        edBalaEndDate->setText(*v);
+        edBalaEndDate->setDate(storedDate(*v));
     if (auto v = sysvars::read(db, QStringLiteral("RetailSaleType")))
         lcbRetailStore->setCurrentIndex(lcbRetailStore->findData(*v));
     if (auto v = sysvars::read(db, QStringLiteral("BatchSaleType")))
@@ -200,6 +254,13 @@ void TfrmVarSet::FormCreate()
         if (auto n = number(QStringLiteral("isQuickScan"), *v))
             cbQuickScan->setChecked(*n == -1);
     }
+    if (auto v = sysvars::read(db, QStringLiteral("ReceiptPrinter")))
+        edReceiptPrinter->setText(v->trimmed());
+    if (auto v = sysvars::read(db, QStringLiteral("ReceiptPaper")))
+        cbReceiptPaper->setCurrentIndex(v->trimmed() == u"58" ? 1 : 0);
+    if (auto v = sysvars::read(db, QStringLiteral("isCashDrawer")))
+        // As the tills read it: only "0" turns the drawer off.
+        cbCashDrawer->setChecked(v->trimmed() != u"0");
     if (!unreadable.isEmpty())
         ui::info(this, QStringLiteral("以下系统变量的值不是数字，未能读出：") + unreadable.join(QStringLiteral("、")));
 }
@@ -210,8 +271,8 @@ void TfrmVarSet::bitYesClick()
     // One transaction: a failure leaves the settings as they were, never half saved.
     Transaction tx(db);
     sysvars::update(db, QStringLiteral("CheckedDate"), edCheckedDate->text());
-    sysvars::update(db, QStringLiteral("BalaBegDate"), edBalaBegDate->text());
-    sysvars::update(db, QStringLiteral("BalaEndDate"), edBalaEndDate->text());
+    sysvars::update(db, QStringLiteral("BalaBegDate"), dateValue(edBalaBegDate));
+    sysvars::update(db, QStringLiteral("BalaEndDate"), dateValue(edBalaEndDate));
     const auto store = [](QComboBox *list) { return list->currentIndex() < 0 ? QStringLiteral("") : list->currentData().toString(); };
     sysvars::upsert(db, QStringLiteral("RetailSaleType"), store(lcbRetailStore), QStringLiteral("零售默认销售方式"));
     sysvars::upsert(db, QStringLiteral("BatchSaleType"), store(lcbBatchStore), QStringLiteral("批发默认销售方式"));
@@ -225,8 +286,34 @@ void TfrmVarSet::bitYesClick()
                     QStringLiteral("零售默认打印模式"));
     sysvars::upsert(db, QStringLiteral("BatchPrintMode"), QString::number(m_batchPrintMode->checkedId()),
                     QStringLiteral("批发默认打印模式"));
+    const ReceiptPrinterChoice printer = printerChoice();
+    sysvars::upsert(db, QStringLiteral("ReceiptPrinter"), printer.printer,
+                    QStringLiteral("票据打印机：cups:队列名、设备路径或 tcp:地址[:端口]；空为普通打印"));
+    sysvars::upsert(db, QStringLiteral("ReceiptPaper"), printer.paper, QStringLiteral("票据纸宽：58 或 80 毫米"));
+    sysvars::upsert(db, QStringLiteral("isCashDrawer"), printer.cashDrawer ? QStringLiteral("-1") : QStringLiteral("0"),
+                    QStringLiteral("现金收款时打开钱箱"));
     tx.commit();
     ui::info(this, QStringLiteral("数据已成功保存！"));
+}
+
+ReceiptPrinterChoice TfrmVarSet::printerChoice() const
+{
+    return {edReceiptPrinter->text().trimmed(), cbReceiptPaper->currentData().toString(), cbCashDrawer->isChecked()};
+}
+
+void TfrmVarSet::bitTestPrintClick()
+{
+    const ReceiptPrinterChoice printer = printerChoice();
+    if (printer.printer.isEmpty()) {
+        ui::info(this, QStringLiteral("请先填写票据打印机。"));
+        edReceiptPrinter->setFocus();
+        return;
+    }
+    const QString reason = testPrinter() ? testPrinter()(printer) : QStringLiteral("没有可用的票据打印功能");
+    if (reason.isEmpty())
+        ui::info(this, QStringLiteral("测试票据已打印。"));
+    else
+        ui::warning(this, QStringLiteral("测试打印失败！\n%1").arg(reason));
 }
 
 void TfrmVarSet::bitExitClick()

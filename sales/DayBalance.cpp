@@ -28,7 +28,10 @@ HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings 
     const QString no = dm.GetSerialNo(operatorNo, QStringLiteral("j"));
     if (no.isEmpty())
         return HandInStatus::NoSerialNumber;
-    if (!dm.SaveCashierHandIn(no, balanceDate, takings.cashierNo, cashierName, *handed, takings))
+    // The hand-in is dated on the day whose takings it marks, whatever the date picker was moved to
+    // after the sum.
+    const QDateTime recorded = takings.day.isValid() ? QDateTime(takings.day, balanceDate.time()) : balanceDate;
+    if (!dm.SaveCashierHandIn(no, recorded, takings.cashierNo, cashierName, *handed, takings))
         return HandInStatus::Failed;
     return HandInStatus::Saved;
 }

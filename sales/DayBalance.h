@@ -17,7 +17,8 @@ enum class HandInStatus {
 
 QString handInMessage(HandInStatus status);
 
-// Records the hand-in of exactly the takings that were summed and shown.
+// Records the hand-in of exactly the takings that were summed and shown, dated on the day that was
+// summed (balanceDate gives only the time of day).
 HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings &takings,
                     const QDateTime &balanceDate, const QString &cashierName, const QString &handedText);
 

@@ -220,13 +220,23 @@ void PaymentWindow::bitPrintClick()
                                                               edTrueMoney->text(), lbPayMoney->text()),
                                               receiptOnRoll && cbPrintCheck->isChecked(),
                                               isCashPayment(m_till->kind(), edTrueMoney->text()));
+    // In quick scan the next customer's first code may come at once: the till shows the saved
+    // sale itself, and no box is there to swallow the scan.
+    const bool quickScan = m_till && m_till->isQuickScan();
     if (!printError.isEmpty())
         ui::info(this, QStringLiteral("数据保存成功，但票据未能打印！\n%1").arg(printError));
-    else if (!rollRefused)
+    else if (!rollRefused && !quickScan)
         ui::info(this, saveMessage(SaveStatus::Saved));
+    const QString due = lbFalseMoney->text();
+    const auto handedAmount = Money::parse(edTrueMoney->text());
+    const QString handed = handedAmount ? handedAmount->toString() : edTrueMoney->text();
+    const QString change = lbPayMoney->text();
     close();
-    if (m_till)
+    if (m_till) {
         m_till->bitClearClick();
+        if (quickScan)
+            m_till->showLastSale(due, handed, change);
+    }
 }
 
 void PaymentWindow::bitCloseClick()
@@ -257,6 +267,7 @@ void PaymentWindow::PrintSellsText(const QString &saleNo)
     job.name = QStringLiteral("receipt");
     job.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
     job.render = sellsTextRenderer(lines, r.kind);
+    rememberLastTextReceipt(lines, r.kind);
     printing::run(this, printing::Mode::Print, job);
 }
 

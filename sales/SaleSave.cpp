@@ -30,11 +30,10 @@ QVariant keyOrNull(const QString &key)
     return key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key);
 }
 
-// The sale header's customer texts are narrower than the customer table's; they are cut at
-// the column width (GBK bytes) instead of refusing the sale.
+// Cut at the column width in GBK bytes, by whole characters (0: the width is unknown, keep all).
 QString fit(const QString &text, int width)
 {
-    return gbk::leftByWidth(text, width);
+    return width > 0 ? gbk::leftByWidth(text, width) : text;
 }
 
 // Whole cents and not negative: what a till can take in cash.
@@ -222,10 +221,21 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                                                     .arg(table, w.column, w.value).arg(w.width));
         return true;
     };
+    // The wholesale customer's texts come from the customer table, whose columns are wider than
+    // the header's: they are cut there (by whole characters) so that such a customer can still buy.
+    // What a cashier typed at the retail till is refused instead, so that nothing is lost unseen.
+    QString customerName = doc.customerName;
+    QString address = doc.address;
+    QString phone = doc.phone;
+    if (!retail) {
+        customerName = fit(customerName, schema::columnWidth(QStringLiteral("XSB"), QStringLiteral("KHNAME")));
+        address = fit(address, schema::columnWidth(QStringLiteral("XSB"), QStringLiteral("KHDZ")));
+        phone = fit(phone, schema::columnWidth(QStringLiteral("XSB"), QStringLiteral("LXDH")));
+    }
     if (tooWide(QStringLiteral("XSB"), {{QStringLiteral("KHNO"), doc.customerNo},
-                                        {QStringLiteral("KHNAME"), doc.customerName},
-                                        {QStringLiteral("KHDZ"), doc.address},
-                                        {QStringLiteral("LXDH"), doc.phone}}))
+                                        {QStringLiteral("KHNAME"), customerName},
+                                        {QStringLiteral("KHDZ"), address},
+                                        {QStringLiteral("LXDH"), phone}}))
         return result;
     for (const SaleLine &line : lines) {
         if (tooWide(QStringLiteral("XSMXB"), {{QStringLiteral("SPNO"), line.code},
@@ -293,7 +303,7 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                                    "VALUES (?, ?, ?, ?, %1, ?, ?, ?, ?, ?)")
                         .arg(db.nowExpr()),
                     {result.saleNo, amounts->due.toDb(), received.toDb(), doc.operatorNo, doc.customerNo,
-                     fit(doc.customerName, 12), fit(doc.address, 30), fit(doc.phone, 20),
+                     customerName, address, phone,
                      retail ? QStringLiteral("L") : QStringLiteral("P")});
 
             // The lines in one statement, in the order of the grid.

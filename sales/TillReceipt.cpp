@@ -3,9 +3,33 @@
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
+#include "reports/engine/Printing.h"
+#include "sales/SellsReceipt.h"
 #include "sales/TillWindow.h"
 
+#include <QPageLayout>
+#include <QPageSize>
+
+#include <exception>
+
 namespace sales {
+
+namespace {
+
+// Which printer printed the last receipt of this program, and the text receipt's lines.
+enum class LastReceipt { None, Roll, Text };
+LastReceipt g_last = LastReceipt::None;
+QStringList g_lastTextLines;
+TillKind g_lastTextKind = TillKind::Retail;
+
+} // namespace
+
+void rememberLastTextReceipt(const QStringList &lines, TillKind kind)
+{
+    g_last = LastReceipt::Text;
+    g_lastTextLines = lines;
+    g_lastTextKind = kind;
+}
 
 bool isCashPayment(TillKind kind, const QString &handedText)
 {
@@ -34,8 +58,10 @@ RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const
 bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings, const RollReceipt &receipt,
                             bool printReceipt, bool cash)
 {
-    if (printReceipt)
+    if (printReceipt) {
         rememberLastRollReceipt(receipt);
+        g_last = LastReceipt::Roll;
+    }
     for (;;) {
         const QString reason = printOnRollPrinter(settings, printReceipt ? &receipt : nullptr, cash);
         if (reason.isEmpty())
@@ -47,6 +73,20 @@ bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings
 
 void reprintLastRollReceipt(QWidget *parent)
 {
+    if (g_last == LastReceipt::Text) {
+        QStringList lines = g_lastTextLines;
+        lines.prepend(QStringLiteral("                    重印"));
+        printing::Job job;
+        job.name = QStringLiteral("receipt");
+        job.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+        job.render = sellsTextRenderer(lines, g_lastTextKind);
+        try {
+            printing::run(parent, printing::Mode::Print, job);
+        } catch (const std::exception &e) {
+            ui::info(parent, QStringLiteral("票据未能重印！\n%1").arg(QString::fromUtf8(e.what())));
+        }
+        return;
+    }
     std::optional<RollReceipt> last = lastRollReceipt();
     const RollPrinterSettings settings = readRollPrinterSettings(appDb());
     if (!last || !settings.configured()) {

@@ -2,6 +2,8 @@
 
 #include "sales/RollPrinter.h"
 
+#include <QStringList>
+
 class QWidget;
 
 // The till's side of the roll printer: the receipt of the sale just stored, the drawer for cash,
@@ -23,7 +25,11 @@ RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const
 bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings, const RollReceipt &receipt,
                             bool printReceipt, bool cash);
 
-// F12 at the till: the last roll-printer receipt of this till again, marked "重印"; no drawer pulse.
+// The text receipt just sent to the ordinary printer, for F12.
+void rememberLastTextReceipt(const QStringList &lines, TillKind kind);
+
+// F12 at the till: the last receipt again, marked "重印", on the printer that printed it: the roll
+// printer (no drawer pulse) or the ordinary printer for a text receipt.
 void reprintLastRollReceipt(QWidget *parent);
 
 } // namespace sales

@@ -197,6 +197,8 @@ void TillWindow::buildControls()
     edProductNo = makeEdit(pnBaseHint, "edProductNo");
     edProductNo->setMaxLength(20);
     makeYellow(edProductNo);
+    // What a scanner types while a box is up lands here once the box has closed.
+    ui::setTypeAheadTarget(edProductNo);
     place(0, QStringLiteral("商品编码："), edProductNo);
     edProductName = makeEdit(pnBaseHint, "edProductName");
     makeReadOnly(edProductName);
@@ -231,6 +233,21 @@ void TillWindow::buildControls()
     pnSaleTotal->setFont(totalFont);
     form->addWidget(pnSaleTotal, row, 0, 1, 6);
     ++row;
+    // In quick scan the saved sale is confirmed here instead of in a box a scan could close.
+    pnLastSale = new QLabel(pnBaseHint);
+    pnLastSale->setObjectName(QStringLiteral("pnLastSale"));
+    pnLastSale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont lastFont = pnLastSale->font();
+    lastFont.setPointSize(16);
+    lastFont.setBold(true);
+    pnLastSale->setFont(lastFont);
+    QPalette lastPalette = pnLastSale->palette();
+    lastPalette.setColor(QPalette::WindowText, QColor(0x00, 0x64, 0x00)); // dark green
+    pnLastSale->setPalette(lastPalette);
+    // Its height is kept while it is empty, so that the grid does not jump when it fills.
+    pnLastSale->setMinimumHeight(QFontMetrics(lastFont).height());
+    form->addWidget(pnLastSale, row, 0, 1, 6);
+    ++row;
 
     edMemPrice = makeEdit(pnBaseHint, "edMemPrice");
     edMemPrice->hide();
@@ -264,7 +281,8 @@ void TillWindow::buildControls()
     sgSellsData->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgSellsData->setSelectionMode(QAbstractItemView::SingleSelection);
     sgSellsData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgSellsData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A long sale scrolls; the heading row scrolls with it, the total above stays in sight.
+    sgSellsData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const QList<int> widths = SellsGrid::widths(m_kind);
     for (int c = 0; c < widths.size(); ++c) {
         sgSellsData->setColumnWidth(c, widths.at(c));
@@ -366,6 +384,8 @@ void TillWindow::showEvent(QShowEvent *event)
         if (width() > free.width() || height() > free.height())
             resize(std::min(width(), free.width()), std::min(height(), free.height()));
     }
+    // A till is worked all day: it takes the whole screen, and the grid every line of it.
+    setWindowState(windowState() | Qt::WindowMaximized);
     if (m_quickScan)
         edProductNo->setFocus(Qt::OtherFocusReason);
     else
@@ -651,7 +671,17 @@ void TillWindow::quickScan()
         q.finish();
         if (scaleLabelEntry(input->code, input->count))
             return;
-        ui::info(this, QStringLiteral("该商品编号不存在，请重新输入或与管理员联系！"));
+        // Not a code: part of one, part of a name or the name's pinyin initials, as in entry mode.
+        const std::optional<QString> picked = input->code.trimmed().isEmpty() ? std::nullopt
+                                                                              : pickProduct(this, input->code);
+        if (picked && !picked->isEmpty() && *picked != input->code) {
+            // The quantity typed before the letters stays with the product picked.
+            edProductNo->setText(input->count == u"1" ? *picked : input->count + u'*' + *picked);
+            quickScan();
+            return;
+        }
+        if (!picked)
+            ui::info(this, QStringLiteral("该商品编号不存在，请重新输入或与管理员联系！"));
         focusAndSelect(edProductNo);
         return;
     }
@@ -812,7 +842,14 @@ bool TillWindow::AddSellsLine()
     m_grid.addLine(e);
     syncGrid();
     pnSellsCount->setText(QString::number(m_grid.lineCount()));
+    // The last sale's figures stay until the next sale has begun.
+    pnLastSale->clear();
     return true;
+}
+
+void TillWindow::showLastSale(const QString &due, const QString &handed, const QString &change)
+{
+    pnLastSale->setText(QStringLiteral("上一笔  应收 %1  实收 %2  找零 %3").arg(due, handed, change));
 }
 
 void TillWindow::bitDeleteClick()

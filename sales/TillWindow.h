@@ -41,6 +41,10 @@ public:
 
     // Clears the sale; the payment window runs it after a save.
     void bitClearClick();
+    // Quick scan: the saved sale's amount due, amount handed over and change, large, until the
+    // next line is added (pnLastSale).
+    void showLastSale(const QString &due, const QString &handed, const QString &change);
+    bool isQuickScan() const { return m_quickScan; }
     // The saver of this till's sales: it remembers a sale whose commit outcome is unknown until
     // that sale has been looked up, so the same sale is never stored twice.
     DocumentSave &saleSaver() { return m_saleSaver; }
@@ -113,6 +117,7 @@ protected:
     QLabel *pnSellsCount = nullptr;
     QLabel *pnSellsName = nullptr;
     QLabel *pnSaleTotal = nullptr; // the running total, large
+    QLabel *pnLastSale = nullptr;  // quick scan: the last sale's total, amount handed over and change
     QLineEdit *edMemPrice = nullptr;
     QLineEdit *edRebate = nullptr;
     QTableWidget *sgSellsData = nullptr;

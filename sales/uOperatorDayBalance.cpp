@@ -65,6 +65,11 @@ void TfrmOperatorDayBalance::buildControls()
     layout->addLayout(buttons);
 
     connect(lcbOperatorNo, &QComboBox::activated, this, [this] { lcbOperatorNoCloseUp(); });
+    // The amount shown is always the chosen day's: moving the date sums that day again.
+    connect(dtBalanceDate, &QDateTimeEdit::dateChanged, this, [this] {
+        if (lcbOperatorNo->currentIndex() >= 0)
+            sumTakings();
+    });
     connect(bitYes, &QPushButton::clicked, this, [this] { bitYesClick(); });
     connect(bitClose, &QPushButton::clicked, this, [this] { bitCloseClick(); });
 }
@@ -87,11 +92,17 @@ void TfrmOperatorDayBalance::FormCreate()
 
 void TfrmOperatorDayBalance::lcbOperatorNoCloseUp()
 {
+    if (sumTakings())
+        bitYes->setFocus();
+}
+
+bool TfrmOperatorDayBalance::sumTakings()
+{
     const QString cashierNo = lcbOperatorNo->currentIndex() < 0 ? QString() : lcbOperatorNo->currentData().toString();
     QSqlQuery q = appDb().exec(QStringLiteral("SELECT BNNAME FROM BMAN WHERE BNNO = ?"), {cashierNo});
     if (!q.next()) {
         bitYes->setEnabled(false);
-        return;
+        return false;
     }
     pnOperatorName->setText(q.value(0).toString());
     q.finish();
@@ -99,12 +110,8 @@ void TfrmOperatorDayBalance::lcbOperatorNoCloseUp()
     m_takings = dm ? dm->ReadCashierTakings(cashierNo, dtBalanceDate->date()) : CashierTakings{};
     pnMoney->setText(m_takings.text());
     edTrueMoney->setText(pnMoney->text());
-    if (pnMoney->text() != u"0.00") {
-        bitYes->setEnabled(true);
-        bitYes->setFocus();
-    } else {
-        bitYes->setEnabled(false);
-    }
+    bitYes->setEnabled(pnMoney->text() != u"0.00");
+    return bitYes->isEnabled();
 }
 
 void TfrmOperatorDayBalance::bitYesClick()

@@ -22,6 +22,7 @@ private:
     void buildControls();
     void FormCreate();
     void lcbOperatorNoCloseUp();
+    bool sumTakings(); // the chosen cashier's open takings of the chosen day; true when there are any
     void bitYesClick();
     void bitCloseClick();
 

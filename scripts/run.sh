@@ -39,7 +39,8 @@ else
 fi
 if [ -n "$newer" ]; then
   step cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  step cmake --build build -j"$(nproc)"
+  # Only the two programs: the tests and benchmarks are scripts/test.sh's to build.
+  step cmake --build build -j"$(nproc)" --target tallywick wickset
 fi
 
 if [ "$demo" = 1 ]; then

@@ -2,7 +2,8 @@
 # Takes the README's pictures from the real program: a fresh SQLite demo shop made by wickset in a
 # temporary folder, then tallywick worked by scripts/screenshots.tws under the scripted user on
 # offscreen screens of 800×600, 1920×1080 at 150 % and 3840×2160 at 200 % (into the folders 1.5x/
-# and 2x/), with previews shown as real preview windows.
+# and 2x/), with previews shown as real preview windows; then the till alone, maximised on a 1024×768
+# screen (scripts/screenshots-till.tws).
 # Usage: bash scripts/screenshots.sh [FOLDER]   (the pictures go to FOLDER, by default docs/screenshots)
 # Needs build/tallywick and build/wickset (cmake --build build --target tallywick wickset).
 set -euo pipefail
@@ -65,5 +66,23 @@ JSON
   for picture in login main till payment start wholesale receive query preview chart variables; do
     [ -s "$out/$folder/$picture.png" ] || { echo "screenshots.sh: $folder/$picture.png was not written" >&2; exit 1; }
   done
+done
+# The till as a shop works it all day: maximised on a 1024×768 screen.
+cat > "$work/screen-1024.json" <<'JSON'
+{ "screens": [ { "name": "shop", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpiX": 96, "logicalDpiY": 96 } ] }
+JSON
+status=0
+(cd "$out" &&
+ QT_QPA_PLATFORM="offscreen:configfile=$work/screen-1024.json" \
+   "$root/build/tallywick" --ini "$work/SysSet.ini" --script "$root/scripts/screenshots-till.tws" \
+   --print-dir "$work/print-till" --transcript "$work/transcript-till.txt" 2> "$work/stderr-till.txt") || status=$?
+if [ "$status" != 0 ]; then
+  grep -v 'propagateSizeHints\|XDG_RUNTIME_DIR' "$work/stderr-till.txt" >&2 || true
+  cat "$work/transcript-till.txt" >&2
+  echo "screenshots.sh: the till script failed (status $status)" >&2
+  exit "$status"
+fi
+for picture in till-paid-1024x768 till-1024x768; do
+  [ -s "$out/$picture.png" ] || { echo "screenshots.sh: $picture.png was not written" >&2; exit 1; }
 done
 echo "screenshots in $out"

@@ -1,5 +1,6 @@
 #include "setup/uFirstStart.h"
 
+#include "core/Db.h"
 #include "core/Ui.h"
 #include "setup/Wickset.h"
 
@@ -13,7 +14,7 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-TfrmFirstStart::TfrmFirstStart(QWidget *parent)
+TfrmFirstStart::TfrmFirstStart(QWidget *parent, bool databaseExists)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmFirstStart"));
@@ -26,8 +27,13 @@ TfrmFirstStart::TfrmFirstStart(QWidget *parent)
     edTel->setObjectName(QStringLiteral("edTel"));
     edAddress = new QLineEdit(this);
     edAddress->setObjectName(QStringLiteral("edAddress"));
+    cbQuickScan = new QCheckBox(QStringLiteral("快速扫码（扫描枪扫到的商品直接加入销售）"), this);
+    cbQuickScan->setObjectName(QStringLiteral("cbQuickScan"));
+    cbQuickScan->setChecked(true);
     cbDemo = new QCheckBox(QStringLiteral("填入示例商店（供试用的商品、库存和单据）"), this);
     cbDemo->setObjectName(QStringLiteral("cbDemo"));
+    // A database made before this start keeps what it holds.
+    cbDemo->setVisible(!databaseExists);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("商店名称："), edName);
     form->addRow(QStringLiteral("联系电话："), edTel);
@@ -40,6 +46,7 @@ TfrmFirstStart::TfrmFirstStart(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);
+    layout->addWidget(cbQuickScan);
     layout->addWidget(cbDemo);
     layout->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, &TfrmFirstStart::bitOkClick);
@@ -68,31 +75,70 @@ StudioSettings TfrmFirstStart::studio() const
 
 bool TfrmFirstStart::demo() const
 {
-    return cbDemo->isChecked();
+    return !cbDemo->isHidden() && cbDemo->isChecked();
+}
+
+bool TfrmFirstStart::quickScan() const
+{
+    return cbQuickScan->isChecked();
 }
 
 namespace firststart {
 
 bool needed()
 {
+    // A database made before the first start (wickset --demo, run.sh --demo, the launcher's copy
+    // of Pos.dat) still has an unnamed shop: the settings file is what this window writes.
     if (QFileInfo::exists(settings::iniPath()))
         return false;
-    const DbConfig db = settings::readDb();
-    return db.engine == DbConfig::Engine::Sqlite && !QFileInfo::exists(db.path);
+    return settings::readDb().engine == DbConfig::Engine::Sqlite;
 }
 
-QString apply(const StudioSettings &studio, bool demo)
+bool databaseExists()
+{
+    return QFileInfo::exists(settings::readDb().path);
+}
+
+namespace {
+
+QString storeQuickScan(const QString &path, bool quickScan)
+{
+    DbConfig config;
+    config.engine = DbConfig::Engine::Sqlite;
+    config.path = path;
+    Db db(QStringLiteral("firststart"));
+    QString error;
+    if (!db.open(config, &error))
+        return error;
+    const QString value = quickScan ? QStringLiteral("-1") : QStringLiteral("0");
+    try {
+        if (db.execCount(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = ? WHERE VRNAME = 'isQuickScan'"), {value}) == 0)
+            db.exec(QStringLiteral("INSERT INTO SYSVARIABLE (VRNAME, VRVALUE, VRSCRIPT) VALUES ('isQuickScan', ?, ?)"),
+                    {value, QStringLiteral("快速扫码")});
+    } catch (const DbError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+QString apply(const StudioSettings &studio, bool demo, bool quickScan)
 {
     const QString db = settings::readDb().path;
-    QString said;
-    QTextStream out(&said);
-    QStringList arguments{QStringLiteral("wickset"), QStringLiteral("--single"), db};
-    if (demo)
-        arguments << QStringLiteral("--demo");
-    // The database first: settings naming a database that could not be made would skip this
-    // window on the next start.
-    if (wickset::run(arguments, out, out) != 0)
-        return said.trimmed();
+    if (!QFileInfo::exists(db)) {
+        QString said;
+        QTextStream out(&said);
+        QStringList arguments{QStringLiteral("wickset"), QStringLiteral("--single"), db};
+        if (demo)
+            arguments << QStringLiteral("--demo");
+        // The database first: settings naming a database that could not be made would skip this
+        // window on the next start.
+        if (wickset::run(arguments, out, out) != 0)
+            return said.trimmed();
+    }
+    if (const QString failed = storeQuickScan(db, quickScan); !failed.isEmpty())
+        return failed;
     return settings::writeFirstStart(settings::iniPath(), studio, db);
 }
 

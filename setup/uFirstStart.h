@@ -7,16 +7,19 @@
 class QCheckBox;
 class QLineEdit;
 
-// The first start's window: the shop's name, telephone and address, and whether to fill the new
-// database with the demo shop.
+// The first start's window: the shop's name, telephone and address, whether the tills take a
+// scanner's codes at once (quick scan), and whether to fill a new database with the demo shop.
+// When the database exists already (made by `wickset --demo`, run.sh --demo or the launcher)
+// there is nothing to fill and the demo choice is not offered.
 class TfrmFirstStart final : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmFirstStart(QWidget *parent = nullptr);
+    explicit TfrmFirstStart(QWidget *parent = nullptr, bool databaseExists = false);
 
     StudioSettings studio() const;
     bool demo() const;
+    bool quickScan() const;
 
 private:
     void bitOkClick();
@@ -24,16 +27,20 @@ private:
     QLineEdit *edName;
     QLineEdit *edTel;
     QLineEdit *edAddress;
+    QCheckBox *cbQuickScan;
     QCheckBox *cbDemo;
 };
 
 namespace firststart {
 
-// True when there is nothing yet to start on: no settings file and no SQLite database at the
-// place the settings name.
+// True at the first start on this machine's embedded database: no settings file yet, whether or
+// not the database was made before the program started.
 bool needed();
-// Writes the settings file and creates the database through wickset's own installation, with
-// the demo shop when asked. Returns an empty text, or what failed.
-QString apply(const StudioSettings &studio, bool demo);
+// True when the SQLite database the settings name is there already.
+bool databaseExists();
+// Creates the database through wickset's own installation when it is not there yet (with the
+// demo shop when asked), stores the quick-scan choice in it and writes the settings file.
+// Returns an empty text, or what failed.
+QString apply(const StudioSettings &studio, bool demo, bool quickScan = true);
 
 } // namespace firststart

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -586,7 +587,12 @@ QString ScriptRunner::execute(const Step &step)
             if (!w)
                 return QStringLiteral("%1 has no item %2").arg(name.name).arg(name.index);
         }
-        if (w) {
+        // A submenu is a command: its state is its menuAction()'s (the menu widget itself stays
+        // enabled, and hidden while it is not open).
+        if (auto *menu = qobject_cast<QMenu *>(w); menu && name.index < 0) {
+            QAction *action = menu->menuAction();
+            state = wantEnabled ? action->isEnabled() : action->isVisible();
+        } else if (w) {
             state = wantEnabled ? w->isEnabled() : w->isVisible();
         } else if (QAction *action = findCommand(mainWindow(), name.name)) {
             state = wantEnabled ? action->isEnabled() : action->isVisible();

@@ -27,8 +27,22 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTest>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTextEdit>
+
+// Events the scripted user sends are marked as coming from the window system, so that Qt treats
+// them as a person's (focus on click, shortcuts), without linking Qt's test library into the
+// program: QEvent lets this one class mark them.
+class QSpontaneKeyEvent
+{
+public:
+    static void setSpontaneous(QEvent *event) { event->setSpontaneous(); }
+};
+// Exported by Qt GUI: sends the ShortcutOverride a key press is preceded by, and runs a matching shortcut.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
 
 namespace script::driver {
 
@@ -232,7 +246,17 @@ void pressKey(QWidget *fallback, Qt::Key key, const QString &text)
         target = fallback;
     if (!target)
         return;
-    QTest::sendKeyEvent(QTest::Click, target, key, text, Qt::NoModifier);
+    QPointer<QWidget> guard(target);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        if (!guard)
+            return;
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        if (type == QEvent::KeyPress
+            && qt_sendShortcutOverrideEvent(guard, event.timestamp(), key, Qt::NoModifier, text, false, 1))
+            return;
+        QApplication::instance()->notify(guard, &event);
+    }
 }
 
 void typeText(QWidget *fallback, const QString &text)
@@ -278,6 +302,31 @@ QString setText(QWidget *w, const QString &text)
     return QString();
 }
 
+namespace {
+
+ulong g_mouseTime = 0;
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint pos)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+    // Apart in time, so that two clicks never read as a double click.
+    g_mouseTime += type == QEvent::MouseButtonRelease ? 1000 : 1;
+    event.setTimestamp(g_mouseTime);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(w, &event);
+}
+
+void mouseClick(QWidget *w, QPoint pos)
+{
+    QPointer<QWidget> guard(w);
+    sendMouse(w, QEvent::MouseButtonPress, pos);
+    if (guard)
+        sendMouse(w, QEvent::MouseButtonRelease, pos);
+}
+
+} // namespace
+
 void click(QWidget *w)
 {
     QPoint pos = w->rect().center();
@@ -287,7 +336,7 @@ void click(QWidget *w)
         pos = w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, w).center();
     else if (qobject_cast<QRadioButton *>(w))
         pos = w->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, w).center();
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, pos);
+    mouseClick(w, pos);
 }
 
 QAbstractButton *radioItem(QWidget *group, int index)
@@ -432,10 +481,12 @@ QString clickCell(QAbstractItemView *view, int row, std::optional<int> column, b
         return QString();
     }
     QWidget *port = view->viewport();
-    QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, rect.center());
-    if (doubleClick) {
-        QTest::mouseDClick(port, Qt::LeftButton, Qt::NoModifier, rect.center());
-        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, rect.center());
+    QPointer<QWidget> guard(port);
+    mouseClick(port, rect.center());
+    if (doubleClick && guard) {
+        sendMouse(port, QEvent::MouseButtonDblClick, rect.center());
+        if (guard)
+            sendMouse(port, QEvent::MouseButtonRelease, rect.center());
     }
     return QString();
 }

@@ -16,6 +16,30 @@ namespace {
 constexpr int LikeIndex = 6;
 constexpr int NotLikeIndex = 7;
 
+QChar upperAscii(QChar ch)
+{
+    return (ch >= u'a' && ch <= u'z') ? QChar(ch.unicode() - (u'a' - u'A')) : ch;
+}
+
+// The typed text with A-Z folded to upper case, as the column is folded in the statement.
+QString foldedText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text)
+        out += upperAscii(ch);
+    return out;
+}
+
+bool hasAsciiLetter(const QString &text)
+{
+    for (const QChar ch : text) {
+        if (upperAscii(ch) >= u'A' && upperAscii(ch) <= u'Z')
+            return true;
+    }
+    return false;
+}
+
 // The text of a pattern that matches the typed text literally, with A-Z folded to upper case.
 QString likeLiteral(const QString &text)
 {
@@ -24,9 +48,17 @@ QString likeLiteral(const QString &text)
     for (const QChar ch : text) {
         if (ch == u'\\' || ch == u'%' || ch == u'_')
             out += u'\\';
-        out += (ch >= u'a' && ch <= u'z') ? QChar(ch.unicode() - (u'a' - u'A')) : ch;
+        out += upperAscii(ch);
     }
     return out;
+}
+
+// More decimals than money holds would be rounded away and find other rows.
+bool hasMoreThanFourDecimals(const QString &text)
+{
+    const QString t = text.trimmed();
+    const qsizetype dot = t.indexOf(u'.');
+    return dot >= 0 && t.size() - dot - 1 > 4;
 }
 
 bool isPattern(int compare)
@@ -117,13 +149,13 @@ Outcome QueryFilter::buildValue(int column, int compare, const QString &text, Va
         if (isPattern(compare))
             value = {QStringLiteral(" ?"), QVariant(u'%' + likeLiteral(text) + u'%')};
         else
-            value = {marker, text};
+            value = {marker, foldedText(text)};
         return Outcome::Done;
     case FieldKind::Money: {
         if (isPattern(compare))
             return Outcome::Mismatch;
         const std::optional<Money> m = Money::parse(text);
-        if (!m)
+        if (!m || hasMoreThanFourDecimals(text))
             return Outcome::Irregular;
         value = {marker, m->toDb()};
         return Outcome::Done;
@@ -145,18 +177,25 @@ Outcome QueryFilter::buildValue(int column, int compare, const QString &text, Va
     return Outcome::Irregular;
 }
 
-// "包含" and "不包含" ignore the case of the letters A-Z and nothing else, on both engines:
-// SQLite's UPPER and LIKE fold ASCII only, and PostgreSQL's UPPER folds ASCII only under the
-// "C" collation. The typed text is a literal: '%', '_' and '\\' match themselves.
+// Every comparison of a text column ignores the case of the letters A-Z and nothing else, on
+// both engines: the column and the typed text are both folded to upper case (SQLite's UPPER
+// folds ASCII only, PostgreSQL's does under the "C" collation, which also orders by bytes as
+// SQLite does). For "包含" and "不包含" the typed text is a literal: '%', '_' and '\\' match
+// themselves. "等于" and "不等于" with a value without letters compare the bare column, which
+// is the same comparison and keeps the column's index usable.
 QString QueryFilter::clause(int column, int compare, const Value &value) const
 {
     const Column &c = m_columns.at(column);
-    if (c.kind == FieldKind::Text && isPattern(compare)) {
-        const QString folded = m_postgres ? QStringLiteral("UPPER(%1 COLLATE \"C\")").arg(c.name)
-                                          : QStringLiteral("UPPER(%1)").arg(c.name);
+    if (c.kind != FieldKind::Text)
+        return c.name + u' ' + compareOps().at(compare) + value.sqlText;
+    const QString folded = m_postgres ? QStringLiteral("UPPER(%1 COLLATE \"C\")").arg(c.name)
+                                      : QStringLiteral("UPPER(%1)").arg(c.name);
+    if (isPattern(compare))
         return folded + u' ' + compareOps().at(compare) + value.sqlText + QStringLiteral(" ESCAPE '\\'");
-    }
-    return c.name + u' ' + compareOps().at(compare) + value.sqlText;
+    const bool equality = compare == 0 || compare == 5;
+    if (equality && !hasAsciiLetter(value.bound.toString()))
+        return c.name + u' ' + compareOps().at(compare) + value.sqlText;
+    return folded + u' ' + compareOps().at(compare) + value.sqlText;
 }
 
 QString QueryFilter::describe() const

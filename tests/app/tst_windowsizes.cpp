@@ -21,9 +21,12 @@
 #include "tests/core/UiTestSupport.h"
 #include "tests/support/TestDb.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -73,6 +76,14 @@ QStringList sizeProblems(QWidget *window)
             inScrollArea = inScrollArea || qobject_cast<QAbstractScrollArea *>(p);
         if (inScrollArea)
             continue;
+        // A check box or radio item narrower than its caption shows it cut ("对供应商退货单查").
+        if (auto *button = qobject_cast<QAbstractButton *>(child);
+            button && (qobject_cast<QCheckBox *>(child) || qobject_cast<QRadioButton *>(child))
+            && button->width() < button->sizeHint().width())
+            problems << QStringLiteral("%1 \"%2\" cut to %3 of %4")
+                            .arg(widgetName(child), button->text())
+                            .arg(button->width())
+                            .arg(button->sizeHint().width());
         const QWidget *parent = child->parentWidget();
         if (!parent->rect().contains(child->geometry()))
             problems << QStringLiteral("%1 at (%2,%3) %4 cut by %5 of %6")

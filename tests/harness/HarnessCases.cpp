@@ -184,6 +184,11 @@ menu miHidden
         {"commandInDisabledSubmenu", text(R"(login 001 582
 menu N52
 )"), QStringList(), text(R"(^line 2: the command miSub is disabled \(menu of N52\)$)")},
+        {"disabledSubmenuCheckedEnabled", text(R"(login 001 582
+expect-enabled miSub false
+expect-visible miSub true
+expect-enabled miSub true
+)"), QStringList(), text(R"(^line 4: expect-enabled miSub: expected "true", found "false"$)")},
         {"missingCommand", text(R"(login 001 582
 menu miNothing
 )"), QStringList(), text(R"(^line 2: there is no command miNothing$)")},

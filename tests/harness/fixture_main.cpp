@@ -171,7 +171,9 @@ public:
         // that box before it reported the refused command.
         add(sys, "miDisabled", [this] { ui::info(this, QStringLiteral("disabled ran")); })->setEnabled(false);
         add(sys, "miHidden", [this] { ui::info(this, QStringLiteral("hidden ran")); })->setVisible(false);
+        // Named as the main window names its submenus: the menu widget and its command alike.
         QMenu *sub = sys->addMenu(QStringLiteral("子菜单"));
+        sub->setObjectName(QStringLiteral("miSub"));
         sub->menuAction()->setObjectName(QStringLiteral("miSub"));
         sub->menuAction()->setEnabled(false);
         add(sub, "N52", [this] { ui::info(this, QStringLiteral("submenu ran")); });

@@ -115,6 +115,10 @@ void TestQueryFilter::conditions_data()
         const auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(testdb::rowName(e, QLatin1String(name)))); };
         // The pattern clause folds A-Z on both engines the same way and escapes the wildcards.
         const bool pg = e == u"postgresql";
+        const auto folded = [&](const char *column) {
+            return pg ? QStringLiteral(" UPPER(%1 COLLATE \"C\")").arg(QLatin1String(column))
+                      : QStringLiteral(" UPPER(%1)").arg(QLatin1String(column));
+        };
         const auto pattern = [&](const char *word) {
             return (pg ? QStringLiteral(" UPPER(SPNAME COLLATE \"C\") ") : QStringLiteral(" UPPER(SPNAME) "))
                 + QLatin1String(word) + QStringLiteral(" ? ESCAPE '\\'");
@@ -154,7 +158,7 @@ void TestQueryFilter::conditions_data()
                                       << base + QStringLiteral(" ZKL <?") + tail << QStringList{"X1/002"};
         row("singleQuoteMatchesLiterally") << e << QStringList{"run:商品名称|等于|O'Brien茶"} << QStringList{"Done"}
                                            << QStringLiteral("(商品名称 等于 O'Brien茶)")
-                                           << base + QStringLiteral(" SPNAME =?") + tail << QStringList{"X1/002"};
+                                           << base + folded("SPNAME") + QStringLiteral(" =?") + tail << QStringList{"X1/002"};
         row("singleQuoteInPattern") << e << QStringList{"run:商品名称|包含|'Br"} << QStringList{"Done"}
                                     << QStringLiteral("(商品名称 包含 'Br)")
                                     << base + pattern("like") + tail << QStringList{"X1/002"};
@@ -170,7 +174,29 @@ void TestQueryFilter::conditions_data()
                                        << QStringList{"X1/001", "X1/002", "X2/001", "X2/003"};
         row("quoteCannotEscape") << e << QStringList{"run:商品编码|等于|x' or '1'='1"} << QStringList{"Done"}
                                  << QStringLiteral("(商品编码 等于 x' or '1'='1)")
-                                 << base + QStringLiteral(" SPNO =?") + tail << QStringList{};
+                                 << base + folded("SPNO") + QStringLiteral(" =?") + tail << QStringList{};
+        // One rule for letter case: every text comparison ignores it for A-Z, as "包含" does.
+        row("equalIgnoresCase") << e << QStringList{"run:商品名称|等于|o'bRIEN茶"} << QStringList{"Done"}
+                                << QStringLiteral("(商品名称 等于 o'bRIEN茶)")
+                                << base + folded("SPNAME") + QStringLiteral(" =?") + tail << QStringList{"X1/002"};
+        row("notEqualIgnoresCase") << e << QStringList{"run:商品名称|不等于|O'BRIEN茶"} << QStringList{"Done"}
+                                   << QStringLiteral("(商品名称 不等于 O'BRIEN茶)")
+                                   << base + folded("SPNAME") + QStringLiteral(" <>?") + tail
+                                   << QStringList{"X1/001", "X2/001", "X2/003"};
+        // "O'BRIEN茶" > "O", while "O'Brien茶" > "o" would not hold case-sensitively.
+        row("greaterIgnoresCase") << e << QStringList{"run:商品名称|大于|o"} << QStringList{"Done"}
+                                  << QStringLiteral("(商品名称 大于 o)")
+                                  << base + folded("SPNAME") + QStringLiteral(" >?") + tail
+                                  << QStringList{"X1/001", "X1/002", "X2/001", "X2/003"};
+        // More decimals than money holds are refused, not rounded to another amount's rows.
+        row("moneyWithFiveDecimalsIrregular") << e << QStringList{"run:单价|等于|12.50001", "run:单价|等于|12.5000"}
+                                              << QStringList{"Irregular", "Done"} << QStringLiteral("(单价 等于 12.5000)")
+                                              << base + QStringLiteral(" SPDJ =?") + tail
+                                              << QStringList{"X1/001", "X2/001"};
+        row("moneyWithFiveDecimalsGathered") << e << QStringList{"and:单价|大于|12.49999", "run:商品编码|等于|001"}
+                                             << QStringList{"Irregular", "Done"} << QStringLiteral("(商品编码 等于 001)")
+                                             << base + QStringLiteral(" SPNO =?") + tail
+                                             << QStringList{"X1/001", "X2/001"};
         row("moneyTypedInYuan") << e << QStringList{"run:单价|等于|12.5"} << QStringList{"Done"}
                                 << QStringLiteral("(单价 等于 12.5)") << base + QStringLiteral(" SPDJ =?") + tail
                                 << QStringList{"X1/001", "X2/001"};
@@ -283,6 +309,7 @@ void TestQueryFilter::dateTimeColumn()
                   {QStringLiteral("XSDATE"), QStringLiteral("销售日期"), FieldKind::DateTime, {}}});
     f.setBaseSql(QStringLiteral("Select XSNO, XSDATE from XSB Where "));
     f.setOrderSql(QStringLiteral("Order by XSNO"));
+    f.setPostgres(engine == u"postgresql");
 
     QStringList got;
     const auto run = [&](const char *item) {
@@ -291,7 +318,9 @@ void TestQueryFilter::dateTimeColumn()
     // A pattern on a date: the message, and the gathered condition survives.
     QCOMPARE(run("or:销售编号|等于|X1"), Outcome::Done);
     QCOMPARE(run("or:销售日期|包含|2026/1/5"), Outcome::Mismatch);
-    QCOMPARE(f.pendingClause(), QStringLiteral("XSNO =?"));
+    // A value with a letter: the text comparison ignores its case.
+    QCOMPARE(f.pendingClause(), engine == u"postgresql" ? QStringLiteral("UPPER(XSNO COLLATE \"C\") =?")
+                                                        : QStringLiteral("UPPER(XSNO) =?"));
     // A text that is not a date is irregular even before the comparison is looked at.
     QCOMPARE(run("run:销售日期|包含|5th of January"), Outcome::Irregular);
     QCOMPARE(f.pendingClause(), QString());

@@ -1,3 +1,4 @@
+#include "core/Gbk.h"
 #include "data/ColumnWidths.h"
 #include "data/dm/uDM.h"
 #include "sales/DayBalance.h"
@@ -174,10 +175,14 @@ private slots:
     void dayEndMarksOnlyTheSummedTakings();
     void tooWideTextRefusedOnBothEngines_data();
     void tooWideTextRefusedOnBothEngines();
+    void wholesaleCustomerTextsCutToTheHeader_data() { testdb::addEngineRows(); }
+    void wholesaleCustomerTextsCutToTheHeader();
     void dayEndInTheTillsTimeZone_data() { testdb::addEngineRows(); }
     void dayEndInTheTillsTimeZone();
     void pastedCashAmountsRefused_data();
     void pastedCashAmountsRefused();
+    void dayEndRecordsTheSummedDay_data() { testdb::addEngineRows(); }
+    void dayEndRecordsTheSummedDay();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
     void dayEndRefusesAmountNotANumber();
 };
@@ -402,7 +407,7 @@ void TestSaleSave::tooWideTextRefusedOnBothEngines_data()
     for (const QString &e : testdb::engines()) {
         QTest::newRow(qPrintable(testdb::rowName(e, "codeOf16"))) << e << "P12345678901234X" << QString()
             << QStringLiteral("“P12345678901234X”超过15个字节，无法保存，请修改后重新存盘！");
-        QTest::newRow(qPrintable(testdb::rowName(e, "customerNameOf14Bytes"))) << e << "P1" << QStringLiteral("一二三四五六七")
+        QTest::newRow(qPrintable(testdb::rowName(e, "typedCustomerNameOf14Bytes"))) << e << "P1" << QStringLiteral("一二三四五六七")
             << QStringLiteral("“一二三四五六七”超过12个字节，无法保存，请修改后重新存盘！");
     }
 }
@@ -417,7 +422,9 @@ void TestSaleSave::tooWideTextRefusedOnBothEngines()
     QCOMPARE(schema::columnWidth(QStringLiteral("xsmxb"), QStringLiteral("spno")), 15);
     QCOMPARE(schema::columnWidth(QStringLiteral("XSMXB"), QStringLiteral("SPSL")), 0);
     Shop shop(engine);
-    SaleDocument d = wholesaleSale(QStringLiteral("10"));
+    // A customer name is typed only at the retail till; the wholesale one comes from the customer
+    // table and is cut (wholesaleCustomerTextsCutToTheHeader).
+    SaleDocument d = customer.isEmpty() ? wholesaleSale(QStringLiteral("10")) : retailSale(QStringLiteral("100"));
     d.lines.first().code = code;
     if (!customer.isEmpty())
         d.customerName = customer;
@@ -426,6 +433,33 @@ void TestSaleSave::tooWideTextRefusedOnBothEngines()
     QCOMPARE(saveMessage(r), message);
     for (const QString &table : {"SYYSKB", "XSB", "XSMXB", "XSCBB", "KHJSWLB"})
         QCOMPARE(shop.count(table), 0);
+}
+
+// A customer entered in the customer table with a name and an address of 40 bytes (its columns'
+// width) buys on account: the sale header keeps the first 12 and 30 bytes, cut by whole GBK
+// characters (a half character is never stored), instead of refusing every sale to him.
+void TestSaleSave::wholesaleCustomerTextsCutToTheHeader()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    const QString name = QStringLiteral("A育才中学实验小学附属幼儿园第二分部教学1");
+    const QString address = QStringLiteral("B北京市海淀区中关村南大街甲一号院教学楼C");
+    QCOMPARE(gbk::width(name), 40);
+    QCOMPARE(gbk::width(address), 40);
+    shop.db->exec(QStringLiteral("INSERT INTO KHB (KHNO, KHNAME, LXDH, LXDZ) VALUES ('K40', ?, '5550140', ?)"),
+                  {name, address});
+    SaleDocument d = wholesaleSale(QStringLiteral("100"));
+    d.customerNo = QStringLiteral("K40");
+    d.customerName = name;
+    d.address = address;
+    d.phone = QStringLiteral("5550140");
+    const SaveResult r = saveSale(*shop.db, shop.dm, d);
+    QCOMPARE(int(r.status), int(SaveStatus::Saved));
+    // 12 bytes: "A" and five characters (11; the sixth would make 13). 30 bytes: "B" and 14.
+    QCOMPARE(shop.rows(QStringLiteral("SELECT KHNO, KHNAME, KHDZ, LXDH FROM XSB")),
+             QStringList({QStringLiteral("K40|A育才中学实|B北京市海淀区中关村南大街甲一|5550140")}));
+    // The sale and the part paid: both account entries of the customer.
+    QCOMPARE(shop.count(QStringLiteral("KHJSWLB"), QStringLiteral("KHNO = 'K40'")), 2);
 }
 
 void TestSaleSave::refusedStockRollsBack()
@@ -550,6 +584,24 @@ void TestSaleSave::dayEndMarksOnlyTheSummedTakings()
                         QStringLiteral("72.10"))),
              int(HandInStatus::Failed));
     QCOMPARE(shop.count(QStringLiteral("SYYJKB")), 2);
+}
+
+// Today's takings summed, then the date picker moved to another day before "缴款": the hand-in
+// is dated on the day whose takings it marks.
+void TestSaleSave::dayEndRecordsTheSummedDay()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    shop.setVariable(QStringLiteral("isCheckStore"), QStringLiteral("0"));
+    QCOMPARE(int(saveSale(*shop.db, shop.dm, retailSale(QStringLiteral("100"))).status), int(SaveStatus::Saved));
+    const QDate today = QDate::currentDate();
+    const CashierTakings shown = shop.dm.ReadCashierTakings(QStringLiteral("001"), today);
+    QCOMPARE(shown.text(), QStringLiteral("72.10"));
+    const QDateTime moved(today.addDays(3), QTime(15, 30));
+    QCOMPARE(int(handIn(shop.dm, QStringLiteral("001"), shown, moved, QStringLiteral("系统管理员"), QStringLiteral("72.10"))),
+             int(HandInStatus::Saved));
+    QCOMPARE(shop.rows(QStringLiteral("SELECT %1, %2 FROM SYYJKB").arg(shop.db->dateTextExpr("JKDATE"), money("YJJE"))),
+             QStringList({today.toString(Qt::ISODate) + "|721000"}));
 }
 
 void TestSaleSave::dayEndRefusesAmountNotANumber()

@@ -1,3 +1,4 @@
+#include "core/Gbk.h"
 #include "core/Settings.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
@@ -6,14 +7,22 @@
 #include "sales/uJobPOS.h"
 #include "sales/uOperatorDayBalance.h"
 #include "sales/uPOS.h"
+#include "sales/EscPosReceipt.h"
+#include "sales/RollPrinter.h"
+#include "sales/SalesWindows.h"
+#include "menu/uVarSet.h"
 #include "tests/core/UiTestSupport.h"
 #include "tests/support/TestDb.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -47,6 +56,8 @@ struct Program
                                 QStringLiteral("个"), 100, Money::fromYuan(8), QStringLiteral("W1"), QStringLiteral("001")));
         tx.commit();
         printing::setRedirectDir(dir.filePath(QStringLiteral("print")));
+        // A new shop scans quickly; these tests drive the ordinary entry unless they turn it on.
+        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
     }
     ~Program()
     {
@@ -98,6 +109,30 @@ void queueKeys(const QString &keys)
             },
             Qt::QueuedConnection);
     }
+}
+
+// Types into the real message box once one is up (no message hook): what a scanner sends while
+// a box is shown. The box's text is added to *seen.
+void typeIntoNextBox(QObject *owner, const QString &keys, QStringList *seen)
+{
+    auto *timer = new QTimer(owner);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, keys, seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *seen << box->text();
+        QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+        for (const QChar c : keys) {
+            if (c == u'\r')
+                QTest::keyClick(target, Qt::Key_Return);
+            else
+                QTest::keyClick(target, c.toLatin1());
+        }
+    });
+    timer->start();
 }
 
 void settle()
@@ -155,6 +190,8 @@ private slots:
     void failingAccountEntryKeepsWindowOpen();
     void stockCheckingOffNeitherChecksNorBooks_data() { testdb::addEngineRows(); }
     void stockCheckingOffNeitherChecksNorBooks();
+    void dayEndSumsAgainWhenTheDateMoves_data() { testdb::addEngineRows(); }
+    void dayEndSumsAgainWhenTheDateMoves();
     void dayEndRefusesAmountNotANumber_data() { testdb::addEngineRows(); }
     void dayEndRefusesAmountNotANumber();
     void quickScanBurstGivesOneLinePerCode_data() { testdb::addEngineRows(); }
@@ -166,6 +203,16 @@ private slots:
     void focusInEntryRowAtOpeningAndAfterPayment_data() { testdb::addEngineRows(); }
     void focusInEntryRowAtOpeningAndAfterPayment();
     void readOnlyFieldsLegible();
+    void scanWhileSuccessBoxIsUpReachesTheCodeBox_data() { testdb::addEngineRows(); }
+    void scanWhileSuccessBoxIsUpReachesTheCodeBox();
+    void quickScanShowsTheSaleInTheTill_data() { testdb::addEngineRows(); }
+    void quickScanShowsTheSaleInTheTill();
+    void lettersInQuickScanOpenThePickList_data() { testdb::addEngineRows(); }
+    void lettersInQuickScanOpenThePickList();
+    void tillOpensMaximisedWithScrollingLines_data() { testdb::addEngineRows(); }
+    void tillOpensMaximisedWithScrollingLines();
+    void printerSettingsAndTestPrint_data() { testdb::addEngineRows(); }
+    void printerSettingsAndTestPrint();
 };
 
 void TestTillWindows::scannerAtFullSpeed()
@@ -475,6 +522,37 @@ void TestTillWindows::dayEndRefusesAmountNotANumber()
     QVERIFY(!child<QPushButton>(w, "bitYes")->isEnabled());
 }
 
+// The amount shown and handed in is always the day the picker shows: moving the date after the
+// sum sums that day again, and the hand-in is dated on it.
+void TestTillWindows::dayEndSumsAgainWhenTheDateMoves()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    appDb().exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES ('X1', %1, ?, '001', 0)")
+                     .arg(appDb().nowExpr()),
+                 {Money::fromYuan(30).toDb()});
+    MessageLog messages;
+    auto window = std::make_unique<TfrmOperatorDayBalance>();
+    QWidget *w = window.get();
+    showActive(w);
+    auto *cashier = child<QComboBox>(w, "lcbOperatorNo");
+    cashier->setCurrentIndex(cashier->findData(QStringLiteral("001")));
+    emit cashier->activated(cashier->currentIndex());
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("30.00"));
+    auto *date = child<QDateTimeEdit>(w, "dtBalanceDate");
+    const QDate today = QDate::currentDate();
+    date->setDate(today.addDays(-1));
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("0.00"));
+    QVERIFY(!child<QPushButton>(w, "bitYes")->isEnabled());
+    date->setDate(today);
+    QCOMPARE(child<QLabel>(w, "pnMoney")->text(), QStringLiteral("30.00"));
+    QVERIFY(child<QPushButton>(w, "bitYes")->isEnabled());
+    child<QPushButton>(w, "bitYes")->click();
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据已保存！")}));
+    QCOMPARE(appDb().scalar(QStringLiteral("SELECT %1 FROM SYYJKB").arg(appDb().dateTextExpr("JKDATE"))).toString(),
+             today.toString(Qt::ISODate));
+}
+
 void TestTillWindows::quickScanBurstGivesOneLinePerCode()
 {
     QFETCH(QString, engine);
@@ -616,6 +694,196 @@ void TestTillWindows::focusInEntryRowAtOpeningAndAfterPayment()
     // The till has the keys again, in the code box, without a click.
     QCOMPARE(QApplication::activeWindow(), pos.get());
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edProductNo"));
+}
+
+// Entry mode keeps its success box; a code scanned while it is up (digits, then the scanner's
+// Enter, which closes the box) reaches the code box and is looked up once the box has closed.
+void TestTillWindows::scanWhileSuccessBoxIsUpReachesTheCodeBox()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    setSysVariable(QStringLiteral("isCheckStore"), QStringLiteral("0"));
+    ModalDriver modals; // no message hook: the boxes are real
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    queueKeys(QStringLiteral("Z01\rP1\r\r\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QStringList boxes;
+    modals.then([&](QDialog *) {
+        typeIntoNextBox(pos.get(), QStringLiteral("P1\r"), &boxes);
+        queueKeys(QStringLiteral("\r\r"));
+        settle();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QTRY_COMPARE(boxes, QStringList({QStringLiteral("数据保存成功！")}));
+    QCOMPARE(program.count(QStringLiteral("XSB")), 1);
+    auto *code = child<QLineEdit>(pos.get(), "edProductNo");
+    // The code, and its Enter: looked up, the focus on to the price.
+    QTRY_COMPARE(code->text(), QStringLiteral("P1"));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edPrice"));
+    QCOMPARE(child<QLineEdit>(pos.get(), "edPrice")->text(), QStringLiteral("12.5"));
+    queueKeys(QStringLiteral("\r\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QTableWidget>(pos.get(), "sgSellsData")->item(1, 1)->text(), QStringLiteral("P1"));
+}
+
+// Quick scan: no box after the payment; the till shows the sale's amounts until the next line,
+// and a code scanned at once is the next sale's first line.
+void TestTillWindows::quickScanShowsTheSaleInTheTill()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    setSysVariable(QStringLiteral("isQuickScan"), QStringLiteral("-1"));
+    setSysVariable(QStringLiteral("isCheckStore"), QStringLiteral("0"));
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    queueKeys(QStringLiteral("2*P1\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    modals.then([&](QDialog *) {
+        child<QLineEdit>(QApplication::activeModalWidget(), "edTrueMoney")->setText(QStringLiteral("50"));
+        queueKeys(QStringLiteral("\r\r"));
+        settle();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    settle();
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+    QCOMPARE(program.count(QStringLiteral("XSB")), 1);
+    auto *last = child<QLabel>(pos.get(), "pnLastSale");
+    QCOMPARE(last->text(), QStringLiteral("上一笔  应收 25.00  实收 50.00  找零 25.00"));
+    QVERIFY(last->isVisible());
+    QVERIFY(last->font().pointSize() >= 16);
+    // The next customer's first scan, at once: the first line of the next sale.
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edProductNo"));
+    queueKeys(QStringLiteral("P1\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(last->text(), QString());
+}
+
+// Letters in the code box are no code: in quick scan too they open the pick list, and the product
+// picked is added at once.
+void TestTillWindows::lettersInQuickScanOpenThePickList()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    setSysVariable(QStringLiteral("isQuickScan"), QStringLiteral("-1"));
+    setSysVariable(QStringLiteral("isCheckStore"), QStringLiteral("0"));
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    modals.then([&](QDialog *list) {
+        QCOMPARE(list->windowTitle(), QStringLiteral("商品查询"));
+        QCOMPARE(child<QTableWidget>(list, "sgQuickSearch")->rowCount(), 1);
+        QTest::keyClick(child<QTableWidget>(list, "sgQuickSearch"), Qt::Key_Return);
+    });
+    queueKeys(QStringLiteral("qb\r"));
+    settle();
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+    QCOMPARE(modals.opened().size(), 1);
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QTableWidget>(pos.get(), "sgSellsData")->item(1, 1)->text(), QStringLiteral("P1"));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(pos.get(), "edProductNo"));
+}
+
+// A till for a whole day: the whole screen, a grid that scrolls, the total always in sight.
+void TestTillWindows::tillOpensMaximisedWithScrollingLines()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    setSysVariable(QStringLiteral("isQuickScan"), QStringLiteral("-1"));
+    setSysVariable(QStringLiteral("isCheckStore"), QStringLiteral("0"));
+    for (int i = 1; i <= 60; ++i)
+        appDb().exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, ZDJG, CBJG) VALUES (?, ?, '个', 10000, 10000, 5000)"),
+                     {QStringLiteral("C%1").arg(i), QStringLiteral("商品%1").arg(i)});
+    MessageLog messages;
+    for (auto *till : {static_cast<QWidget *>(new TfrmPOS), static_cast<QWidget *>(new TfrmJobPOS)}) {
+        std::unique_ptr<QWidget> owner(till);
+        showActive(till);
+        QTRY_VERIFY(till->isMaximized());
+        auto *grid = child<QTableWidget>(till, "sgSellsData");
+        QCOMPARE(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        if (qobject_cast<TfrmPOS *>(till)) {
+            QString keys;
+            for (int i = 1; i <= 60; ++i)
+                keys += QStringLiteral("C%1\r").arg(i);
+            queueKeys(keys);
+            settle();
+            QCOMPARE(child<QLabel>(till, "pnSellsCount")->text(), QStringLiteral("60"));
+            QVERIFY(grid->verticalScrollBar()->maximum() > 0);
+        }
+        // The grid takes the height the screen leaves, and the total stays inside the window.
+        auto *total = child<QLabel>(till, "pnSaleTotal");
+        QVERIFY(total->isVisible());
+        QVERIFY(till->rect().contains(QRect(total->mapTo(till, QPoint(0, 0)), total->size())));
+        QVERIFY(grid->mapTo(till, QPoint(0, grid->height())).y() >= till->height() - 80);
+    }
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u';')));
+}
+
+// The receipt printer's settings in 系统变量设置: shown, saved, and tried with "测试打印" on a
+// stand-in printer (a plain file as the device), which gets a test receipt and the drawer pulse.
+void TestTillWindows::printerSettingsAndTestPrint()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    registerSalesWindows();
+    MessageLog messages;
+    const QString device = program.dir.filePath(QStringLiteral("lp0"));
+    {
+        QFile f(device);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    {
+        auto window = std::make_unique<TfrmVarSet>();
+        showActive(window.get());
+        QCOMPARE(child<QLineEdit>(window.get(), "edReceiptPrinter")->text(), QString());
+        QCOMPARE(child<QComboBox>(window.get(), "cbReceiptPaper")->currentData().toString(), QStringLiteral("80"));
+        QVERIFY(child<QCheckBox>(window.get(), "cbCashDrawer")->isChecked());
+        QVERIFY(child<QCheckBox>(window.get(), "cbQuickScan")->isVisible());
+
+        // Nothing named: nothing to try.
+        child<QPushButton>(window.get(), "bitTestPrint")->click();
+        QCOMPARE(messages.texts().value(0), QStringLiteral("请先填写票据打印机。"));
+
+        // A device that is not there is reported, and never created.
+        child<QLineEdit>(window.get(), "edReceiptPrinter")->setText(program.dir.filePath(QStringLiteral("none/lp9")));
+        child<QPushButton>(window.get(), "bitTestPrint")->click();
+        QVERIFY2(messages.texts().value(1).startsWith(QStringLiteral("测试打印失败！\n")), qPrintable(messages.texts().value(1)));
+        QVERIFY(!QFile::exists(program.dir.filePath(QStringLiteral("none/lp9"))));
+
+        child<QLineEdit>(window.get(), "edReceiptPrinter")->setText(device);
+        auto *paper = child<QComboBox>(window.get(), "cbReceiptPaper");
+        paper->setCurrentIndex(paper->findData(QStringLiteral("58")));
+        child<QPushButton>(window.get(), "bitTestPrint")->click();
+        QCOMPARE(messages.texts().value(2), QStringLiteral("测试票据已打印。"));
+        QFile f(device);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith(sales::escpos::initialise() + sales::escpos::drawerPulse()));
+        QVERIFY(bytes.contains(gbk::encode(QStringLiteral("测试打印"))));
+        QVERIFY(bytes.contains(sales::escpos::cut()));
+
+        child<QCheckBox>(window.get(), "cbCashDrawer")->setChecked(false);
+        child<QPushButton>(window.get(), "bitYes")->click();
+        QCOMPARE(messages.texts().value(3), QStringLiteral("数据已成功保存！"));
+    }
+    const sales::RollPrinterSettings stored = sales::readRollPrinterSettings(appDb());
+    QCOMPARE(stored.target.kind, sales::RollPrinterTarget::Kind::Device);
+    QCOMPARE(stored.target.target, device);
+    QCOMPARE(stored.paper, sales::RollPaper::Mm58);
+    QVERIFY(!stored.cashDrawer);
+    // Opened again, the window shows what was saved.
+    auto again = std::make_unique<TfrmVarSet>();
+    QCOMPARE(child<QLineEdit>(again.get(), "edReceiptPrinter")->text(), device);
+    QCOMPARE(child<QComboBox>(again.get(), "cbReceiptPaper")->currentData().toString(), QStringLiteral("58"));
+    QVERIFY(!child<QCheckBox>(again.get(), "cbCashDrawer")->isChecked());
 }
 
 void TestTillWindows::readOnlyFieldsLegible()

@@ -35,6 +35,17 @@ echo "Depends: $depends"
 for dep in libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libsodium; do
   grep -q "$dep" <<<"$depends" || { echo "FAIL: Depends lacks $dep"; fail=1; }
 done
+# The font aliases are a conffile: removing the package leaves the file the install script also installs.
+mkdir -p "$out/ctl"
+dpkg-deb -e "$deb" "$out/ctl"
+grep -qx '/etc/fonts/conf.d/65-tallywick-cjk.conf' "$out/ctl/conffiles" 2>/dev/null \
+  || { echo "FAIL: the font configuration is not a conffile"; fail=1; }
+# The program does not carry Qt's test library.
+dpkg-deb -x "$deb" "$out/bin"
+if readelf -d "$out/bin/usr/bin/tallywick" | grep -q 'libQt6Test'; then
+  echo "FAIL: tallywick links libQt6Test"; fail=1
+fi
+rm -rf "$out/bin"
 # The packaged Pos.dat is the build's, byte for byte.
 mkdir "$out/x"
 dpkg-deb -x "$deb" "$out/x"

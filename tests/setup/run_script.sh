@@ -16,6 +16,8 @@ run() { out=$(HOME="$tree/home" XDG_DATA_HOME="$tree/data" bash "$tree/scripts/r
 run
 grep -q 'would run: bash scripts/install-deps.sh' <<<"$out" || fail "first start does not check the installation"
 grep -q 'would run: cmake --build' <<<"$out" || fail "first start with nothing built does not build"
+grep -Eq 'would run: cmake --build build -j[0-9]+ --target tallywick wickset$' <<<"$out" \
+  || fail "first start builds more than the two programs"
 
 # The install step ran (its stamp written, as run.sh writes it) and the build is newer than every source.
 sha256sum "$tree/scripts/install-deps.sh" | cut -d' ' -f1 > "$tree/build/.install-deps.stamp"

@@ -1,6 +1,8 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
+#include "core/Db.h"
+#include "setup/Wickset.h"
 #include "setup/uFirstStart.h"
 
 #include <QApplication>
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +28,7 @@ private slots:
     void writtenSettingsReadBack();
     void windowAsksForTheShopName();
     void firstStartCreatesTheDatabaseOnce();
+    void welcomeComesForADatabaseWicksetMade();
 
 private:
     QTemporaryDir m_home;
@@ -131,6 +136,56 @@ void TestFirstStart::firstStartCreatesTheDatabaseOnce()
     QCOMPARE(settings::readDb().path, db);
     // The second start has its settings and its database: nothing is asked again.
     QVERIFY(!firststart::needed());
+}
+
+// run.sh --demo and the packaged launcher make the database before the program starts: the first
+// start still asks for the shop (not for the demo, the database is there), keeps what the database
+// holds and stores the quick-scan choice in it.
+void TestFirstStart::welcomeComesForADatabaseWicksetMade()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+    });
+    const QString db = home.filePath(QStringLiteral("data/tallywick/pos.db"));
+    QCOMPARE(settings::readDb().path, db);
+    QString said;
+    QTextStream out(&said);
+    QCOMPARE(wickset::run({QStringLiteral("wickset"), QStringLiteral("--single"), db, QStringLiteral("--demo")}, out, out), 0);
+    QVERIFY(firststart::needed());
+    QVERIFY(firststart::databaseExists());
+
+    TfrmFirstStart w(nullptr, firststart::databaseExists());
+    w.show();
+    QVERIFY(w.findChild<QCheckBox *>(QStringLiteral("cbDemo"))->isHidden());
+    auto *quickScan = w.findChild<QCheckBox *>(QStringLiteral("cbQuickScan"));
+    QVERIFY(quickScan->isVisible());
+    QVERIFY(quickScan->isChecked());
+    w.findChild<QLineEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("西街超市"));
+    quickScan->setChecked(false);
+    w.findChild<QPushButton *>(QStringLiteral("bitOk"))->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(!w.demo());
+    QCOMPARE(firststart::apply(w.studio(), w.demo(), w.quickScan()), QString());
+    QCOMPARE(settings::readStudio().unitName, QStringLiteral("西街超市"));
+    QCOMPARE(settings::readDb().path, db);
+    QVERIFY(!firststart::needed());
+
+    DbConfig c;
+    c.engine = DbConfig::Engine::Sqlite;
+    c.path = db;
+    Db check(QStringLiteral("check"));
+    QVERIFY(check.open(c));
+    // The demo shop is still there, and the tills take the ordinary entry as chosen.
+    QVERIFY(check.scalar(QStringLiteral("SELECT COUNT(*) FROM SPB")).toInt() > 0);
+    QCOMPARE(check.scalar(QStringLiteral("SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = 'isQuickScan'")).toString(),
+             QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestFirstStart)

@@ -200,6 +200,8 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     QFETCH(QString, engine);
     const auto tdb = testdb::TestDatabase::atVersion(engine, 1);
     auto db = tdb->connect(QStringLiteral("c"));
+    // A shop that has sold without the quick-scan variable keeps its ordinary entry.
+    db->exec(QStringLiteral("INSERT INTO XSB (XSNO, XSDATE) VALUES ('X1', '2026-01-04 18:30:00')"));
     QCOMPARE(schema::installedVersion(*db), 1);
     const auto has = [&](QSql::TableType type, const QString &name) {
         return db->handle().tables(type).contains(name, Qt::CaseInsensitive);
@@ -208,6 +210,8 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     QVERIFY(!has(QSql::Tables, QStringLiteral("YZJZB")));
     QVERIFY(!has(QSql::Tables, QStringLiteral("GDB")));
     schema::install(*db);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = 'isQuickScan'")).toString(),
+             QStringLiteral("0"));
     QCOMPARE(schema::installedVersion(*db), schema::currentVersion());
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwKCCX")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM YZJZMXB")).toInt(), 0);
