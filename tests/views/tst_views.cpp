@@ -197,8 +197,8 @@ void TestViews::saleLineOrderReadsDayIndex()
 void TestViews::upgradeFromVersionOneCreatesViews()
 {
     QFETCH(QString, engine);
-    if (schema::currentVersion() != 5)
-        QSKIP("this test undoes versions 2 to 5 by hand; later versions need their own undoing here");
+    if (schema::currentVersion() != 6)
+        QSKIP("this test undoes versions 2 to 6 by hand; later versions need their own undoing here");
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("c"));
     db->exec(QStringLiteral("DROP INDEX IX_XSB_XSDAY"));
@@ -212,6 +212,8 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME IN ('ReceiptPrinter', 'ReceiptPaper', 'isCashDrawer')"));
     db->exec(QStringLiteral("DROP TABLE GDMXB"));
     db->exec(QStringLiteral("DROP TABLE GDB"));
+    db->exec(QStringLiteral("CREATE INDEX IX_SYYSKB_XSNO ON SYYSKB(XSNO)"));
+    db->exec(QStringLiteral("CREATE INDEX IX_XSCBB_JHDNO ON XSCBB(JHDNO)"));
     db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > 1"));
     QCOMPARE(schema::installedVersion(*db), 1);
     schema::install(*db);
@@ -221,6 +223,13 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwSPXSMXCX")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM GDMXB")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM GDB")).toInt(), 0);
+    // Version 6 dropped the indexes no statement uses, and only those.
+    const QString indexCount = db->isSqlite()
+                                   ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+                                   : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = LOWER(?)");
+    for (const char *index : {"IX_SYYSKB_XSNO", "IX_XSCBB_JHDNO"})
+        QCOMPARE(db->scalar(indexCount, {QString::fromLatin1(index)}).toInt(), 0);
+    QVERIFY(db->scalar(indexCount, {QStringLiteral("IX_SYYSKB_BNNO")}).toInt() == 1);
 }
 
 Db &TestViews::fixture(const QString &engine)
