@@ -9,7 +9,8 @@
 // picks five distinct products at random, so two tills meet on a row only now and then, as at a shop.
 // pgbench's database is tw_bench_pgbench. Connection: localhost:5432, user sa, password from PGPASSWORD
 // (TW_PG_HOST, TW_PG_PORT, TW_PG_USER override). Prints a Markdown table: per N the median over the
-// rounds of sales a second, of TPC-B transactions a second, their ratio, and the load average.
+// rounds of sales a second, of TPC-B transactions a second, their ratio, the tills' own CPU time per
+// sale (the client's share of the work), and the load average after each run.
 #include "data/Schema.h"
 #include "data/dm/uDM.h"
 #include "sales/SaleSave.h"
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -126,6 +129,12 @@ int runTill(int till, qint64 start, qint64 until, int products)
         QThread::msleep(1);
     qint64 saved = 0;
     qint64 failed = 0;
+    const auto cpuMs = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    const double cpuBefore = cpuMs();
     QElapsedTimer t;
     t.start();
     while (QDateTime::currentMSecsSinceEpoch() < until) {
@@ -134,7 +143,7 @@ int runTill(int till, qint64 start, qint64 until, int products)
         else
             ++failed;
     }
-    std::printf("%lld %lld %lld\n", saved, failed, t.elapsed());
+    std::printf("%lld %lld %lld %.1f\n", saved, failed, t.elapsed(), cpuMs() - cpuBefore);
     return 0;
 }
 
@@ -204,6 +213,7 @@ int main(int argc, char *argv[])
 
     QHash<int, std::vector<double>> tills;
     QHash<int, std::vector<double>> tpcb;
+    QHash<int, std::vector<double>> tillCpu; // the tills' own CPU time per sale, ms
     QHash<int, QStringList> loads;
     const QRegularExpression tpsLine(QStringLiteral("tps = ([0-9.]+) \\(without initial connection time\\)"));
     for (int round = 0; round < rounds; ++round) {
@@ -220,6 +230,8 @@ int main(int argc, char *argv[])
                 procs.push_back(std::move(p));
             }
             double salesPerSecond = 0;
+            double cpu = 0;
+            double sales = 0;
             for (auto &p : procs) {
                 p->waitForFinished(-1);
                 const QStringList out = QString::fromLocal8Bit(p->readAllStandardOutput()).split(u' ');
@@ -228,8 +240,11 @@ int main(int argc, char *argv[])
                     return 1;
                 }
                 salesPerSecond += out.at(0).toDouble() * 1000.0 / std::max(1.0, out.at(2).toDouble());
+                sales += out.at(0).toDouble();
+                cpu += out.value(3).toDouble();
             }
             tills[n].push_back(salesPerSecond);
+            tillCpu[n].push_back(sales > 0 ? cpu / sales : 0);
             // pgbench with as many clients.
             QProcess bench;
             bench.start(QStringLiteral("pgbench"),
@@ -249,13 +264,14 @@ int main(int argc, char *argv[])
                          salesPerSecond, tpcb[n].back(), qPrintable(loads[n].back()));
         }
     }
-    std::printf("| clients | sales/s (median of %d) | TPC-B tps (median) | sales/TPC-B | load average after each run |\n"
-                "|---|---|---|---|---|\n",
+    std::printf("| clients | sales/s (median of %d) | TPC-B tps (median) | sales/TPC-B | till CPU ms/sale | load average after each run |\n"
+                "|---|---|---|---|---|---|\n",
                 rounds);
     for (int n : std::as_const(clients)) {
         const double s = median(tills[n]);
         const double b = median(tpcb[n]);
-        std::printf("| %d | %.0f | %.0f | %.2f | %s |\n", n, s, b, b > 0 ? s / b : 0.0, qPrintable(loads[n].join(u"; ")));
+        std::printf("| %d | %.0f | %.0f | %.2f | %.2f | %s |\n", n, s, b, b > 0 ? s / b : 0.0, median(tillCpu[n]),
+                    qPrintable(loads[n].join(u"; ")));
     }
     return 0;
 }

@@ -208,6 +208,7 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
         values << variableName;
     }
     QHash<QString, std::pair<int, QString>> last; // type: its last running number and day
+    QStringList numbers;
     atomically(db, [&] {
         QSqlQuery q = db.exec(sql, values);
         while (q.next()) {
@@ -218,15 +219,15 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
         q.finish();
         if (last.size() != series.size())
             throw DbError(QStringLiteral("流水号未取得"));
+        // A type named twice gets its numbers in the order it is named. A series that runs out throws
+        // here, inside the transaction: its increment is rolled back.
+        QHash<QString, int> given;
+        for (const QString &t : serialTypes) {
+            const auto &[lastNo, day] = last.value(t);
+            const int running = lastNo - int(serialTypes.count(t)) + 1 + given[t]++;
+            numbers << serialNumber(t, day, op, running);
+        }
     });
-    // A type named twice gets its numbers in the order it is named.
-    QHash<QString, int> given;
-    QStringList numbers;
-    for (const QString &t : serialTypes) {
-        const auto &[lastNo, day] = last.value(t);
-        const int running = lastNo - int(serialTypes.count(t)) + 1 + given[t]++;
-        numbers << serialNumber(t, day, op, running);
-    }
     return numbers;
 }
 
