@@ -5,11 +5,13 @@
 // --synchronous sets SQLite's PRAGMA synchronous (the program runs with full: a commit is on disk before
 // success is shown); --cache sets the prepared-statement cache per connection (0: off; the program keeps 64).
 // Disk syncs per sale: strace -f -c -e trace=fsync,fdatasync bench_sales --engines sqlite --runs 200
-// Beside it, in the same run and on the same database, the floor: the same five-line sale as plain
-// statements prepared once and reused through the same Qt driver (numbers, takings, header, lines,
-// cost rows from the oldest receipt lines, movements and stock), so every run prints project/floor.
-// The floor refuses what the project must refuse: a receipt line is never used beyond its quantity
-// and a store's stock never goes below zero (each checked by the row count of its UPDATE).
+// Beside it, in the same run and on the same database, the floor (FloorSale below): the fewest
+// statements a hand-written save of the same five-line sale needs, prepared once and reused through the
+// same Qt driver, so every run prints project/floor. The floor refuses what the project must refuse: a
+// receipt line is never used beyond its quantity and a store's stock never goes below zero (each
+// checked by the row count of its UPDATE), and it takes its locks in the same order.
+// --receipt-line sets the units each receipt line holds (default 2: the sale's lines of 1..5 units take
+// from one to three receipt lines each; 1000: each line from one).
 // Then the same for a goods receipt of ten lines (stock::saveReceipt against bench/receipt_floor.cpp).
 // Both tables print the statements per save: the project's counted by Db (run, and prepared when the
 // statement cache had to prepare one), the floor's by hand. On PostgreSQL each is one round trip.
@@ -20,6 +22,7 @@
 #include "bench/floor_statements.h"
 #include "bench/receipt_floor.h"
 #include "data/dm/uDM.h"
+#include "data/procs/Procedures.h"
 #include "sales/SaleSave.h"
 
 #include <QCommandLineParser>
@@ -31,7 +34,9 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -56,7 +61,10 @@ DbConfig configFor(const QString &engine, const QString &dir)
     return c;
 }
 
-void setUpShop(Db &db, TfrmDM &dm)
+// Five products; each product's stock arrives in receipt lines of `perLine` units (the first receipt
+// line, from the data module's receipt, is used up), enough for `sales` sales of both saves, so that a
+// sale line of n units takes from about n / perLine receipt lines.
+void setUpShop(Db &db, TfrmDM &dm, double perLine, int sales)
 {
     db.exec(QStringLiteral("INSERT INTO SPDWB (DWBH, DWMC) VALUES ('01', '个')"));
     db.exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '供应商')"));
@@ -71,6 +79,14 @@ void setUpShop(Db &db, TfrmDM &dm)
                             QDateTime::currentDateTime(), QString(), no, QString(), QStringLiteral("个"), 1e6,
                             Money::fromYuan(4 + i), QStringLiteral("W1"), QStringLiteral("001")))
             throw DbError(QStringLiteral("cannot receive the stock"));
+        db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = SL WHERE SPNO = ?"), {no});
+        // Both saves take i units a sale.
+        const int lines = int(std::ceil(2.0 * sales * i / perLine)) + 2;
+        db.exec(QStringLiteral("WITH RECURSIVE N (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) "
+                               "INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) "
+                               "SELECT 'J1', ?, ?, '个', ?, ?, ?, 0 FROM N"),
+                {lines, no, QStringLiteral("商品%1").arg(i), perLine, Money::fromYuan(4 + i).toDb(),
+                 Money::fromYuan(4 + i).times(perLine).toDb()});
     }
     tx.commit();
     db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
@@ -95,24 +111,36 @@ sales::SaleDocument fiveLineSale()
     return d;
 }
 
-// The floor: what the save must do at least, written by hand with prepared statements kept
-// across saves. Same rows as the project's save, without its checks, logging and helpers.
+// The floor: the fewest statements a hand-written save of the same sale needs, with the same rows,
+// the same refusals and the same lock order, in SQL both engines run, prepared once and kept:
+// BEGIN; both numbers in one upsert; the stock rows locked in (store, product) order with the cost
+// prices (PostgreSQL; on SQLite, whose BEGIN IMMEDIATE excludes other writers, the same read without
+// the lock); takings; the open receipt lines every line needs, oldest first, picked and locked in one
+// statement; their new used quantities in one; the cost rows in one; header; lines; the stock of every
+// line in one conditional statement (refused below zero by its row count); the movements in one;
+// COMMIT: 12 round trips. No fallback: a line the picked receipt lines do not cover fails the floor.
 class FloorSale : public benchfloor::FloorStatements
 {
 public:
     FloorSale(QSqlDatabase handle, bool postgres) : FloorStatements(handle, postgres, QStringLiteral("floor"))
     {
         const QString now = this->now();
-        if (postgres) // SQLite's BEGIN IMMEDIATE takes the write lock for the whole save
-            prepare(m_lockStock, QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = '001' AND SPNO IN (?, ?, ?, ?, ?) "
-                                                "ORDER BY SPNO FOR UPDATE"));
+        prepare(m_numbers, QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES ('W', 'flr', %1, 1), "
+                                          "('X', 'flr', %1, 1) ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET "
+                                          "LASTNO = SERIALNO.LASTNO + 1 RETURNING STYPE, LASTNO, SDATE")
+                               .arg(today()));
+        prepare(m_lockStock, QStringLiteral("SELECT S.SPNO, P.CBJG FROM YPDSJB S JOIN SPB P ON P.SPNO = S.SPNO "
+                                            "WHERE S.CKNO = '001' AND S.SPNO IN (?, ?, ?, ?, ?) ORDER BY S.CKNO, S.SPNO")
+                                 + (postgres ? QStringLiteral(" FOR UPDATE OF S") : QString()));
         prepare(m_takings, QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)").arg(now));
-        prepare(m_product, QStringLiteral("SELECT CBJG FROM SPB WHERE SPNO = ?"));
-        prepare(m_receiptLine, QStringLiteral("SELECT MXID, JHDNO FROM JHDMXB WHERE SPNO = ? AND SL > XSSL ORDER BY MXID LIMIT 1")
-                                   + (postgres ? QStringLiteral(" FOR UPDATE") : QString()));
-        prepare(m_takeReceipt, QStringLiteral("UPDATE JHDMXB SET XSSL = XSSL + ? WHERE MXID = ? AND SL - XSSL >= ?"));
-        prepare(m_cost, QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, DJ, ZJE, CZDATE) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, %1)").arg(now));
+        prepare(m_pick, QStringLiteral("WITH V (SPNO, Q) AS (VALUES ")
+                            + QStringList(5, QStringLiteral("(?, CAST(? AS DOUBLE PRECISION))")).join(u", ")
+                            + QStringLiteral(") SELECT J.MXID, J.JHDNO, J.SPNO, J.SL - J.XSSL FROM JHDMXB J WHERE J.MXID IN ("
+                                             "SELECT T.MXID FROM (SELECT K.MXID, V.Q, SUM(K.SL - K.XSSL) OVER (PARTITION BY "
+                                             "K.SPNO ORDER BY K.MXID ROWS UNBOUNDED PRECEDING) - (K.SL - K.XSSL) AS BEFORE "
+                                             "FROM V JOIN JHDMXB K ON K.SPNO = V.SPNO WHERE K.SL > K.XSSL) T WHERE T.BEFORE < T.Q)"
+                                             " ORDER BY J.SPNO, J.MXID")
+                            + (postgres ? QStringLiteral(" FOR UPDATE") : QString()));
         prepare(m_header, QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX) "
                                          "VALUES (?, ?, ?, ?, %1, '000', ?, '', '', 'L')").arg(now));
         QStringList five(5, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -121,79 +149,122 @@ public:
         QStringList moves(5, QStringLiteral("(?, ?, ?, ?, ?, ?, '001', '销售', ?, %1)").arg(now));
         prepare(m_movements, QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, CZRQ) VALUES ")
                                  + moves.join(u", "));
-        prepare(m_stock, QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? WHERE CKNO = '001' AND SPNO = ? AND CKKCSL >= ?"));
+        prepare(m_stock, QStringLiteral("WITH V (SPNO, Q) AS (VALUES ")
+                             + QStringList(5, QStringLiteral("(?, CAST(? AS DOUBLE PRECISION))")).join(u", ")
+                             + QStringLiteral(") UPDATE YPDSJB SET CKKCSL = YPDSJB.CKKCSL - V.Q FROM V WHERE "
+                                              "YPDSJB.CKNO = '001' AND YPDSJB.SPNO = V.SPNO AND YPDSJB.CKKCSL >= V.Q"));
     }
 
     void save(const sales::SaleDocument &sale)
     {
         begin();
-        const QString saleNo = serial(QStringLiteral("X"));
-        const QString movementNo = serial(QStringLiteral("W"));
-        if (m_postgres) {
-            for (int i = 0; i < 5; ++i)
-                m_lockStock.bindValue(i, sale.lines.at(i).code);
-            exec(m_lockStock);
+        exec(m_numbers);
+        QString saleNo;
+        QString movementNo;
+        while (m_numbers.next()) {
+            const QString no = m_numbers.value(0).toString() + m_numbers.value(2).toString() + QStringLiteral("flr")
+                               + procs::serialSuffix(m_numbers.value(1).toInt());
+            (m_numbers.value(0).toString() == u"X" ? saleNo : movementNo) = no;
         }
-        m_takings.bindValue(0, saleNo);
-        m_takings.bindValue(1, sale.due.toDb());
-        m_takings.bindValue(2, kOperator);
+        m_numbers.finish();
+        bind(m_lockStock, {sale.lines.at(0).code, sale.lines.at(1).code, sale.lines.at(2).code, sale.lines.at(3).code,
+                           sale.lines.at(4).code});
+        exec(m_lockStock);
+        QHash<QString, Money> cost;
+        while (m_lockStock.next())
+            cost.insert(m_lockStock.value(0).toString(), Money::fromDb(m_lockStock.value(1)));
+        m_lockStock.finish();
+        bind(m_takings, {saleNo, sale.due.toDb(), kOperator});
         exec(m_takings);
+
+        QVariantList wanted;
+        for (const sales::SaleLine &l : sale.lines)
+            wanted << l.code << l.count;
+        bind(m_pick, wanted);
+        exec(m_pick);
+        struct Open
+        {
+            QVariant id;
+            QString receiptNo;
+            double left;
+        };
+        QHash<QString, QList<Open>> open;
+        while (m_pick.next())
+            open[m_pick.value(2).toString()].append({m_pick.value(0), m_pick.value(1).toString(), m_pick.value(3).toDouble()});
+        m_pick.finish();
+        QVariantList used;
+        QVariantList costRows;
+        int usedCount = 0;
+        int costCount = 0;
         for (const sales::SaleLine &l : sale.lines) {
-            const double n = l.count;
-            const Money price = l.price;
-            m_product.bindValue(0, l.code);
-            exec(m_product);
-            m_product.next();
-            const Money cost = Money::fromDb(m_product.value(0));
-            m_product.finish();
-            m_receiptLine.bindValue(0, l.code);
-            exec(m_receiptLine);
-            m_receiptLine.next();
-            const QVariant mxid = m_receiptLine.value(0);
-            const QVariant receiptNo = m_receiptLine.value(1);
-            m_receiptLine.finish();
-            m_takeReceipt.bindValue(0, n);
-            m_takeReceipt.bindValue(1, mxid);
-            m_takeReceipt.bindValue(2, n);
-            exec(m_takeReceipt);
-            requireOneRow(m_takeReceipt);
-            const QVariantList values{saleNo, receiptNo, l.code, l.name, l.unit, l.staffNo, n, price.toDb(),
-                                      price.times(n).toDb(), cost.toDb(), cost.times(n).toDb()};
-            for (int i = 0; i < values.size(); ++i)
-                m_cost.bindValue(i, values.at(i));
-            exec(m_cost);
+            double remaining = l.count;
+            const Money c = cost.value(l.code);
+            for (const Open &o : open.value(l.code)) {
+                const double take = std::min(o.left, remaining);
+                used << o.id << take;
+                costRows << saleNo << o.receiptNo << l.code << l.name << l.unit << l.staffNo << take << l.price.toDb()
+                         << l.price.times(take).toDb() << c.toDb() << c.times(take).toDb();
+                ++usedCount;
+                ++costCount;
+                remaining -= take;
+            }
+            if (remaining > 0)
+                throw DbError(QStringLiteral("floor: the receipt lines do not cover %1").arg(l.code));
         }
-        const QVariantList header{saleNo, sale.due.toDb(), sale.handed.toDb(),
-                                  kOperator, sale.customerName};
-        for (int i = 0; i < header.size(); ++i)
-            m_header.bindValue(i, header.at(i));
+        // What each receipt line gives, never beyond what it holds (checked by the row count).
+        QSqlQuery &use = cached(m_use, usedCount, [&] {
+            return QStringLiteral("WITH V (MXID, Q) AS (VALUES ")
+                   + QStringList(usedCount, QStringLiteral("(CAST(? AS BIGINT), CAST(? AS DOUBLE PRECISION))")).join(u", ")
+                   + QStringLiteral(") UPDATE JHDMXB SET XSSL = JHDMXB.XSSL + V.Q FROM V WHERE JHDMXB.MXID = V.MXID "
+                                    "AND JHDMXB.SL - JHDMXB.XSSL >= V.Q");
+        });
+        bind(use, used);
+        exec(use);
+        if (use.numRowsAffected() != usedCount)
+            throw DbError(QStringLiteral("floor: a receipt line was used beyond its quantity"));
+        QSqlQuery &costs = cached(m_costs, costCount, [&] {
+            return QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, DJ, ZJE, "
+                                  "CZDATE) VALUES ")
+                   + QStringList(costCount, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, %1)").arg(now())).join(u", ");
+        });
+        bind(costs, costRows);
+        exec(costs);
+
+        bind(m_header, {saleNo, sale.due.toDb(), sale.handed.toDb(), kOperator, sale.customerName});
         exec(m_header);
-        int k = 0;
-        int m = 0;
+        QVariantList lines;
+        QVariantList moves;
+        QVariantList stock;
         for (const sales::SaleLine &l : sale.lines) {
-            const double n = l.count;
-            const Money price = l.price;
-            for (const QVariant &v : QVariantList{saleNo, l.code, l.name, l.unit, n, price.toDb(), 100,
-                                                  price.times(n).toDb(), l.staffNo})
-                m_lines.bindValue(k++, v);
-            for (const QVariant &v : QVariantList{movementNo, saleNo, l.code, l.name, l.unit, n, kOperator})
-                m_movements.bindValue(m++, v);
+            lines << saleNo << l.code << l.name << l.unit << l.count << l.price.toDb() << 100 << l.price.times(l.count).toDb()
+                  << l.staffNo;
+            moves << movementNo << saleNo << l.code << l.name << l.unit << l.count << kOperator;
+            stock << l.code << l.count;
         }
+        bind(m_lines, lines);
         exec(m_lines);
+        bind(m_stock, stock);
+        exec(m_stock);
+        if (m_stock.numRowsAffected() != 5)
+            throw DbError(QStringLiteral("floor: a store's stock went below zero"));
+        bind(m_movements, moves);
         exec(m_movements);
-        for (const sales::SaleLine &l : sale.lines) {
-            m_stock.bindValue(0, l.count);
-            m_stock.bindValue(1, l.code);
-            m_stock.bindValue(2, l.count);
-            exec(m_stock);
-            requireOneRow(m_stock);
-        }
         run(QStringLiteral("COMMIT"));
     }
 
 private:
-    QSqlQuery m_lockStock, m_takings, m_product, m_receiptLine, m_takeReceipt, m_cost, m_header, m_lines, m_movements,
-        m_stock;
+    QSqlQuery &cached(QHash<int, QSqlQuery> &cache, int n, const std::function<QString()> &sql)
+    {
+        auto it = cache.find(n);
+        if (it == cache.end()) {
+            it = cache.insert(n, QSqlQuery());
+            prepare(*it, sql());
+        }
+        return *it;
+    }
+
+    QSqlQuery m_numbers, m_lockStock, m_takings, m_pick, m_header, m_lines, m_movements, m_stock;
+    QHash<int, QSqlQuery> m_use, m_costs;
 };
 
 double percentile(std::vector<double> v, double p)
@@ -220,6 +291,9 @@ int main(int argc, char *argv[])
                       QStringLiteral("MODE"), QStringLiteral("full")});
     parser.addOption({QStringLiteral("cache"), QStringLiteral("prepared statements kept per connection (0: off)"),
                       QStringLiteral("N"), QStringLiteral("64")});
+    parser.addOption({QStringLiteral("receipt-line"), QStringLiteral("units per receipt line (2: a sale line of n units "
+                                                                     "takes from about n/2 of them; 1000: from one)"),
+                      QStringLiteral("N"), QStringLiteral("2")});
     parser.process(app);
     const QString synchronous = parser.value(QStringLiteral("synchronous")).toUpper();
     if (synchronous != u"FULL" && synchronous != u"NORMAL") {
@@ -228,10 +302,11 @@ int main(int argc, char *argv[])
     }
     const int cache = parser.value(QStringLiteral("cache")).toInt();
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    const double perLine = std::max(1, parser.value(QStringLiteral("receipt-line")).toInt());
 
-    std::printf("| engine | synchronous | statement cache | saves | median ms | p95 ms | floor median ms | project/floor "
+    std::printf("| engine | units per receipt line | synchronous | statement cache | saves | median ms | p95 ms | floor median ms | project/floor "
                 "| statements/save (prepared) | floor statements/save |\n"
-                "|---|---|---|---|---|---|---|---|---|---|\n");
+                "|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::pair<QString, benchfloor::Timings>> receipts;
     for (const QString &engine : parser.value(QStringLiteral("engines")).split(u',', Qt::SkipEmptyParts)) {
         try {
@@ -245,7 +320,7 @@ int main(int argc, char *argv[])
             if (db.isSqlite())
                 db.exec(QStringLiteral("PRAGMA synchronous = %1").arg(synchronous));
             TfrmDM dm(db, [] { return kOperator; });
-            setUpShop(db, dm);
+            setUpShop(db, dm, perLine, runs + 5);
             const sales::SaleDocument sale = fiveLineSale();
             FloorSale floor(db.handle(), db.isPostgres());
             // The project's save and the floor take turns, so both meet the same growing database
@@ -278,7 +353,7 @@ int main(int argc, char *argv[])
             }
             const double median = percentile(ms, 0.5);
             const double floorMedian = percentile(floorMs, 0.5);
-            std::printf("| %s | %s | %d | %d | %.2f | %.2f | %.2f | %.2f | %.1f (%.1f) | %.1f |\n", qPrintable(engine),
+            std::printf("| %s | %g | %s | %d | %d | %.2f | %.2f | %.2f | %.2f | %.1f (%.1f) | %.1f |\n", qPrintable(engine), perLine,
                         db.isSqlite() ? qPrintable(synchronous.toLower()) : "-", cache, runs, median,
                         percentile(ms, 0.95), floorMedian, median / floorMedian, double(executed) / runs,
                         double(prepared) / runs, double(floorStatements) / runs);

@@ -444,6 +444,8 @@ QSqlQuery Db::preparedQuery(const QString &sql, bool finishes)
 
 QSqlQuery Db::run(const QString &sql, const QVariantList &values, bool finishes)
 {
+    if (m_listener)
+        m_listener(sql, values);
     if (values.isEmpty()) {
         QSqlQuery q(handle());
         q.setForwardOnly(true);
@@ -623,4 +625,9 @@ QString Db::dateTimeTextExpr(const QString &expr) const
 QString Db::forUpdate() const
 {
     return isSqlite() ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
+QString Db::forUpdateOf(const QString &alias) const
+{
+    return isSqlite() ? QString() : QStringLiteral(" FOR UPDATE OF ") + alias;
 }

@@ -92,6 +92,7 @@ public:
     QString dateTextExpr(const QString &expr) const;  // a date-time as yyyy-mm-dd text
     QString dateTimeTextExpr(const QString &expr) const; // yyyy-mm-dd hh:mm:ss text
     QString forUpdate() const;                        // row-lock suffix of a SELECT ("" on SQLite)
+    QString forUpdateOf(const QString &alias) const;  // the same for one table of a join
 
     static QVariant bindable(const QVariant &value);
 
@@ -131,6 +132,10 @@ public:
         qint64 prepared = 0;
     };
     Counts counts() const { return m_counts; }
+    // Told of every statement this connection runs, with its values, before it runs (the tests and
+    // benchmarks that look at a save's statements and their plans). An empty function stops it.
+    using StatementListener = std::function<void(const QString &sql, const QVariantList &values)>;
+    void setStatementListener(StatementListener listener) { m_listener = std::move(listener); }
 
 private:
     // Resets the kept statements that return rows, so no read outlives its transaction (SQLite: no old
@@ -163,6 +168,7 @@ private:
     qint64 m_lostBackendPid = 0;
     int m_cacheSize = 64;
     Counts m_counts;
+    StatementListener m_listener;
     QHash<QString, Cached> m_cache;
     std::list<QString> m_lru; // most recently used first
 };

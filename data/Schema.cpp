@@ -112,6 +112,13 @@ const std::vector<Step> &steps()
                      {QStringLiteral("isQuickScan"), sold ? QStringLiteral("0") : QStringLiteral("-1"),
                       QStringLiteral("快速扫码"), QStringLiteral("isQuickScan")});
          }},
+        // indexes no statement of the program uses, which every sale kept up to date: takings are looked up
+        // by operator (IX_SYYSKB_BNNO), never by sale number; cost rows by sale, date or product, never by receipt
+        {9, "unused indexes of the sale's tables dropped",
+         [](Db &db) {
+             db.exec(QStringLiteral("DROP INDEX IF EXISTS IX_SYYSKB_XSNO"));
+             db.exec(QStringLiteral("DROP INDEX IF EXISTS IX_XSCBB_JHDNO"));
+         }},
     };
     return all;
 }

@@ -254,7 +254,9 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
     try {
         QStringList entryNos;
         const DocumentSave::Outcome outcome = saver.run(db, [&]() -> QString {
-            // The numbers are taken inside the transaction: a failed save leaves no gap.
+            // The numbers are taken inside the transaction: a failed save leaves no gap. The stock check
+            // setting comes back with them, read as the sale is saved, in the same statement.
+            std::optional<QString> checkSetting;
             try {
                 // Wholesale also the customer account's entries ("K": the amount due, and the payment
                 // when something was paid), so that no number is taken after a lock of the document.
@@ -264,7 +266,8 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                     if (!std::min(amounts->handed, amounts->due).isZero())
                         types << QStringLiteral("K");
                 }
-                const QStringList numbers = procs::takeSerialNos(db, doc.operatorNo, types);
+                const QStringList numbers
+                    = procs::takeSerialNos(db, doc.operatorNo, types, QStringLiteral("isCheckStore"), &checkSetting);
                 result.saleNo = numbers.at(0);
                 result.movementNo = numbers.at(1);
                 entryNos = numbers.mid(2);
@@ -273,13 +276,15 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                     throw;
                 throw SaveFailure{SaveStatus::NoSerialNumber, e.text()};
             }
-            const bool checkStore = isStockChecked(sysVariable(db, QStringLiteral("isCheckStore")));
+            const bool checkStore = isStockChecked(checkSetting.value_or(QString()));
 
+            // The stock rows locked first, in canonical order, and read with the cost prices.
+            procs::SaleStock stock;
             if (checkStore) {
-                QList<procs::StockKey> keys;
+                QStringList products;
                 for (const SaleLine &line : lines)
-                    keys.append({doc.storeNo, line.code});
-                procs::lockStock(db, keys);
+                    products << line.code;
+                stock = procs::lockSaleStock(db, doc.storeNo, products);
             }
 
             db.exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)")
@@ -295,7 +300,7 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                     costLines.append({line.code, line.count,
                                       procs::SaleLinePrice{line.name, line.unit, line.staffNo, line.price}});
                 }
-                procs::bookSaleCosts(db, result.saleNo, doc.operatorNo, costLines);
+                procs::bookSaleCosts(db, result.saleNo, doc.operatorNo, costLines, &stock);
             }
 
             const Money received = retail ? amounts->handed : amounts->received();
@@ -321,16 +326,15 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             }
 
             if (checkStore) {
-                procs::requireStore(db, doc.storeNo);
-                // bookSaleCosts has read each product: the movements do not read them again. A shortage
-                // names what the store held for this sale, before its own earlier lines of the product.
+                // A shortage names what the store held for this sale, before its own earlier lines of the
+                // product.
                 QList<procs::Movement> movements;
                 for (int i : std::as_const(lockOrder)) {
                     const SaleLine &line = lines.at(i);
                     movements.append({result.movementNo, result.saleNo, line.code, line.name, line.unit, line.count,
                                       doc.storeNo, QStringLiteral("销售"), doc.operatorNo});
                 }
-                procs::bookMovements(db, movements);
+                procs::bookSaleMovements(db, movements, stock);
             }
 
             if (!retail) {

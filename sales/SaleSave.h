@@ -104,9 +104,12 @@ DocumentSave makeSaleSaver();
 // account entry. Any failure rolls everything back. An amount handed over that is negative or finer
 // than a cent is refused (BadAmount) before anything is written, however the document was built.
 // The sale and movement numbers are taken inside that transaction (no gap when it fails; through
-// procs::takeSerialNos, in the order every document takes its numbers), the
-// stock rows are locked first in canonical order (store, then product code), each product is read
-// once per line, and every refusal is written to the log with its cause.
+// procs::takeSerialNos, in the order every document takes its numbers, in one statement that also
+// reads isCheckStore as it stands at that moment), the stock rows are locked first in canonical order
+// (store, then product code) and read with the cost prices, the receipt lines after them in product
+// order, and every refusal is written to the log with its cause. A retail sale whose lines each take
+// from their product's oldest open receipt line runs 11 statements, BEGIN and COMMIT included,
+// whatever its number of lines (12 when a line spans receipt lines): on PostgreSQL one round trip each.
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc);
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &saver);
 

@@ -2,6 +2,7 @@
 
 #include "data/procs/Procedures.h"
 
+#include <QHash>
 #include <QList>
 
 // Whole-document forms of the per-line procedures, for the saves that run on every sale: the same
@@ -26,12 +27,36 @@ struct SaleCostLine
     SaleLinePrice sold;
 };
 
-// spDayOver for every line of a sale, in the given order (the caller's canonical lock order): one
-// statement reads the cost prices of all the products (an unknown product is refused), each line
-// then takes its quantity from the product's receipt lines oldest first (locked as they are read),
-// and the cost rows of the whole sale are written in one statement. The same rows as spDayOver
-// called line by line.
-void bookSaleCosts(Db &db, const QString &saleNo, const QString &operatorNo, const QList<SaleCostLine> &lines);
+// A sale's stock rows in one store, locked in canonical order (store, then product; PostgreSQL) and
+// read with the products' cost prices in one statement: what each product's row holds, its cost price,
+// and what its oldest open receipt line holds (not locked). A product without a stock row in the store
+// (or unknown) is in none of them.
+struct SaleStock
+{
+    QHash<QString, double> held;
+    QHash<QString, Money> cost;
+    QHash<QString, double> oldestOpen;
+};
+SaleStock lockSaleStock(Db &db, const QString &storeNo, const QStringList &productNos);
+
+// spDayOver for every line of a sale, in the given order (the caller's canonical lock order): the cost
+// prices of all the products from `stock` or read in one statement (an unknown product is refused);
+// when every line stands alone for its product and `stock` saw its oldest open receipt line hold the
+// line's quantity, one statement locks those receipt lines in product order and uses them up; otherwise
+// (and for a line whose oldest receipt line another sale took from meanwhile) one statement picks and
+// locks, in product order, the receipt lines every line needs, oldest first, and one writes what the
+// lines took. A line those did not cover takes the rest as spDayOver does. The cost rows of the whole
+// sale are written in one statement. The same rows as spDayOver called line by line.
+void bookSaleCosts(Db &db, const QString &saleNo, const QString &operatorNo, const QList<SaleCostLine> &lines,
+                   const SaleStock *stock = nullptr);
+
+// The "销售" movements of a sale from one store (given in the caller's canonical lock order), with
+// `stock` as lockSaleStock read it in this transaction: a shortage is refused as bookMovements
+// refuses it (StockShortage naming what the store held before the sale's earlier lines of the
+// product), then the stock of every product is taken in one statement and the movement rows written
+// in one. When a product has no stock row, or the movements are of another kind or store, it checks
+// the store and books them through bookMovements.
+void bookSaleMovements(Db &db, const QList<Movement> &movements, const SaleStock &stock);
 
 // One line of a goods receipt for saveInStoreDocument.
 struct InStoreItem

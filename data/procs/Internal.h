@@ -62,10 +62,13 @@ void requireMoney(Money m, const char *what);
 // Rows a document writes at once go kRowsPerInsert to a statement, so that only a few statement
 // texts reach the connection's cache.
 constexpr int kRowsPerInsert = 16;
+// A sale's cost rows and movement rows go up to this many to a statement: a till's sale is written in
+// a fixed number of statements, whatever its number of lines.
+constexpr int kRowsPerSaleInsert = 128;
 // Inserts `count` rows in order with multi-row statements: `head` is "INSERT INTO T (...) VALUES ",
 // `tuple` one row's "(?, …)", and `values(i, out)` appends row i's bound values to out.
 void insertRows(Db &db, const QString &head, const QString &tuple, qsizetype count,
-                const std::function<void(qsizetype, QVariantList &)> &values);
+                const std::function<void(qsizetype, QVariantList &)> &values, int rowsPerStatement = kRowsPerInsert);
 
 // Throws for the first of `keys` (in their order) that `sql` ("... WHERE KEY IN (%1)", returning the
 // key and optionally one value) does not find: one statement per kRowsPerInsert distinct keys. A key

@@ -29,9 +29,13 @@ constexpr int kMaxRunningNo = 999 + 26 * 36 * 36;
 // "X" < "c" < "j" < "t"). Inside a transaction a number keeps its SERIALNO row (type, operator, day)
 // locked until the end, so two documents of one operator sharing a series (a sale's "X"+"W", a
 // receipt's "J"+"F"+"W") must take them in the same order or PostgreSQL can deadlock. Every document
-// save takes its numbers through this one call. Returns them in the order of `serialTypes` (a type
-// named twice gets two numbers); throws DbError like spGetSerialNo.
+// save takes its numbers through this one call, one statement for all of them. Returns them in the
+// order of `serialTypes` (a type named twice gets two numbers); throws DbError like spGetSerialNo.
 QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes);
+// The same, also reading the system variable `variableName` in that statement: *variable is its value,
+// or nullopt when the row is missing.
+QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes,
+                          const QString &variableName, std::optional<QString> *variable);
 
 // The product's stock in the store (YPDSJB.CKKCSL); 0 when it has none.
 double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo);

@@ -132,7 +132,7 @@ void bookStock(Db &db, const Movement &m, const MovementKind &kind)
 }
 
 // The movement rows, several to a statement.
-void insertMovements(Db &db, const QList<Movement> &movements)
+void insertMovements(Db &db, const QList<Movement> &movements, int rowsPerStatement = detail::kRowsPerInsert)
 {
     detail::insertRows(db,
                        QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, "
@@ -142,7 +142,8 @@ void insertMovements(Db &db, const QList<Movement> &movements)
                            const Movement &m = movements.at(i);
                            out << m.movementNo << m.documentNo << m.productNo << m.productName << m.unit
                                << m.quantity << m.storeNo << m.type << m.operatorNo;
-                       });
+                       },
+                       rowsPerStatement);
 }
 
 // The stock of movements that never refuse, each of a different row: one upsert (for one movement the
@@ -220,6 +221,99 @@ void bookMovements(Db &db, const QList<Movement> &movements)
         }
         send();
         insertMovements(db, movements);
+    });
+}
+
+SaleStock lockSaleStock(Db &db, const QString &storeNo, const QStringList &productNos)
+{
+    SaleStock stock;
+    QStringList products = productNos;
+    std::sort(products.begin(), products.end());
+    products.erase(std::unique(products.begin(), products.end()), products.end());
+    if (products.isEmpty())
+        return stock;
+    QVariantList values{kQuantityEpsilon, storeNo};
+    for (const QString &p : std::as_const(products))
+        values << p;
+    // The lock is taken row by row in the order of the ORDER BY, as lockStock takes it.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT S.SPNO, S.CKKCSL, P.CBJG, (SELECT K.SL - K.XSSL FROM JHDMXB K WHERE "
+                                         "K.SPNO = S.SPNO AND K.SL - K.XSSL > ? ORDER BY K.MXID LIMIT 1) "
+                                         "FROM YPDSJB S JOIN SPB P ON P.SPNO = S.SPNO "
+                                         "WHERE S.CKNO = ? AND S.SPNO IN (%1) ORDER BY S.CKNO, S.SPNO")
+                              .arg(QStringList(products.size(), QStringLiteral("?")).join(u", "))
+                              + db.forUpdateOf(QStringLiteral("S")),
+                          values);
+    while (q.next()) {
+        stock.held.insert(q.value(0).toString(), q.value(1).toDouble());
+        stock.cost.insert(q.value(0).toString(), Money::fromDb(q.value(2)));
+        if (!q.value(3).isNull())
+            stock.oldestOpen.insert(q.value(0).toString(), q.value(3).toDouble());
+    }
+    q.finish();
+    return stock;
+}
+
+void bookSaleMovements(Db &db, const QList<Movement> &movements, const SaleStock &stock)
+{
+    const QString sale = QStringLiteral("销售");
+    bool whole = true;
+    for (const Movement &m : movements) {
+        kindOf(m);
+        requireMovement(m);
+        if (m.type != sale || m.storeNo != movements.first().storeNo || !stock.held.contains(m.productNo))
+            whole = false;
+    }
+    if (movements.isEmpty())
+        return;
+    atomically(db, [&] {
+        if (whole) {
+            // Each product's stock after the sale's lines, taken one after another as bookMovements takes
+            // them (the rows are locked: what lockSaleStock read is what they hold).
+            QHash<QString, double> left = stock.held;
+            QStringList products;
+            for (const Movement &m : movements) {
+                double &now = left[m.productNo];
+                if (now < m.quantity - kQuantityEpsilon) {
+                    if (m.quantity <= kQuantityEpsilon) {
+                        whole = false; // a row already below zero: bookMovements books it as it does
+                        break;
+                    }
+                    QString name = m.productName;
+                    if (name.trimmed().isEmpty())
+                        name = db.scalar(QStringLiteral("SELECT SPNAME FROM SPB WHERE SPNO = ?"), {m.productNo}).toString();
+                    throw StockShortage(m.storeNo, m.productNo, name, stock.held.value(m.productNo), m.quantity);
+                }
+                now -= m.quantity;
+                if (!products.contains(m.productNo))
+                    products << m.productNo;
+            }
+            if (whole) {
+                QVariantList values;
+                for (const QString &p : std::as_const(products))
+                    values << p << stock.held.value(p) << left.value(p);
+                values << movements.first().storeNo;
+                const int changed = db.execCount(
+                    QStringLiteral("WITH V (SPNO, HELD, LEFTNOW) AS (VALUES ")
+                        + QStringList(products.size(),
+                                      QStringLiteral("(?, CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION))"))
+                              .join(u", ")
+                        + QStringLiteral(") UPDATE YPDSJB SET CKKCSL = V.LEFTNOW FROM V WHERE YPDSJB.CKNO = ? "
+                                         "AND YPDSJB.SPNO = V.SPNO AND YPDSJB.CKKCSL = V.HELD"),
+                    values);
+                if (changed != products.size())
+                    throw DbError(QStringLiteral("库存已被改动：仓库%1").arg(movements.first().storeNo));
+                insertMovements(db, movements, detail::kRowsPerSaleInsert);
+                return;
+            }
+        }
+        QStringList stores;
+        for (const Movement &m : movements) {
+            if (!stores.contains(m.storeNo)) {
+                stores << m.storeNo;
+                requireStore(db, m.storeNo);
+            }
+        }
+        bookMovements(db, movements);
     });
 }
 

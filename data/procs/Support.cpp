@@ -59,10 +59,10 @@ void requireStore(Db &db, const QString &storeNo)
 namespace detail {
 
 void insertRows(Db &db, const QString &head, const QString &tuple, qsizetype count,
-                const std::function<void(qsizetype, QVariantList &)> &values)
+                const std::function<void(qsizetype, QVariantList &)> &values, int rowsPerStatement)
 {
-    for (qsizetype from = 0; from < count; from += kRowsPerInsert) {
-        const qsizetype n = std::min<qsizetype>(kRowsPerInsert, count - from);
+    for (qsizetype from = 0; from < count; from += rowsPerStatement) {
+        const qsizetype n = std::min<qsizetype>(rowsPerStatement, count - from);
         QVariantList bound;
         for (qsizetype i = from; i < from + n; ++i)
             values(i, bound);
@@ -140,49 +140,94 @@ QString serialSuffix(int runningNo)
     return s;
 }
 
-QString spGetSerialNo(Db &db, const QString &operatorNo, const QString &serialType)
+namespace {
+
+// The checks every number makes before anything is written; the operator padded to three characters
+// (a shorter operator number keeps its own series and the number its 15 characters).
+QString serialOperator(const QString &operatorNo, const QStringList &serialTypes)
 {
-    if (serialType.size() != 1 || !serialType.at(0).isLetter() || serialType.at(0).unicode() > 127)
-        throw DbError(QStringLiteral("单据类型无效：%1").arg(serialType));
+    for (const QString &serialType : serialTypes) {
+        if (serialType.size() != 1 || !serialType.at(0).isLetter() || serialType.at(0).unicode() > 127)
+            throw DbError(QStringLiteral("单据类型无效：%1").arg(serialType));
+    }
     if (operatorNo.isEmpty() || operatorNo.size() > 3)
         throw DbError(QStringLiteral("操作员编号无效：%1").arg(operatorNo));
     for (QChar c : operatorNo) {
         if (c.unicode() <= 32 || c.unicode() >= 127)
             throw DbError(QStringLiteral("操作员编号无效：%1").arg(operatorNo));
     }
-    // A shorter operator number keeps its own series and the number its 15 characters.
-    const QString op = operatorNo.leftJustified(3, QLatin1Char('-'));
-    const QString today = db.isSqlite() ? QStringLiteral("strftime('%Y%m%d','now','localtime')")
-                                        : QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')");
-    QString number;
-    atomically(db, [&] {
-        QSqlQuery q = db.exec(QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES (?, ?, %1, 1) "
-                                             "ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + 1 "
-                                             "RETURNING LASTNO, SDATE")
-                                  .arg(today),
-                              {serialType, op});
-        if (!q.next())
-            throw DbError(QStringLiteral("流水号未取得"));
-        const int running = q.value(0).toInt();
-        const QString day = q.value(1).toString().trimmed();
-        q.finish();
-        number = serialType + day + op + serialSuffix(running);
-    });
+    return operatorNo.leftJustified(3, QLatin1Char('-'));
+}
+
+QString serialNumber(const QString &serialType, const QString &day, const QString &op, int running)
+{
+    const QString number = serialType + day + op + serialSuffix(running);
     if (number.size() != 15)
         throw DbError(QStringLiteral("流水号格式错误：%1").arg(number));
     return number;
 }
 
+} // namespace
+
+QString spGetSerialNo(Db &db, const QString &operatorNo, const QString &serialType)
+{
+    return takeSerialNos(db, operatorNo, {serialType}).value(0);
+}
+
 QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes)
 {
-    QList<int> order(serialTypes.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return QStringView(serialTypes.at(a)).compare(serialTypes.at(b), Qt::CaseSensitive) < 0;
+    return takeSerialNos(db, operatorNo, serialTypes, QString(), nullptr);
+}
+
+QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes,
+                          const QString &variableName, std::optional<QString> *variable)
+{
+    const QString op = serialOperator(operatorNo, serialTypes);
+    if (serialTypes.isEmpty())
+        return {};
+    // The series in the order of their letters, each raised by the numbers it gives at once: one
+    // statement, whose rows PostgreSQL locks in the order of its VALUES.
+    QStringList series = serialTypes;
+    std::sort(series.begin(), series.end(), [](const QString &a, const QString &b) {
+        return QStringView(a).compare(b, Qt::CaseSensitive) < 0;
     });
-    QStringList numbers(serialTypes.size());
-    for (int i : std::as_const(order))
-        numbers[i] = spGetSerialNo(db, operatorNo, serialTypes.at(i));
+    series.erase(std::unique(series.begin(), series.end()), series.end());
+    const QString today = db.isSqlite() ? QStringLiteral("strftime('%Y%m%d','now','localtime')")
+                                        : QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')");
+    QVariantList values;
+    for (const QString &t : std::as_const(series))
+        values << t << op << int(serialTypes.count(t));
+    QString sql = QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES ")
+                  + QStringList(series.size(), QStringLiteral("(?, ?, %1, ?)").arg(today)).join(u", ")
+                  + QStringLiteral(" ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + "
+                                   "excluded.LASTNO RETURNING STYPE, LASTNO, SDATE");
+    // A system variable the caller needs at the same moment comes back with the numbers, current and
+    // without a statement of its own.
+    if (variable) {
+        sql += QStringLiteral(", (SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = ?)");
+        values << variableName;
+    }
+    QHash<QString, std::pair<int, QString>> last; // type: its last running number and day
+    QStringList numbers;
+    atomically(db, [&] {
+        QSqlQuery q = db.exec(sql, values);
+        while (q.next()) {
+            last.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toString().trimmed()});
+            if (variable)
+                *variable = q.value(3).isNull() ? std::nullopt : std::optional<QString>(q.value(3).toString());
+        }
+        q.finish();
+        if (last.size() != series.size())
+            throw DbError(QStringLiteral("流水号未取得"));
+        // A type named twice gets its numbers in the order it is named. A series that runs out throws
+        // here, inside the transaction: its increment is rolled back.
+        QHash<QString, int> given;
+        for (const QString &t : serialTypes) {
+            const auto &[lastNo, day] = last.value(t);
+            const int running = lastNo - int(serialTypes.count(t)) + 1 + given[t]++;
+            numbers << serialNumber(t, day, op, running);
+        }
+    });
     return numbers;
 }
 

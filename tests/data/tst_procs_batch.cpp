@@ -334,6 +334,11 @@ private slots:
             QStringList{"P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P1:1", "P2:1", "P2:1",
                         "P2:1", "P2:1", "P2:1", "P2:1", "P2:1", "P2:1", "P2:1"},
             QStringList{"P2:9:4.50:Y01", "P1:9:2.00:Y01", "P4:1:3.00:"}, allUsed);
+        row("each line covered by its product's oldest receipt line", QStringList{"P1:2", "P1:5", "P2:4", "P3:0.5"},
+            QStringList{"P1:2:5.00:Y01", "P2:3.5:4.50:", "P3:0.5:1.00:Y01"},
+            QStringList{"P1:2", "P1:0", "P2:3.5", "P3:0.5"});
+        row("one line covered by the oldest, one spanning, one of nothing", QStringList{"P1:4", "P2:1", "P2:6"},
+            QStringList{"P1:3:5.00:Y01", "P2:0:4.50:", "P2:5:4.50:Y01"}, QStringList{"P1:3", "P2:1", "P2:4"});
     }
     void saleCostsAsLineByLine()
     {
@@ -366,6 +371,19 @@ private slots:
         QCOMPARE(usedByWhole, used);
         // The comparison saw the sale's rows, not two empty tables.
         QVERIFY(actual.size() > rows(db, QStringLiteral("SELECT MXID FROM JHDMXB")).size());
+        // The same with the stock rows and costs the sale save locks and reads first (the oldest
+        // receipt lines then go in one statement where each covers its line).
+        const QStringList withStock = afterRollback(
+            db,
+            [&] {
+                QStringList products;
+                for (const procs::SaleCostLine &l : lines)
+                    products << l.productNo;
+                const procs::SaleStock stock = procs::lockSaleStock(db, QStringLiteral("001"), products);
+                procs::bookSaleCosts(db, kSale, QStringLiteral("001"), lines, &stock);
+            },
+            costSnapshot);
+        QCOMPARE(withStock, expected);
     }
 
     void saleCostsRefuseAnUnknownProduct_data() { testdb::addEngineRows(); }
@@ -451,6 +469,71 @@ private slots:
         // The comparison saw the document's rows: one movement row per movement.
         QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^") + kMove)).size(), list.size());
         QVERIFY(actual != before);
+    }
+
+    // The sale's movements with the stock rows locked and read first: the same rows as one by one, in
+    // two statements where every product has a stock row in the store, through bookMovements where not.
+    void saleMovementsAsOneByOne_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("moves");
+        row("a sale of three products", QStringList{"P1:2:销售:001", "P2:1:销售:001", "P3:0.5:销售:001"});
+        row("one product on three lines, fractions", QStringList{"P1:0.1:销售:001", "P1:0.2:销售:001", "P1:0.3:销售:001"});
+        row("everything the store holds", QStringList{"P2:4:销售:001", "P2:6:销售:001"});
+        row("a product without a stock row, nothing sold", QStringList{"P1:1:销售:001", "P7:0:销售:001"});
+    }
+    void saleMovementsAsOneByOne()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, moves);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:10"), QStringLiteral("P2:10"), QStringLiteral("P3:10")});
+        const QList<procs::Movement> list = movements(moves);
+        const QStringList expected = afterRollback(
+            db,
+            [&] {
+                for (const procs::Movement &m : list)
+                    procs::bookMovement(db, m, true);
+            },
+            movementSnapshot);
+        const QStringList actual = afterRollback(
+            db,
+            [&] {
+                QStringList products;
+                for (const procs::Movement &m : list)
+                    products << m.productNo;
+                procs::bookSaleMovements(db, list, procs::lockSaleStock(db, QStringLiteral("001"), products));
+            },
+            movementSnapshot);
+        QCOMPARE(actual, expected);
+        QCOMPARE(actual.filter(QRegularExpression(QStringLiteral("^") + kMove)).size(), list.size());
+    }
+
+    void saleMovementsRefuseAShortage_data() { testdb::addEngineRows(); }
+    void saleMovementsRefuseAShortage()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        receiveAll(db, {QStringLiteral("P1:5"), QStringLiteral("P2:5")});
+        const QStringList before = movementSnapshot(db);
+        const QList<procs::Movement> list = movements({"P1:3:销售:001", "P1:2.5:销售:001", "P2:1:销售:001"});
+        try {
+            Transaction tx(db);
+            procs::bookSaleMovements(db, list,
+                                     procs::lockSaleStock(db, QStringLiteral("001"), {QStringLiteral("P1"), QStringLiteral("P2")}));
+            tx.commit();
+            QFAIL("the store's stock went below zero");
+        } catch (const procs::StockShortage &e) {
+            QCOMPARE(e.productNo, QStringLiteral("P1"));
+            QCOMPARE(e.wanted, 2.5);
+            // What the store held before this sale, not after its own first line.
+            QCOMPARE(e.left, 5.0);
+            QCOMPARE(e.productName, QStringLiteral("名称P1"));
+        }
+        QCOMPARE(movementSnapshot(db), before);
+        QCOMPARE(shop::stock(db, QStringLiteral("P1")), 5.0);
     }
 
     void movementsRefuseAShortage_data() { testdb::addEngineRows(); }

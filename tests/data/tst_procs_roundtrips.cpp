@@ -8,6 +8,9 @@
 #include "tests/data/ShopFixture.h"
 #include "tests/support/TestDb.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -24,13 +27,13 @@ struct Env
     TfrmDM dm;
 };
 
-sales::SaleDocument fiveLineSale()
+sales::SaleDocument retailSale(int lines)
 {
     sales::SaleDocument d;
     d.operatorNo = QStringLiteral("001");
     d.customerNo = QStringLiteral("000");
     d.storeNo = QStringLiteral("001");
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= lines; ++i) {
         sales::SaleLine l;
         l.code = QStringLiteral("P%1").arg(i);
         l.name = QStringLiteral("商品%1").arg(i);
@@ -40,8 +43,8 @@ sales::SaleDocument fiveLineSale()
         l.staffNo = QStringLiteral("Y01");
         d.lines << l;
     }
-    d.due = Money::fromYuan(15);
-    d.handed = Money::fromYuan(20);
+    d.due = Money::fromYuan(3 * lines);
+    d.handed = Money::fromYuan(3 * lines + 5);
     return d;
 }
 
@@ -108,17 +111,32 @@ class TestProcsRoundTrips : public QObject
     Q_OBJECT
 
 private slots:
-    void saleSave_data() { testdb::addEngineRows(); }
+    // A retail sale with stock booking costs a fixed number of statements, whatever its number of
+    // lines, as long as each line's oldest open receipt line holds its quantity: BEGIN, the numbers
+    // (with the stock check setting), the stock rows locked with the cost prices, takings, the receipt
+    // lines, the cost rows, header, lines, the stock, the movements, COMMIT. On PostgreSQL each is one
+    // round trip, and after the first save nothing is prepared again.
+    void saleSave_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("lines");
+        for (const QString &e : testdb::engines()) {
+            for (int lines : {1, 5, 10})
+                QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("%1 lines").arg(lines)))) << e << lines;
+        }
+    }
     void saleSave()
     {
         QFETCH(QString, engine);
+        QFETCH(int, lines);
         Env env(engine);
         Db &db = *env.db;
-        shop::receive(db, QStringLiteral("S01"),
-                      {{QStringLiteral("P1"), 10, QStringLiteral("1.00")}, {QStringLiteral("P2"), 10, QStringLiteral("1.00")},
-                       {QStringLiteral("P3"), 10, QStringLiteral("1.00")}, {QStringLiteral("P4"), 10, QStringLiteral("1.00")},
-                       {QStringLiteral("P5"), 10, QStringLiteral("1.00")}});
-        const sales::SaleDocument sale = fiveLineSale();
+        QList<shop::Line> goods;
+        for (int i = 1; i <= lines; ++i)
+            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
+        shop::receive(db, QStringLiteral("S01"), goods);
+        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+        const sales::SaleDocument sale = retailSale(lines);
         const auto save = [&] { QVERIFY(sales::saveSale(db, env.dm, sale).saved()); };
         const Db::Counts first = countsOf(db, save);
         QVERIFY(first.prepared > 0); // the cache starts empty: the count sees the prepares
@@ -126,12 +144,107 @@ private slots:
             const Db::Counts next = countsOf(db, save);
             QCOMPARE(next.prepared, qint64(0));
             QCOMPARE(next.executed, first.executed);
+            QVERIFY(next.executed + next.prepared <= 12);
         }
-        // BEGIN, two numbers, the stock check setting, the stock lock (PostgreSQL), takings, the cost prices,
-        // per line the oldest receipt line and its update, the cost rows, header, lines, the store, per line
-        // the stock, the movements, COMMIT.
-        QCOMPARE(first.executed, qint64(db.isPostgres() ? 28 : 27));
-        QCOMPARE(shop::stock(db, QStringLiteral("P3")), 7.0);
+        QCOMPARE(first.executed, qint64(11));
+        QCOMPARE(shop::stock(db, QStringLiteral("P1")), 7.0);
+        QCOMPARE(shop::count(db, QStringLiteral("XSCBB")), 3 * lines);
+        QCOMPARE(shop::stockMismatches(db), QStringList());
+        QCOMPARE(shop::receiptUseMismatches(db), QStringList());
+    }
+
+    // Where a line's oldest receipt line does not hold its quantity, the receipt lines of all the lines
+    // are picked in one statement and written in another: still at most 12, BEGIN and COMMIT included.
+    void saleSaveSpanningReceiptLines_data() { testdb::addEngineRows(); }
+    void saleSaveSpanningReceiptLines()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        QList<shop::Line> goods;
+        for (int i = 1; i <= 5; ++i)
+            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
+        shop::receive(db, QStringLiteral("S01"), goods);
+        shop::receive(db, QStringLiteral("S01"), {{QStringLiteral("P3"), 10, QStringLiteral("1.20")}});
+        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+        sales::SaleDocument sale = retailSale(5);
+        sale.lines[2].count = 12; // P3: all of the first receipt's line and 2 of the second
+        sale.due = Money::fromYuan(48);
+        sale.handed = Money::fromYuan(50);
+        const Db::Counts counts = countsOf(db, [&] { QVERIFY(sales::saveSale(db, env.dm, sale).saved()); });
+        // The pick and the update of the receipt lines instead of the one statement of oldest lines.
+        QCOMPARE(counts.executed, qint64(12));
+        QCOMPARE(shop::stock(db, QStringLiteral("P3")), 8.0);
+        QCOMPARE(shop::count(db, QStringLiteral("XSCBB"), QStringLiteral("SPNO = 'P3'")), 2);
+        QCOMPARE(shop::stockMismatches(db), QStringList());
+        QCOMPARE(shop::receiptUseMismatches(db), QStringList());
+        QCOMPARE(shop::overusedLines(db), QStringList());
+    }
+
+    // SQLite's plan of every statement a sale runs, on both ways of taking receipt lines: each table is
+    // reached through its key or an index, never read whole (only the statement's own VALUES list and
+    // its subqueries are scanned), and no statement needs an index the schema no longer has.
+    void saleStatementPlans()
+    {
+        Env env(QStringLiteral("sqlite"));
+        Db &db = *env.db;
+        QList<shop::Line> goods;
+        for (int i = 1; i <= 5; ++i)
+            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
+        shop::receive(db, QStringLiteral("S01"), goods);
+        shop::receive(db, QStringLiteral("S01"), goods);
+        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+        QList<std::pair<QString, QVariantList>> statements;
+        db.setStatementListener([&](const QString &sql, const QVariantList &values) { statements.append({sql, values}); });
+        sales::SaleDocument covered = retailSale(5);
+        QVERIFY(sales::saveSale(db, env.dm, covered).saved());
+        sales::SaleDocument spanning = retailSale(5);
+        spanning.lines[0].count = 12;
+        spanning.due = Money::fromYuan(48);
+        spanning.handed = Money::fromYuan(50);
+        QVERIFY(sales::saveSale(db, env.dm, spanning).saved());
+        db.setStatementListener({});
+        QCOMPARE(statements.size(), 11 + 12);
+
+        static const QRegularExpression scan(QStringLiteral("^SCAN (\\S+)"));
+        static const QRegularExpression index(QStringLiteral("USING (?:COVERING )?INDEX (\\S+)"));
+        QSet<QString> used;
+        QStringList fullScans;
+        for (const auto &[sql, values] : std::as_const(statements)) {
+            if (values.isEmpty())
+                continue; // BEGIN, COMMIT
+            QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
+            while (q.next()) {
+                const QString detail = q.value(3).toString();
+                const auto s = scan.match(detail);
+                // V and "n CONSTANT ROWS": the statement's VALUES; O, T: its subqueries, read once.
+                if (s.hasMatch() && !detail.endsWith(u"CONSTANT ROWS") && !s.captured(1).startsWith(u"(subquery")
+                    && !QStringList{QStringLiteral("V"), QStringLiteral("O"), QStringLiteral("T")}.contains(s.captured(1)))
+                    fullScans << detail + QStringLiteral(" in ") + sql.left(120);
+                const auto i = index.match(detail);
+                if (i.hasMatch())
+                    used.insert(i.captured(1));
+            }
+        }
+        QVERIFY2(fullScans.isEmpty(), qPrintable(fullScans.join(u'\n')));
+        QStringList indexes;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+            while (q.next())
+                indexes << q.value(0).toString();
+        }
+        for (const QString &name : std::as_const(used)) {
+            if (!name.startsWith(u"sqlite_autoindex"))
+                QVERIFY2(indexes.contains(name), qPrintable(name));
+        }
+        // The receipt lines by product, the stock rows, products and numbers by their keys.
+        QStringList usedNames = used.values();
+        usedNames.sort();
+        qInfo("indexes a sale uses: %s", qPrintable(usedNames.join(u", ")));
+        QVERIFY(used.contains(QStringLiteral("IX_JHDMXB_SPNO")));
+        // Nothing in the program looks takings up by sale number, or cost rows by receipt.
+        QVERIFY(!indexes.contains(QStringLiteral("IX_SYYSKB_XSNO")));
+        QVERIFY(!indexes.contains(QStringLiteral("IX_XSCBB_JHDNO")));
     }
 
     void receiptSave_data() { testdb::addEngineRows(); }
@@ -149,10 +262,10 @@ private slots:
             QCOMPARE(next.prepared, qint64(0));
             QCOMPARE(next.executed, first.executed);
         }
-        // The whole receipt at once, whatever its number of lines: BEGIN, three numbers, the stock lock
+        // The whole receipt at once, whatever its number of lines: BEGIN, the numbers, the stock lock
         // (PostgreSQL), the supplier, the products, the handler, the stores, the receipt's owner, header,
         // lines, stock, movements, the supplier's latest entry, the new entry, COMMIT.
-        QCOMPARE(first.executed, qint64(db.isPostgres() ? 18 : 17));
+        QCOMPARE(first.executed, qint64(db.isPostgres() ? 16 : 15));
         QCOMPARE(shop::stock(db, QStringLiteral("P10")), 12.0);
         QCOMPARE(shop::count(db, QStringLiteral("JHDMXB")), 30);
         QCOMPARE(shop::count(db, QStringLiteral("GYSJSWLB"), QStringLiteral("JF = ?"), {Money::fromYuan(80).toDb()}), 3);

@@ -218,6 +218,13 @@ void TestViews::upgradeFromVersionOneCreatesViews()
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM vwSPXSMXCX")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM GDMXB")).toInt(), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM GDB")).toInt(), 0);
+    // Version 6 dropped the indexes no statement uses, and only those.
+    const QString indexCount = db->isSqlite()
+                                   ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+                                   : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = LOWER(?)");
+    for (const char *index : {"IX_SYYSKB_XSNO", "IX_XSCBB_JHDNO"})
+        QCOMPARE(db->scalar(indexCount, {QString::fromLatin1(index)}).toInt(), 0);
+    QVERIFY(db->scalar(indexCount, {QStringLiteral("IX_SYYSKB_BNNO")}).toInt() == 1);
 }
 
 Db &TestViews::fixture(const QString &engine)
