@@ -46,9 +46,31 @@ int columnOfReference(QStringView reference)
 
 Encoding detectEncoding(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
-    return utf8.hasError() ? Encoding::Gbk : Encoding::Utf8;
+    // Strict UTF-8: lead bytes with the right number of continuation bytes, no overlong forms.
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        int more = 0;
+        if (c < 0x80)
+            more = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3;
+        else
+            return Encoding::Gbk;
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return Encoding::Gbk;
+        }
+        if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] > 0x8F))
+            return Encoding::Gbk;
+        i += more + 1;
+    }
+    return Encoding::Utf8;
 }
 
 namespace {
@@ -296,10 +318,23 @@ Cell numberCell(const QString &raw, bool isDate, bool date1904)
         cell.inexact = significant > 15;
         return cell;
     }
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e18) {
-        const qint64 whole = qint64(value);
-        cell.text = QString::number(whole);
-        cell.inexact = std::fabs(value) >= 1e15;
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+        cell.text = QString::number(qint64(value));
+        return cell;
+    }
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e21) {
+        // Written in full from the digits the workbook kept ("1.10101199001011E+17" reads
+        // 110101199001011000), and marked: the digits past the fifteenth are not the ones typed.
+        const QString e = QString::number(value, 'e', QLocale::FloatingPointShortest);
+        const qsizetype at = e.indexOf(u'e');
+        QString mantissa = e.left(at);
+        const int exponent = e.mid(at + 1).toInt();
+        const bool negative = mantissa.startsWith(u'-');
+        if (negative)
+            mantissa.remove(0, 1);
+        mantissa.remove(u'.');
+        cell.text = (negative ? QStringLiteral("-") : QString()) + mantissa.leftJustified(exponent + 1, u'0');
+        cell.inexact = true;
         return cell;
     }
     cell.text = QString::number(value, 'g', QLocale::FloatingPointShortest);
