@@ -69,6 +69,8 @@ const std::vector<Step> &steps()
                                "  PRIMARY KEY (GDNO, HH)\n"
                                ");\n"));
          }},
+        // IMPORT STEP (renumber at merge): the import windows' commands and the first operator's rights to them
+        {6, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
     };
     return all;
 }

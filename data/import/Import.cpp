@@ -228,7 +228,9 @@ CheckResult Importer::check(const Sheet &sheet, const Mapping &mapping, const Op
     }
     if (!result.fileProblems.isEmpty())
         return result;
-    prepare(options);
+    prepare(options, result);
+    if (!result.fileProblems.isEmpty())
+        return result;
 
     for (int i = 0; i < m_fields.size(); ++i)
         result.mapped << (mapping.columns.value(i, -1) >= 0 && m_fields.at(i).type != FieldType::Ignored);
@@ -393,7 +395,7 @@ void fill(Db &db, const QString &sql, QHash<QString, QString> &byNumber, QHash<Q
 }
 } // namespace
 
-void TableImporter::prepare(const Options &)
+void TableImporter::prepare(const Options &, CheckResult &)
 {
     m_keys.clear();
     for (auto &l : m_lookup)

@@ -127,8 +127,9 @@ public:
     virtual WriteResult write(const CheckResult &checked, const Options &options, const Progress &progress = {}) = 0;
 
 protected:
-    // Loads what the row checks look up; called once per check.
-    virtual void prepare(const Options &options) = 0;
+    // Loads what the row checks look up; called once per check. A problem of the whole file goes
+    // to result.fileProblems.
+    virtual void prepare(const Options &options, CheckResult &result) = 0;
     // The importer's own checks of one row whose cells have been read; sets the action and note.
     virtual void checkRow(CheckedRow &row, const Options &options, CheckResult &result) = 0;
     // The identity of a row within the file, for the duplicate check; empty: not checked.
@@ -159,7 +160,7 @@ public:
     QString tableName() const;
 
 protected:
-    void prepare(const Options &options) override;
+    void prepare(const Options &options, CheckResult &result) override;
     void checkRow(CheckedRow &row, const Options &options, CheckResult &result) override;
 
 private:
