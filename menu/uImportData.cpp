@@ -183,6 +183,8 @@ void TfrmImportData::fileChanged()
     m_sheetRead = false;
     m_checkedValid = false;
     cbSheet->clear();
+    // A new file is read by its own encoding; the list then shows the one found.
+    cbEncoding->setCurrentIndex(0);
 }
 
 bool TfrmImportData::readFile()
@@ -358,8 +360,12 @@ void TfrmImportData::bitImportClick()
 {
     if (!m_checkedValid && !runCheck())
         return;
+    if (!m_checked.fileProblems.isEmpty()) {
+        ui::info(this, m_checked.fileProblems.join(u'\n'));
+        return;
+    }
     if (!m_checked.ok()) {
-        ui::info(this, m_checked.rows.isEmpty() && m_checked.fileProblems.isEmpty()
+        ui::info(this, m_checked.rows.isEmpty()
                            ? QStringLiteral("文件中没有数据行，没有写入任何数据。")
                            : QStringLiteral("有%1处问题，没有写入任何数据。请改正后重新导入。")
                                  .arg(m_checked.problemRows() + m_checked.fileProblems.size()));
@@ -382,9 +388,8 @@ void TfrmImportData::bitImportClick()
     const QString done = QStringLiteral("导入完成：新增%1行，更新%2行，跳过%3行。")
                              .arg(written.inserted)
                              .arg(written.updated)
-                             .arg(written.skipped)
-                         + (written.documentNo.isEmpty() ? QString() : QStringLiteral("入库单号%1。").arg(written.documentNo));
-    lbSummary->setText(done);
+                             .arg(written.skipped);
+    lbSummary->setText(done + (written.documentNo.isEmpty() ? QString() : QStringLiteral("入库单号%1。").arg(written.documentNo)));
     ui::info(this, done);
 }
 

@@ -109,8 +109,7 @@ Sheet readDelimited(const QByteArray &raw, char separator, Encoding encoding)
     QString field;
     bool quoted = false;     // inside a quoted field
     bool wasQuoted = false;  // the field began with a quote
-    int line = 1;
-    int recordLine = 1;
+    int recordLine = 1; // records are numbered as a spreadsheet numbers its rows
     const QChar sep = QLatin1Char(separator);
     const auto endField = [&] {
         cells.append(Cell{field, false, false});
@@ -135,8 +134,6 @@ Sheet readDelimited(const QByteArray &raw, char separator, Encoding encoding)
                     quoted = false;
                 }
             } else {
-                if (c == u'\n')
-                    ++line;
                 // A line break inside a field is kept as one "\n", whatever the file used.
                 if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
                     continue;
@@ -153,8 +150,7 @@ Sheet readDelimited(const QByteArray &raw, char separator, Encoding encoding)
             if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
                 ++i;
             endRecord();
-            ++line;
-            recordLine = line;
+            ++recordLine;
         } else {
             field += c;
         }

@@ -24,7 +24,7 @@ struct Cell
 
 struct SheetRow
 {
-    int line = 0; // the file's own row number (CSV: the line the record starts on), from 1
+    int line = 0; // the row number a spreadsheet shows for it (text files: the record's number), from 1
     QList<Cell> cells;
     QString cellText(int column) const { return column >= 0 && column < cells.size() ? cells.at(column).text : QString(); }
 };

@@ -57,7 +57,7 @@ void tst_ImportReader::delimitedText_data()
                                            "110101199001011234,\"说\"\"明\"\"书\",0\r\n")
                                 .toUtf8();
     const QString expected = QStringLiteral("1:商品编码;商品名称规格;标准价格 | 2:00123;铅笔, HB;1.50 | "
-                                            "3:6920000000001;笔记本\n大号;12.35 | 6:110101199001011234;说\"明\"书;0");
+                                            "3:6920000000001;笔记本\n大号;12.35 | 5:110101199001011234;说\"明\"书;0");
     QTest::newRow("utf8QuotesCommasNewlines") << utf8 << ',' << expected << 0;
     QTest::newRow("utf8WithByteOrderMark") << QByteArray("\xEF\xBB\xBF") + utf8 << ',' << expected << 0;
     QTest::newRow("gbkSameFile") << gbk::encode(QString::fromUtf8(utf8)) << ',' << expected << 1;
