@@ -333,7 +333,8 @@ Cell numberCell(const QString &raw, bool isDate, bool date1904)
         cell.inexact = true;
         return cell;
     }
-    cell.text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // Plain decimals, never an exponent: 0.0001 stays 0.0001 for the money and quantity checks.
+    cell.text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     return cell;
 }
 
