@@ -136,15 +136,27 @@ QVariant readValue(const Field &f, const Cell &cell, QString *problem)
             return fail(QStringLiteral("超过%1个字节（汉字算2个）").arg(f.width));
         return text;
     case FieldType::Money: {
-        static const QRegularExpression decimals(QStringLiteral("^-?\\d*(\\.(\\d*))?$"));
-        const QRegularExpressionMatch m = decimals.match(text);
-        if (!m.hasMatch())
+        // Digits, at most one point, an optional sign: no thousands separators, no exponent.
+        qsizetype point = -1;
+        bool digits = false;
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const QChar c = text.at(k);
+            if (c.isDigit() && c.unicode() < 0x80)
+                digits = true;
+            else if (c == u'.' && point < 0)
+                point = k;
+            else if (!(c == u'-' && k == 0))
+                return fail(QStringLiteral("不是金额"));
+        }
+        if (!digits)
             return fail(QStringLiteral("不是金额"));
-        QString fraction = m.captured(2);
-        while (fraction.endsWith(u'0'))
-            fraction.chop(1);
-        if (fraction.size() > 4)
-            return fail(QStringLiteral("超过4位小数，不能精确保存"));
+        if (point >= 0) {
+            qsizetype last = text.size();
+            while (last > point + 1 && text.at(last - 1) == u'0')
+                --last;
+            if (last - point - 1 > 4)
+                return fail(QStringLiteral("超过4位小数，不能精确保存"));
+        }
         const std::optional<Money> money = Money::parse(text);
         if (!money)
             return fail(QStringLiteral("不是金额"));
@@ -568,8 +580,9 @@ void TableImporter::writeRows(const CheckResult &checked, const Progress &progre
             throw Cancelled();
     };
     const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(tableName(), names.join(QStringLiteral(", ")));
-    for (qsizetype from = 0; from < inserts.size(); from += RowsPerStatement) {
-        const qsizetype n = std::min<qsizetype>(RowsPerStatement, inserts.size() - from);
+    const int perStatement = m_db.isSqlite() ? RowsPerStatementSqlite : RowsPerStatementPostgres;
+    for (qsizetype from = 0; from < inserts.size(); from += perStatement) {
+        const qsizetype n = std::min<qsizetype>(perStatement, inserts.size() - from);
         QVariantList values;
         values.reserve(n * columns.size());
         for (qsizetype k = from; k < from + n; ++k) {
@@ -578,7 +591,9 @@ void TableImporter::writeRows(const CheckResult &checked, const Progress &progre
         }
         m_db.exec(insertHead + QStringList(n, one).join(u','), values);
         result.inserted += int(n);
-        step(n);
+        // The progress bar and "取消" are served every few hundred rows.
+        if (result.inserted % 512 < n || result.inserted == inserts.size())
+            step(result.inserted - done);
     }
     if (!updates.isEmpty() && columns.size() > 1) {
         QStringList sets;

@@ -177,7 +177,10 @@ private:
     QSet<QString> m_usedUnitNos;
 };
 
-// Rows per INSERT statement when an import writes.
-constexpr int RowsPerStatement = 500;
+// Rows per INSERT statement when an import writes. Qt's SQLite driver binds each value in time
+// proportional to the statement's values, so its statements stay short; PostgreSQL pays a round
+// trip per statement and takes up to 65,535 values.
+constexpr int RowsPerStatementSqlite = 32;
+constexpr int RowsPerStatementPostgres = 1000;
 
 } // namespace importing

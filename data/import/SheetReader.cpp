@@ -333,8 +333,10 @@ Cell numberCell(const QString &raw, bool isDate, bool date1904)
         cell.inexact = true;
         return cell;
     }
-    // Plain decimals, never an exponent: 0.0001 stays 0.0001 for the money and quantity checks.
-    cell.text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    // A workbook shows 15 significant digits: a sum stored as 0.8200000000000001 is the 0.82 the
+    // user sees. Plain decimals, never an exponent, so 0.0001 stays 0.0001 for the money checks.
+    const double shown = QString::number(value, 'g', 15).toDouble();
+    cell.text = QString::number(shown, 'f', QLocale::FloatingPointShortest);
     return cell;
 }
 
@@ -424,7 +426,7 @@ Sheet readXlsx(const QString &path, const QString &wanted)
     }
 
     QXmlStreamReader r(bytes);
-    bytes.clear();
+    r.setNamespaceProcessing(false);
     int rowNo = 0;
     while (!r.atEnd()) {
         r.readNext();

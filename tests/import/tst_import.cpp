@@ -229,7 +229,7 @@ void tst_Import::cancelledImportWritesNothing()
     QFETCH(QString, engine);
     Shop shop(engine);
     QString file = QStringLiteral("商品编码,商品名称规格\n");
-    for (int i = 0; i < 3 * RowsPerStatement; ++i)
+    for (int i = 0; i < 3000; ++i)
         file += QStringLiteral("C%1,名称%1\n").arg(i, 5, 10, QLatin1Char('0'));
     TableImporter importer(*shop.db, Table::Products);
     const Sheet sheet = csv(file);
@@ -246,7 +246,7 @@ void tst_Import::cancelledImportWritesNothing()
     QCOMPARE(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM SPB")).toInt(), 1);
     // And the same check written without cancelling goes in whole.
     QVERIFY(importer.write(checked, Options{}).ok);
-    QCOMPARE(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM SPB")).toInt(), 1 + 3 * RowsPerStatement);
+    QCOMPARE(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM SPB")).toInt(), 1 + 3000);
 }
 
 void tst_Import::rowRefusedByTheDatabaseIsNamed()
