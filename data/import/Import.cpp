@@ -52,8 +52,12 @@ Mapping mapHeadings(const QList<Field> &fields, const Sheet &sheet)
             m.headerRow = r;
         }
     }
-    if (m.headerRow < 0)
-        return m;
+    if (m.headerRow < 0) {
+        // No heading known: the first row still names the file's columns, for the user to map.
+        if (sheet.rows.isEmpty())
+            return m;
+        m.headerRow = 0;
+    }
     const SheetRow &header = sheet.rows.at(m.headerRow);
     for (const Cell &c : header.cells)
         m.headings << c.text.trimmed();
@@ -235,7 +239,7 @@ CheckResult Importer::check(const Sheet &sheet, const Mapping &mapping, const Op
     }
     for (int i = 0; i < m_fields.size(); ++i) {
         const Field &f = m_fields.at(i);
-        if (f.required && mapping.columns.value(i, -1) < 0 && !(f.column == u"CKNO" && !options.storeNo.isEmpty()))
+        if (f.required && mapping.columns.value(i, -1) < 0)
             result.fileProblems << QStringLiteral("文件中没有“%1”列").arg(f.heading);
     }
     if (!result.fileProblems.isEmpty())
