@@ -5,7 +5,6 @@
 #include "core/Money.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -506,10 +505,6 @@ void TableImporter::checkRow(CheckedRow &row, const Options &options, CheckResul
         row.note += QStringLiteral("（新建分类“%1”）").arg(v);
     };
     if (m_table == Table::Products) {
-        if (const int i = fieldIndex(QStringLiteral("SPLB")); !row.values.at(i).isNull() && m_lookup[Categories].value(row.values.at(i).toString()).isEmpty()
-                                                                && m_lookup[Categories].value(QStringLiteral("\x1fname:") + row.values.at(i).toString()).isEmpty()
-                                                                && !gbk::fits(row.values.at(i).toString(), 12))
-            row.problems << QStringLiteral("商品分类“%1”超过12个字节").arg(row.values.at(i).toString());
         resolve("SPLB", Categories, QStringLiteral("商品分类"), options.createLookups);
         resolve("SPDW", Units, QStringLiteral("商品单位"), options.createLookups);
         resolve("QSGYS", Suppliers, QStringLiteral("缺省供应商"), false);
