@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -396,4 +397,23 @@ void TfrmImportData::bitImportClick()
 void TfrmImportData::bitCancelClick()
 {
     m_cancel = true;
+}
+
+void TfrmImportData::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        m_cancel = true;
+        event->ignore();
+        return;
+    }
+    TfrmBase::closeEvent(event);
+}
+
+void TfrmImportData::reject()
+{
+    if (m_busy) {
+        m_cancel = true;
+        return;
+    }
+    TfrmBase::reject();
 }

@@ -43,6 +43,11 @@ public:
     QPushButton *bitCancel = nullptr;
     QPushButton *bitClose = nullptr;
 
+protected:
+    // While a check or a write runs the window stays open: "取消" is the way out.
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
 private:
     void bitBrowseClick();
     void bitCheckClick();
