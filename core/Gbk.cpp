@@ -55,6 +55,11 @@ QByteArray encode(const QString &text)
     return codec() ? codec()->fromUnicode(text) : text.toUtf8();
 }
 
+QString decode(const QByteArray &bytes)
+{
+    return codec() ? codec()->toUnicode(bytes) : QString::fromLatin1(bytes);
+}
+
 QString decodeGbkOrUtf8(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

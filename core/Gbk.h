@@ -15,6 +15,8 @@ inline bool fits(const QString &text, int maxBytes) { return width(text) <= maxB
 // The longest prefix of text that fits in maxBytes (never splits a character).
 QString leftByWidth(const QString &text, int maxBytes);
 QByteArray encode(const QString &text);
+// Decodes GBK bytes.
+QString decode(const QByteArray &bytes);
 // Decodes bytes that are valid UTF-8 as UTF-8, anything else as GBK.
 QString decodeGbkOrUtf8(const QByteArray &bytes);
 

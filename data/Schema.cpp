@@ -119,6 +119,8 @@ const std::vector<Step> &steps()
              db.exec(QStringLiteral("DROP INDEX IF EXISTS IX_SYYSKB_XSNO"));
              db.exec(QStringLiteral("DROP INDEX IF EXISTS IX_XSCBB_JHDNO"));
          }},
+        // the import windows' commands and the first operator's rights to them
+        {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
     };
     return all;
 }

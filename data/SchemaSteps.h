@@ -32,6 +32,7 @@ QString saleDayText(const Db &db, const QString &column);
 void installSaleDayIndex(Db &db);
 
 void insertBaseData(Db &db);
+void installImportCommands(Db &db);
 void insertDemoData(Db &db);
 
 extern const char *const kTablesV1;

@@ -1,6 +1,8 @@
 #include "masterdata/MasterDataWindows.h"
 
 #include "core/WindowRegistry.h"
+#include "core/uBaseDataModule.h"
+#include "menu/uImportData.h"
 #include "masterdata/uClientInput.h"
 #include "masterdata/uInputDept.h"
 #include "masterdata/uInputMember.h"
@@ -42,4 +44,21 @@ void registerMasterDataWindows()
     add<TfrmInputMember>("miMember");
     add<TfrmInputStoreCard>("miStoreCard");
     add<TfrmInputSupplyAndProduct>("miSuppAndProd");
+
+    const struct
+    {
+        const char *command;
+        importing::Table table;
+        const char *name;
+    } imports[] = {{"miImportProduct", importing::Table::Products, "frmImportProduct"},
+                   {"miImportSupply", importing::Table::Suppliers, "frmImportSupply"},
+                   {"miImportClient", importing::Table::Customers, "frmImportClient"},
+                   {"miImportMember", importing::Table::Members, "frmImportMember"}};
+    for (const auto &i : imports) {
+        const importing::Table table = i.table;
+        const QString name = QString::fromLatin1(i.name);
+        windows::add(QString::fromLatin1(i.command), [table, name](QWidget *owner) {
+            return new TfrmImportData(owner, std::make_unique<importing::TableImporter>(appDb(), table), name);
+        });
+    }
 }

@@ -22,6 +22,10 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
     addCommand(base, QStringLiteral("miProductSpec"), QStringLiteral("&F商品分类维护"));
     addCommand(base, QStringLiteral("miProductUnit"), QStringLiteral("&D商品单位维护"));
     addCommand(base, QStringLiteral("miProduct"), QStringLiteral("&P商品目录维护"));
+    addCommand(base, QStringLiteral("miImportProduct"), QStringLiteral("&I商品导入"));
+    addCommand(base, QStringLiteral("miImportSupply"), QStringLiteral("&G厂商导入"));
+    addCommand(base, QStringLiteral("miImportClient"), QStringLiteral("&K客户导入"));
+    addCommand(base, QStringLiteral("miImportMember"), QStringLiteral("&M会员导入"));
 
     // The sales menu is this window's own, fourth on the bar.
     auto *sales = new QMenu(QStringLiteral("&P销售处理"), MainMenu);
@@ -34,6 +38,7 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
 
     QMenu *operation = topMenu(QStringLiteral("N3"));
     addCommand(operation, QStringLiteral("miReceive"), QStringLiteral("&I入库业务处理"));
+    addCommand(operation, QStringLiteral("miImportStock"), QStringLiteral("&Q期初库存导入"));
     addCommand(operation, QStringLiteral("miDPCL"), QStringLiteral("&D调拨处理"));
     addCommand(operation, QStringLiteral("miOutStore"), QStringLiteral("&O出样业务处理"), true);
     addCommand(operation, QStringLiteral("miGoodRetu"), QStringLiteral("&G出样退回仓库处理"), true);
@@ -41,6 +46,7 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
     addCommand(operation, QStringLiteral("miSuppRetu"), QStringLiteral("&S退货到供应商处理"));
     addCommand(operation, QStringLiteral("miInitChec"), QStringLiteral("&P初始化盘点数据"));
     addCommand(operation, QStringLiteral("miChecked"), QStringLiteral("&C库存盘点处理"));
+    addCommand(operation, QStringLiteral("miImportChecked"), QStringLiteral("&R盘点数据导入"));
     addCommand(operation, QStringLiteral("miLose"), QStringLiteral("&B报损处理"));
     addCommand(operation, QStringLiteral("miMonthBala"), QStringLiteral("&J每月结转"));
 

@@ -4,6 +4,7 @@
 #include "core/PrivateFile.h"
 #include "data/Schema.h"
 #include "data/PosDat.h"
+#include "data/import/Import.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -357,6 +358,64 @@ QString installPostgres(const Request &request)
 
 } // namespace
 
+namespace {
+
+// The same checks and the same all-or-nothing write as the import windows; nothing is written
+// while any row has a problem.
+QString importFile(const Request &request, QTextStream &err)
+{
+    const DbConfig &config = request.config;
+    if (config.engine == DbConfig::Engine::Sqlite) {
+        if (!QFileInfo(config.path).isFile())
+            throw SetupError{QStringLiteral("找不到数据库文件 %1").arg(config.path)};
+        if (!looksLikeSqlite(config.path))
+            throw SetupError{QStringLiteral("%1 不是 SQLite 数据库文件").arg(config.path)};
+    } else if (!postgresDatabaseExists(config)) {
+        throw SetupError{QStringLiteral("服务器上没有数据库 %1").arg(config.name)};
+    }
+    importing::Table table{};
+    importing::tableFromName(request.importTable, &table);
+    const importing::Encoding encoding = request.encoding == u"utf8" ? importing::Encoding::Utf8
+                                         : request.encoding == u"gbk" ? importing::Encoding::Gbk
+                                                                      : importing::Encoding::Auto;
+    const importing::Sheet sheet = importing::readFile(request.file, encoding, request.sheet);
+    if (!sheet.ok())
+        throw SetupError{QStringLiteral("%1：%2，没有写入任何数据").arg(request.file, sheet.error)};
+
+    Db db(QStringLiteral("wickset"));
+    openDatabase(db, config);
+    importing::TableImporter importer(db, table);
+    const importing::Mapping mapping = importing::mapHeadings(importer.fields(), sheet);
+    importing::Options options;
+    options.mode = request.importUpdate ? importing::Mode::InsertOrUpdate : importing::Mode::InsertOnly;
+    options.createLookups = request.createLookups;
+    const importing::CheckResult checked = importer.check(sheet, mapping, options);
+    if (!checked.ok()) {
+        for (const QString &line : checked.report(200))
+            err << "wickset: " << line << "\n";
+        if (checked.rows.isEmpty() && checked.fileProblems.isEmpty())
+            err << "wickset: " << QStringLiteral("文件中没有数据行") << "\n";
+        throw SetupError{QStringLiteral("%1 有 %2 行有问题，没有写入任何数据")
+                             .arg(request.file)
+                             .arg(checked.problemRows() + int(checked.fileProblems.size()))};
+    }
+    const importing::WriteResult written = importer.write(checked, options);
+    if (!written.ok)
+        throw SetupError{QStringLiteral("%1：%2").arg(request.file, written.error)};
+    if (written.inserted + written.updated == 0)
+        throw SetupError{QStringLiteral("%1 的 %2 行都已存在，没有写入任何数据（要更新已有记录，请加 --update）")
+                             .arg(request.file)
+                             .arg(written.skipped)};
+    return QStringLiteral("已导入 %1：新增 %2 行，更新 %3 行，跳过 %4 行（%5）")
+        .arg(importer.title())
+        .arg(written.inserted)
+        .arg(written.updated)
+        .arg(written.skipped)
+        .arg(describe(config));
+}
+
+} // namespace
+
 std::optional<Request> parseArguments(const QStringList &arguments, QTextStream &out, QTextStream &err,
                                       int *exitCode)
 {
@@ -388,8 +447,22 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
     const QCommandLineOption restore(QStringLiteral("restore"),
                                      QStringLiteral("用备份文件 FILE 的内容建立数据库；已有数据的数据库要加 --force 才被取代。"),
                                      QStringLiteral("FILE"));
+    const QCommandLineOption import(QStringLiteral("import"),
+                                    QStringLiteral("从表格文件（.xlsx、UTF-8 或 GBK 的 .csv、制表符分隔的 .txt）导入 TABLE："
+                                                   "products、suppliers、customers 或 members；文件名放在最后。"
+                                                   "有任何一行有问题就不写入任何数据。"),
+                                    QStringLiteral("TABLE"));
+    const QCommandLineOption update(QStringLiteral("update"), QStringLiteral("导入时更新已有的记录（默认只新增）。"));
+    const QCommandLineOption createLookups(QStringLiteral("create-lookups"),
+                                           QStringLiteral("导入商品时新建文件中出现的未知单位和分类。"));
+    const QCommandLineOption encodingOption(QStringLiteral("encoding"),
+                                            QStringLiteral("导入的文本文件的编码：utf8 或 gbk（默认自动识别）。"),
+                                            QStringLiteral("ENC"));
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("导入 .xlsx 文件中的这个工作表（默认第一个）。"),
+                                         QStringLiteral("NAME"));
     parser.addOption(help);
-    for (const QCommandLineOption &o : {single, server, port, user, name, force, demo, backup, restore})
+    for (const QCommandLineOption &o : {single, server, port, user, name, force, demo, backup, restore, import, update,
+                                        createLookups, encodingOption, sheetOption})
         parser.addOption(o);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--single 的 SQLite 数据库文件。"),
                                  QStringLiteral("[FILE]"));
@@ -412,6 +485,7 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
                               "  PGPASSWORD=... wickset --server 192.168.10.10 --user sa --name pos\n"
                               "  wickset --single --backup /media/usb/Pos.dat   备份单机版数据库\n"
                               "  wickset --server 192.168.10.10 --restore Pos.dat  把备份装入服务器上的新数据库\n"
+                              "  wickset --single /data/pos.db --import products 商品.xlsx   导入商品\n"
                               "退出状态：0 成功；1 数据库操作失败；2 命令行有误。\n")
             << kPasswordHint << "\n";
         out.flush();
@@ -419,7 +493,7 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
         return std::nullopt;
     }
 
-    const QStringList positional = parser.positionalArguments();
+    QStringList positional = parser.positionalArguments();
     const bool isSingle = parser.isSet(single);
     const bool isServer = parser.isSet(server);
     if (isSingle && isServer)
@@ -441,6 +515,31 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
             return usageError(QStringLiteral("--%1 需要备份文件名").arg(o.names().constFirst()));
         request.action = parser.isSet(backup) ? Request::Action::Backup : Request::Action::Restore;
         request.file = QFileInfo(parser.value(o)).absoluteFilePath();
+    }
+    if (parser.isSet(import)) {
+        importing::Table table{};
+        request.importTable = parser.value(import).trimmed().toLower();
+        if (!importing::tableFromName(request.importTable, &table))
+            return usageError(QStringLiteral("--import 只能是 products、suppliers、customers 或 members：%1").arg(parser.value(import)));
+        if (request.action != Request::Action::Install || request.demo || request.force)
+            return usageError(QStringLiteral("--import 不能与 --backup、--restore、--demo 或 --force 一起使用"));
+        if (positional.isEmpty())
+            return usageError(QStringLiteral("--import 需要要导入的文件名（放在最后）"));
+        request.action = Request::Action::Import;
+        request.file = QFileInfo(positional.takeLast()).absoluteFilePath();
+        request.importUpdate = parser.isSet(update);
+        request.createLookups = parser.isSet(createLookups);
+        request.sheet = parser.value(sheetOption);
+        if (parser.isSet(encodingOption)) {
+            request.encoding = parser.value(encodingOption).trimmed().toLower().remove(u'-');
+            if (request.encoding != u"utf8" && request.encoding != u"gbk")
+                return usageError(QStringLiteral("--encoding 只能是 utf8 或 gbk：%1").arg(parser.value(encodingOption)));
+        }
+    } else {
+        for (const QCommandLineOption &o : {update, createLookups, encodingOption, sheetOption}) {
+            if (parser.isSet(o))
+                return usageError(QStringLiteral("--%1 只能与 --import 一起使用").arg(o.names().constFirst()));
+        }
     }
     if (isSingle) {
         for (const QCommandLineOption &o : {port, user, name}) {
@@ -494,6 +593,9 @@ int install(const Request &request, QTextStream &out, QTextStream &err)
         switch (request.action) {
         case Request::Action::Backup:
             done = backupDatabase(request, err);
+            break;
+        case Request::Action::Import:
+            done = importFile(request, err);
             break;
         case Request::Action::Restore: {
             const Existing existing = request.force ? Existing::Replace : Existing::Refuse;

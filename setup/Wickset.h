@@ -20,6 +20,7 @@ struct Request
         Install, // create or upgrade
         Backup,  // write the whole database to a Pos.dat file
         Restore, // fill the database from a Pos.dat file
+        Import,  // bring products, suppliers, customers or members in from a spreadsheet file
     };
     Action action = Action::Install;
     DbConfig config;     // engine, SQLite path or PostgreSQL server and database name
@@ -29,6 +30,12 @@ struct Request
     // Install: fill a new database from this backup instead of the base data (the delivered
     // Pos.dat); an existing database is upgraded as usual.
     QString seedFile;
+    // Import: the table ("products", "suppliers", "customers", "members") and how to read the file.
+    QString importTable;
+    bool importUpdate = false;  // insert and update; without it rows already there are left alone
+    bool createLookups = false; // products: create unknown units and categories
+    QString encoding;           // "utf8", "gbk" or empty (detected)
+    QString sheet;              // .xlsx: the worksheet (empty: the first)
 };
 
 // Reads the command line (arguments include the program name). Returns the request, or nothing

@@ -4,4 +4,5 @@ void registerStockWindows()
 {
     registerMovementWindows();
     registerStocktakeWindows();
+    registerStockImportWindows();
 }

@@ -6,3 +6,5 @@ void registerStockWindows();
 // stocktake and period windows.
 void registerMovementWindows();
 void registerStocktakeWindows();
+// The opening-stock and stocktake-count imports.
+void registerStockImportWindows();

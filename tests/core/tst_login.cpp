@@ -436,10 +436,15 @@ void TestLogin::menuCommands_data()
         {"miProductSpec", "&F商品分类维护", "miBase", false},
         {"miProductUnit", "&D商品单位维护", "miBase", false},
         {"miProduct", "&P商品目录维护", "miBase", false},
+        {"miImportProduct", "&I商品导入", "miBase", false},
+        {"miImportSupply", "&G厂商导入", "miBase", false},
+        {"miImportClient", "&K客户导入", "miBase", false},
+        {"miImportMember", "&M会员导入", "miBase", false},
         {"miPOS", "&l零售", "N24", false},
         {"miJobPos", "&P批发", "N24", false},
         {"miDayOver", "&D收银员日结", "N24", false},
         {"miReceive", "&I入库业务处理", "N3", false},
+        {"miImportStock", "&Q期初库存导入", "N3", false},
         {"miDPCL", "&D调拨处理", "N3", false},
         {"miOutStore", "&O出样业务处理", "N3", true},
         {"miGoodRetu", "&G出样退回仓库处理", "N3", true},
@@ -447,6 +452,7 @@ void TestLogin::menuCommands_data()
         {"miSuppRetu", "&S退货到供应商处理", "N3", false},
         {"miInitChec", "&P初始化盘点数据", "N3", false},
         {"miChecked", "&C库存盘点处理", "N3", false},
+        {"miImportChecked", "&R盘点数据导入", "N3", false},
         {"miLose", "&B报损处理", "N3", false},
         {"miMonthBala", "&J每月结转", "N3", false},
         {"miSuppBala", "&F付款", "B1", false},
@@ -628,7 +634,7 @@ void TestLogin::rightsDecideTheEnabledCommands()
     QVERIFY(s.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
     auto *all = new TfrmMenu;
     QCOMPARE(enabledRightControlled(all).size(), shownRightControlled(all));
-    QCOMPARE(shownRightControlled(all), 45);
+    QCOMPARE(shownRightControlled(all), 51);
     // Hidden commands stay hidden whatever the rights.
     QVERIFY(!all->command(QStringLiteral("miOutStore"))->isVisible());
     QVERIFY(!all->command(QStringLiteral("miZX"))->isVisible());
@@ -680,7 +686,7 @@ void TestLogin::operatorWithoutRights()
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAbout", "frmUpdatePassword"}));
     QCOMPARE(enabledNow, QStringList());
-    QCOMPARE(controlled, 45);
+    QCOMPARE(controlled, 51);
     QVERIFY(menusThemselvesEnabled);
     QVERIFY(firstMenuAsLoggedIn);
     QVERIFY(helpWorks);
@@ -740,7 +746,7 @@ void TestLogin::logOutAndLogInAgain()
     QTest::mouseClick(login->bitYes, Qt::LeftButton);
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAgainLogin"}));
-    QCOMPARE(afterNo.size(), 45);
+    QCOMPARE(afterNo.size(), 51);
     QCOMPARE(afterLogout, QStringList());
     QVERIFY(logoutMenuState);
     QCOMPARE(operatorAfterLogout, QStringLiteral("001"));
