@@ -144,7 +144,7 @@ void TfrmJXC::FormCreate()
 
 void TfrmJXC::setSpins(QSpinBox *year, QSpinBox *month, QSpinBox *day, const QString &dateText)
 {
-    QDate d = QDate::fromString(dateText, settings::shortDateFormat());
+    QDate d = settings::readShortDate(dateText);
     if (!d.isValid())
         d = QDate::currentDate();
     year->setValue(m_years.clamp(d.year()));
