@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 
 // Where the program's settings come from: the file named by --ini / TALLYWICK_INI, else SysSet.ini
@@ -55,13 +54,5 @@ QString defaultSqlitePath();
 // The date format of every shown and printed date: DateFormat when set, else yyyy-MM-dd,
 // whatever the system locale.
 QString shortDateFormat();
-// A date typed or shown in `format`. A two-digit year ("yy") is read in the hundred years that
-// run from 80 years before the reference year to 19 years after it (2026: 1946 to 2045), not in
-// the 1900s; a leap day of such a year is read too. Invalid when the text does not match.
-QDate dateFromText(const QString &text, const QString &format, int referenceYear);
-// The same with the current year.
-QDate dateFromText(const QString &text, const QString &format);
-// A date in the short date format (dateFromText).
-QDate readShortDate(const QString &text);
 
 } // namespace settings

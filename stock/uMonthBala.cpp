@@ -1,5 +1,6 @@
 #include "stock/uMonthBala.h"
 
+#include "core/DateText.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"

@@ -1,5 +1,6 @@
 #include "data/dm/uDM.h"
 
+#include "core/DateText.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "data/procs/Batch.h"

@@ -1,5 +1,6 @@
 #include "reports/query/QueryFilter.h"
 
+#include "core/DateText.h"
 #include "core/Money.h"
 #include "core/Settings.h"
 

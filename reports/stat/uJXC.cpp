@@ -1,5 +1,6 @@
 #include "reports/stat/uJXC.h"
 
+#include "core/DateText.h"
 #include "core/Application.h"
 #include "core/Settings.h"
 #include "core/Ui.h"

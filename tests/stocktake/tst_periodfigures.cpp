@@ -1,3 +1,4 @@
+#include "core/DateText.h"
 #include "core/Settings.h"
 #include "data/dm/uDM.h"
 #include "data/procs/Period.h"
@@ -342,8 +343,8 @@ void TestPeriodFigures::shortageRefusedWhileStockManaged_data()
                 // Transfers and returns to suppliers refuse a shortage whether stock is managed or not.
                 if (!managed && (kind == QByteArray("transfer") || kind == QByteArray("supplier return")))
                     continue;
-                QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("%1 %2").arg(QString::fromLatin1(kind),
-                                                                                          managed ? u"managed" : u"unmanaged"))))
+                const QString name = QString::fromLatin1(kind) + (managed ? QStringLiteral(" managed") : QStringLiteral(" unmanaged"));
+                QTest::newRow(qPrintable(testdb::rowName(e, name)))
                     << e << QString::fromLatin1(kind) << managed;
             }
         }
