@@ -137,7 +137,7 @@ UpdateResult applyCounts(Db &db, const QString &operatorNo, const std::function<
         {
             // A recount books only what differs from the stock now; the row's gain or loss adds up
             // what this stocktake changed (spInitCheckedData sets it back to 0).
-            QSqlQuery q = db.exec(QStringLiteral("Update YPDSJB Set CKGXKCL = CKGXKCL + CKPDSL - CKKCSL, CKGXKCBZ = 1 "
+            QSqlQuery q = db.exec(QStringLiteral("Update YPDSJB Set CKGXKCL = COALESCE(CKGXKCL, 0) + CKPDSL - CKKCSL, CKGXKCBZ = 1 "
                                                  " Where CKGXKCBZ = 0 and CKPDSL > 0 RETURNING CKNO, SPNO, CKPDSL - CKKCSL"));
             while (q.next())
                 rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()});

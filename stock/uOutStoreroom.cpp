@@ -100,8 +100,7 @@ void TfrmBaseSampleInput::edOutCountExit()
         focusAndSelect(edProductNo);
         return;
     }
-    if (edProductName->text().isEmpty())
-        edProductName->setText(dm->ProductName);
+    edProductName->setText(dm->ProductName);
     LineGrid &g = grid();
     const QString code = edProductNo->text();
     const QString store = keyOf(lcbStore);

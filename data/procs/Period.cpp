@@ -77,14 +77,6 @@ PeriodNotBegun::PeriodNotBegun(const QDate &firstDay)
 {
 }
 
-QString PeriodNotBegun::message() const
-{
-    return QStringLiteral("本期从%1年%2月%3日开始，尚未开始，不能结转！")
-        .arg(begin.year())
-        .arg(begin.month())
-        .arg(begin.day());
-}
-
 StockPeriod periodAfter(const QDate &lastClosedEnd, int closingDay)
 {
     const QDate begin = lastClosedEnd.addDays(1);

@@ -52,8 +52,6 @@ class PeriodNotBegun : public DbError
 public:
     explicit PeriodNotBegun(const QDate &firstDay);
     QDate begin;
-    // "本期从2027年1月26日开始，尚未开始，不能结转！"
-    QString message() const;
 };
 
 // spMonthJZ: closes the current period and moves it on. Per product it keeps the closing

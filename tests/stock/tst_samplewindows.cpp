@@ -33,6 +33,7 @@ struct Program
         db.exec(QStringLiteral("INSERT INTO STORE (CKNO, CKNAME, CKTYPE) VALUES ('S01', '样品库', '1')"));
         db.exec(QStringLiteral("INSERT INTO STORE (CKNO, CKNAME, CKTYPE) VALUES ('002', '门市部', '2')"));
         db.exec(QStringLiteral("INSERT INTO SPDWB (DWBH, DWMC) VALUES ('01', '台')"));
+        db.exec(QStringLiteral("INSERT INTO SPDWB (DWBH, DWMC) VALUES ('02', '个')"));
         db.exec(QStringLiteral("INSERT INTO CSB (CSNO, CSNAME) VALUES ('S01', '供应商一')"));
         db.exec(QStringLiteral("INSERT INTO GZRYB (ZYNO, NAME, ZW) VALUES ('Z01', '张三', '0')"));
         db.exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, ZDJG, CBJG) VALUES ('P1', '电扇', '台', ?, ?, ?)"),
@@ -44,6 +45,10 @@ struct Program
                                 QDateTime::currentDateTime(), QString(), QStringLiteral("P1"), QStringLiteral("电扇"),
                                 QStringLiteral("台"), 100, Money::fromYuan(80), QStringLiteral("W1"),
                                 QStringLiteral("001")));
+        QVERIFY(dm->SaveInStore(QStringLiteral("J2"), QStringLiteral("F2"), QString(), QStringLiteral("S01"), QString(),
+                                QDateTime::currentDateTime(), QString(), QStringLiteral("P1"), QStringLiteral("电扇"),
+                                QStringLiteral("台"), 10, Money::fromYuan(80), QStringLiteral("W2"),
+                                QStringLiteral("002")));
         tx.commit();
         printing::setRedirectDir(dir.filePath(QStringLiteral("print")));
     }
@@ -126,7 +131,7 @@ private slots:
     void nonPositiveQuantityRefusedAtEntry();
     void displayOutShortageNamesProduct_data() { testdb::addEngineRows(); }
     void displayOutShortageNamesProduct();
-    void receiptAmountOutOfRangeAddsNoLine_data() { testdb::addEngineRows(); }
+    void receiptAmountOutOfRangeAddsNoLine_data();
     void receiptAmountOutOfRangeAddsNoLine();
 };
 
@@ -230,6 +235,7 @@ void TestSampleWindows::displayOut()
     QCOMPARE(program.read(QStringLiteral("SELECT COUNT(DISTINCT WLNO) FROM QTJHDMXB WHERE WLTYPE = '出样'")),
              QStringLiteral("1"));
     QCOMPARE(program.stock(), 95.0);
+    QCOMPARE(program.number(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = '002' AND SPNO = 'P1'")), 9.0);
 
     child<QPushButton>(w, "bitPreview")->click();
     QCOMPARE(program.printed(), 1);
@@ -389,30 +395,54 @@ void TestSampleWindows::displayOutShortageNamesProduct()
     w->close();
 }
 
+void TestSampleWindows::receiptAmountOutOfRangeAddsNoLine_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("before"); // the product of a line of 500000000000000 entered first, if any
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("count");
+    for (const QString &e : testdb::engines()) {
+        QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("the line itself"))))
+            << e << QString() << QStringLiteral("P2") << QStringLiteral("1") << QStringLiteral("1e16");
+        QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("the merged line"))))
+            << e << QStringLiteral("P1") << QStringLiteral("P1") << QStringLiteral("500000000000000") << QStringLiteral("1");
+        QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("the document total"))))
+            << e << QStringLiteral("P1") << QStringLiteral("P2") << QStringLiteral("500000000000000") << QStringLiteral("1");
+    }
+}
+
 // A line whose amount, merged amount or document total leaves money's range is refused and adds
-// nothing; the lines before it stay as they were and save.
+// nothing: the line before it stays as it was, and the quantity box keeps the focus to be corrected.
 void TestSampleWindows::receiptAmountOutOfRangeAddsNoLine()
 {
     QFETCH(QString, engine);
+    QFETCH(QString, before);
+    QFETCH(QString, code);
+    QFETCH(QString, price);
+    QFETCH(QString, count);
     Program program(engine);
     MessageLog messages;
     auto *w = new TfrmReceiveProduct;
     showActive(w);
     ReceiptEntry entry{w};
     entry.header();
-    entry.line(QStringLiteral("P1"), QStringLiteral("500000000000000"), QStringLiteral("1"));
-    QCOMPARE(messages.texts(), QStringList());
-    QCOMPARE(w->lines().lineRows(), 1);
-    const QStringList first = w->lines().row(1);
+    QStringList first;
+    if (!before.isEmpty()) {
+        entry.line(before, QStringLiteral("500000000000000"), QStringLiteral("1"));
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(w->lines().lineRows(), 1);
+        first = w->lines().row(1);
+    }
+    const QString total = child<QLineEdit>(w, "edTotalMoney")->text();
 
-    const QString refused = QStringLiteral("金额超出范围，该商品未加入，请检查单价和数量！");
-    entry.line(QStringLiteral("P1"), QStringLiteral("500000000000000"), QStringLiteral("1")); // merged: 1e15
-    entry.line(QStringLiteral("P2"), QStringLiteral("500000000000000"), QStringLiteral("1")); // total: 1e15
-    entry.line(QStringLiteral("P2"), QStringLiteral("1"), QStringLiteral("1e16"));            // the line itself
-    QCOMPARE(messages.texts(), QStringList(3, refused));
-    QCOMPARE(w->lines().lineRows(), 1);
-    QCOMPARE(w->lines().row(1), first);
-    QCOMPARE(child<QLineEdit>(w, "edTotalMoney")->text(), QStringLiteral("500000000000000.00"));
+    entry.line(code, price, count);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("金额超出范围，该商品未加入，请检查单价和数量！")});
+    QCOMPARE(w->lines().lineRows(), before.isEmpty() ? 0 : 1);
+    if (!before.isEmpty())
+        QCOMPARE(w->lines().row(1), first);
+    QCOMPARE(child<QLineEdit>(w, "edTotalMoney")->text(), total);
+    QVERIFY(child<QLineEdit>(w, "edCount")->hasFocus());
     w->close();
 }
 
