@@ -279,7 +279,8 @@ void TestPeriodFigures::periodNotBegunIsRefused()
         QVERIFY_THROWS_EXCEPTION(procs::PeriodNotBegun, procs::spMonthJZ(db, next.begin, next.end, kOp));
     }
     QCOMPARE(stocktake::closePeriod(s.dm, next.begin, next.end), stocktake::CloseStatus::NotBegun);
-    QVERIFY(!stocktake::closeMessage(stocktake::CloseStatus::NotBegun).isEmpty());
+    QCOMPARE(stocktake::closeMessage(stocktake::CloseStatus::NotBegun),
+             QStringLiteral("本期尚未开始，不能结转，请在本期开始后再结转！"));
     QCOMPARE(procs::lastClosedPeriod(db).end, today);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM YZJZB")).toInt(), 0);
     QCOMPARE(stocktake::closePeriod(s.dm, today.addMonths(-1), today), stocktake::CloseStatus::Reclosed);
