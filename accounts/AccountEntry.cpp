@@ -21,6 +21,11 @@ const LedgerKind &kindOf(Ledger ledger)
     return ledger == Ledger::Supplier ? supplier : customer;
 }
 
+QString outOfRangeText()
+{
+    return QStringLiteral("金额超出范围，请重新输入金额！");
+}
+
 Money continued(Money lastBalance, Money amount, int sideIndex)
 {
     return sideIndex == 1 ? lastBalance + amount : lastBalance - amount;
@@ -35,6 +40,8 @@ QString entryMessage(Ledger ledger, EntryStatus status)
         return QStringLiteral("数据格式不全，请重新输入金额！");
     case EntryStatus::NotPositive:
         return QStringLiteral("金额必须大于零，请重新输入金额！");
+    case EntryStatus::OutOfRange:
+        return outOfRangeText();
     case EntryStatus::NoParty:
         return kindOf(ledger).noPartyText;
     case EntryStatus::NoSerialNumber:
@@ -127,6 +134,11 @@ EntryResult saveEntry(Db &db, const EntryDocument &doc, DocumentSave &saver)
     } catch (const NoNumber &e) {
         result.status = EntryStatus::NoSerialNumber;
         result.error = e.text;
+    } catch (const MoneyOverflow &e) {
+        // The party's balance continued by the amount leaves money's range: the transaction was
+        // rolled back as it unwound.
+        result.status = EntryStatus::OutOfRange;
+        result.error = QString::fromUtf8(e.what());
     } catch (const DbError &e) {
         result.status = e.connectionLost() ? EntryStatus::ConnectionLost : EntryStatus::Failed;
         result.error = e.text();

@@ -29,7 +29,10 @@ struct LedgerKind
 const LedgerKind &kindOf(Ledger ledger);
 
 // The side item at index 0 lowers the balance, the one at index 1 raises it (both windows).
+// Throws MoneyOverflow when the balance leaves money's range.
 Money continued(Money lastBalance, Money amount, int sideIndex);
+// The message for an amount whose balance leaves money's range.
+QString outOfRangeText();
 
 // The window's cells, read once when "存盘" is pressed.
 struct EntryDocument
@@ -48,6 +51,7 @@ enum class EntryStatus {
     Saved,
     NotANumber,     // the amount does not read as money
     NotPositive,    // zero or negative
+    OutOfRange,     // the amount, or the balance it makes, lies outside what money can hold; rolled back
     NoParty,
     NoSerialNumber, // the database issued no entry number; rolled back
     Failed,         // the insert was refused; rolled back

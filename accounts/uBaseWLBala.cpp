@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -225,7 +226,12 @@ void TfrmBaseWLBala::rgInOrOutClick()
         app::reportError(std::invalid_argument(QStringLiteral("“%1”不是有效的金额").arg(edMoney->text()).toStdString()));
         return;
     }
-    edYE->setText(accounts::continued(last, *amount, sideIndex()).toString());
+    try {
+        edYE->setText(accounts::continued(last, *amount, sideIndex()).toString());
+    } catch (const MoneyOverflow &) {
+        edYE->clear();
+        ui::info(this, accounts::outOfRangeText());
+    }
 }
 
 void TfrmBaseWLBala::bitSaveClick()
@@ -244,15 +250,22 @@ void TfrmBaseWLBala::bitSaveClick()
 
     m_saving = true;
     bitSave->setEnabled(false);
-    const accounts::EntryResult result = accounts::saveEntry(appDb(), doc, m_saver);
-    m_saving = false;
-    bitSave->setEnabled(true);
+    accounts::EntryResult result;
+    {
+        // Whatever leaves the save, the button comes back.
+        const auto again = qScopeGuard([this] {
+            m_saving = false;
+            bitSave->setEnabled(true);
+        });
+        result = accounts::saveEntry(appDb(), doc, m_saver);
+    }
 
     switch (result.status) {
     case accounts::EntryStatus::Saved:
         break;
     case accounts::EntryStatus::NotANumber:
     case accounts::EntryStatus::NotPositive:
+    case accounts::EntryStatus::OutOfRange:
         ui::info(this, accounts::entryMessage(m_design.ledger, result.status));
         focusAndSelect(edMoney);
         return;

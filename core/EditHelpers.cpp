@@ -26,11 +26,50 @@ QString tooWideText(int maxBytes)
     return QStringLiteral("输入内容超长：此项最多%1个字节（一个汉字占两个字节）！").arg(maxBytes);
 }
 
+namespace {
+
+// Says why the box refused a key once per visit: further keys at the width are refused silently
+// until the operator comes back to the box (the message box taking the focus is not leaving it).
+class WidthWarning final : public QObject
+{
+public:
+    WidthWarning(QLineEdit *edit, int maxBytes) : QObject(edit), m_edit(edit), m_maxBytes(maxBytes)
+    {
+        edit->installEventFilter(this);
+        QObject::connect(edit, &QLineEdit::inputRejected, this, [this] { rejected(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_warned = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void rejected()
+    {
+        if (m_warned)
+            return;
+        m_warned = true;
+        ui::info(m_edit->window(), tooWideText(m_maxBytes));
+    }
+
+    QLineEdit *m_edit;
+    int m_maxBytes;
+    bool m_warned = false;
+};
+
+} // namespace
+
 void limitWidth(QLineEdit *edit, int maxBytes)
 {
     edit->setValidator(new GbkWidthValidator(maxBytes, edit));
-    QObject::connect(edit, &QLineEdit::inputRejected, edit,
-                     [edit, maxBytes] { ui::info(edit->window(), tooWideText(maxBytes)); });
+    new WidthWarning(edit, maxBytes);
 }
 
 bool checkWidth(QWidget *parent, const QString &text, int maxBytes, QLineEdit *edit)

@@ -28,7 +28,8 @@ private:
 QString tooWideText(int maxBytes);
 
 // Gives the edit box a GBK width limit: typed or pasted text that would not fit is refused
-// and the operator is told why.
+// and the operator is told why, once per visit to the box (the keys after it are refused
+// silently until the focus comes back from another control).
 void limitWidth(QLineEdit *edit, int maxBytes);
 // For values set by program or checked before a save: true when the text fits, otherwise
 // shows the message (focusing the edit when given) and returns false.

@@ -53,7 +53,7 @@ namespace {
 // Saves the whole document with its numbers; false refuses it (no line to blame). The document's
 // procedure takes its row locks itself, in the canonical order.
 using WholeSaver = std::function<bool(const QStringList &numbers)>;
-SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
+SaveResult saveWhole(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
                      const WholeSaver &saveAll);
 
 struct Refused
@@ -63,10 +63,10 @@ struct Refused
 
 } // namespace
 
-SaveResult saveDocument(Db &db, TfrmDM &, const QString &operatorNo, const QStringList &serialTypes,
+SaveResult saveDocument(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes,
                         const QList<int> &lineOrder, const LineSaver &saveLine)
 {
-    return saveWhole(db, operatorNo, serialTypes, !lineOrder.isEmpty(), [&](const QStringList &numbers) {
+    return saveWhole(db, dm, operatorNo, serialTypes, !lineOrder.isEmpty(), [&](const QStringList &numbers) {
         for (int line : lineOrder) {
             if (!saveLine(numbers, line))
                 throw Refused{line};
@@ -77,7 +77,7 @@ SaveResult saveDocument(Db &db, TfrmDM &, const QString &operatorNo, const QStri
 
 namespace {
 
-SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
+SaveResult saveWhole(Db &db, TfrmDM &dm, const QString &operatorNo, const QStringList &serialTypes, bool hasLines,
                      const WholeSaver &saveAll)
 {
     SaveResult result;
@@ -116,6 +116,8 @@ SaveResult saveWhole(Db &db, const QString &operatorNo, const QStringList &seria
     } catch (const Stop &stop) {
         result.status = stop.status;
         result.refusedLine = stop.line;
+        if (stop.status == SaveStatus::Refused)
+            result.shortage = dm.lastShortageMessage();
         if (stop.status == SaveStatus::NoNumber)
             result.numbers.clear();
     } catch (const DbError &e) {
@@ -171,7 +173,7 @@ SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const Rece
 {
     // The whole receipt in one call, its lines in lock order: it locks their stock rows, then the
     // supplier, itself (the canonical order), and writes the same rows as one SaveInStore per line.
-    return saveWhole(db, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
+    return saveWhole(db, dm, operatorNo, {QStringLiteral("J"), QStringLiteral("F"), QStringLiteral("W")},
                      !doc.lines.isEmpty(), [&](const QStringList &n) {
                          procs::InStoreDocument d{n.at(0), n.at(1), doc.supplierDocNo, doc.supplierNo, doc.handlerNo,
                                                   doc.date, doc.remark, n.at(2), operatorNo, {}};
@@ -189,7 +191,7 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
     QList<std::pair<QString, QString>> keys;
     for (const TransferLine &l : lines)
         keys.append({std::min(l.inStore, l.outStore), l.productNo});
-    return saveWhole(db, operatorNo, {QStringLiteral("W")}, !lines.isEmpty(), [&](const QStringList &n) {
+    return saveWhole(db, dm, operatorNo, {QStringLiteral("W")}, !lines.isEmpty(), [&](const QStringList &n) {
         return dm.SaveDPCLDocument(n.at(0), inOrder(lines, lockOrder(keys)));
     });
 }
@@ -198,7 +200,7 @@ SaveResult saveTransfer(Db &db, TfrmDM &dm, const QString &operatorNo, const QLi
 // procedure locks the rows it writes in the canonical order.
 SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    return saveWhole(db, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, !lines.isEmpty(),
+    return saveWhole(db, dm, operatorNo, {QStringLiteral("C"), QStringLiteral("W")}, !lines.isEmpty(),
                      [&](const QStringList &n) {
                          return dm.SaveOutStoreDocument(n.at(0), QStringLiteral("出样"), n.at(1), inLockOrder(lines));
                      });
@@ -206,7 +208,7 @@ SaveResult saveDisplayOut(Db &db, TfrmDM &dm, const QString &operatorNo, const Q
 
 SaveResult saveShelfReturn(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<SampleLine> &lines)
 {
-    return saveWhole(db, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, !lines.isEmpty(),
+    return saveWhole(db, dm, operatorNo, {QStringLiteral("t"), QStringLiteral("W")}, !lines.isEmpty(),
                      [&](const QStringList &n) { return dm.SaveShelfReturnDocument(n.at(0), n.at(1), inLockOrder(lines)); });
 }
 
@@ -258,7 +260,7 @@ SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
 {
     const QList<int> order = byStoreAndProduct(lines);
     const PartyEntries entries(lines, order, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")});
-    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), [&](const QStringList &n) {
+    return saveWhole(db, dm, operatorNo, entries.types, !lines.isEmpty(), [&](const QStringList &n) {
         return dm.SaveKHRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n));
     });
 }
@@ -267,14 +269,14 @@ SaveResult saveSupplierReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
 {
     const QList<int> order = byStoreAndProduct(lines);
     const PartyEntries entries(lines, order, {QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("W")});
-    return saveWhole(db, operatorNo, entries.types, !lines.isEmpty(), [&](const QStringList &n) {
+    return saveWhole(db, dm, operatorNo, entries.types, !lines.isEmpty(), [&](const QStringList &n) {
         return dm.SaveGysRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n));
     });
 }
 
 SaveResult saveLoss(Db &db, TfrmDM &dm, const QString &operatorNo, const QList<LossLine> &lines)
 {
-    return saveWhole(db, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, !lines.isEmpty(),
+    return saveWhole(db, dm, operatorNo, {QStringLiteral("B"), QStringLiteral("W")}, !lines.isEmpty(),
                      [&](const QStringList &n) {
                          return dm.SaveLossDocument(n.at(0), n.at(1), inLockOrder(lines));
                      });

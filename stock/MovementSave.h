@@ -32,6 +32,7 @@ struct SaveResult
     QStringList numbers; // in the order of the serial types asked for
     int refusedLine = -1; // index into the document's lines
     QString error;        // the database's text, for diagnosis
+    QString shortage;     // Refused for want of stock: names the product and what is left
     bool saved() const { return status == SaveStatus::Saved; }
     QString number(int i) const { return numbers.value(i); }
 };

@@ -135,8 +135,10 @@ UpdateResult applyCounts(Db &db, const QString &operatorNo, const std::function<
         };
         QList<Row> rows;
         {
-            QSqlQuery q = db.exec(QStringLiteral("Update YPDSJB Set CKGXKCL = CKPDSL - CKKCSL, CKGXKCBZ = 1 "
-                                                 " Where CKGXKCBZ = 0 and CKPDSL > 0 RETURNING CKNO, SPNO, CKGXKCL"));
+            // A recount books only what differs from the stock now; the row's gain or loss adds up
+            // what this stocktake changed (spInitCheckedData sets it back to 0).
+            QSqlQuery q = db.exec(QStringLiteral("Update YPDSJB Set CKGXKCL = COALESCE(CKGXKCL, 0) + CKPDSL - CKKCSL, CKGXKCBZ = 1 "
+                                                 " Where CKGXKCBZ = 0 and CKPDSL > 0 RETURNING CKNO, SPNO, CKPDSL - CKKCSL"));
             while (q.next())
                 rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()});
         }
@@ -176,12 +178,24 @@ UpdateResult applyCounts(Db &db, const QString &operatorNo, const std::function<
     return result;
 }
 
+namespace {
+
+QDate serverToday(Db &db)
+{
+    const QVariant now = db.scalar(QStringLiteral("SELECT ") + db.dateTimeTextExpr(db.nowExpr()));
+    return QDate::fromString(now.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
 CloseStatus closePeriod(TfrmDM &dm, const QDate &begin, const QDate &end)
 {
     Db &db = dm.database();
     try {
         const procs::StockPeriod shown{begin, end};
         const bool again = procs::lastClosedPeriod(db) == shown;
+        if (!again && begin > serverToday(db))
+            return CloseStatus::NotBegun;
         // MonthJZ reads the local short date format, whatever it is: the dates go through it unchanged.
         const QString format = settings::shortDateFormat();
         Transaction tx(db);
@@ -203,6 +217,8 @@ QString closeMessage(CloseStatus status)
         return QStringLiteral("数据已成功保存！");
     case CloseStatus::Reclosed:
         return QStringLiteral("该期间已经结转过，本次按原期间重新计算了结转数据，没有重复结转！");
+    case CloseStatus::NotBegun:
+        return QStringLiteral("本期尚未开始，不能结转，请在本期开始后再结转！");
     case CloseStatus::Failed:
         break;
     }

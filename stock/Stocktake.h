@@ -73,17 +73,19 @@ struct UpdateResult
     QString error;
 };
 
-// "更新库存": every counted row not yet updated (all stores) gets its gain or loss
-// (count − book quantity) and the updated flag, and the difference is booked as a "盘盈"/"盘亏"
-// movement, so the store's stock equals the count afterwards. One transaction; a second run finds
-// nothing left to update and changes nothing. progress(done, total) is called per row.
+// "更新库存": every counted row not yet updated (all stores) gets the difference count − book
+// quantity added to its gain or loss and the updated flag, and the difference is booked as a
+// "盘盈"/"盘亏" movement, so the store's stock equals the count afterwards. One transaction; a second
+// run finds nothing left to update and changes nothing, unless a count was saved again meanwhile
+// (a recount): then only the new difference is booked. progress(done, total) is called per row.
 UpdateResult applyCounts(Db &db, const QString &operatorNo,
                          const std::function<void(int done, int total)> &progress = {});
 
 // The month-end close of the period shown.
-enum class CloseStatus { Closed, Reclosed, Failed };
+enum class CloseStatus { Closed, Reclosed, NotBegun, Failed };
 // Runs MonthJZ for the period in one transaction. Reclosed: the period was already the last closed
-// one, so its balances were computed again and the period stayed where it was.
+// one, so its balances were computed again and the period stayed where it was. NotBegun: the
+// period's first day is after today (the server's date); nothing was run.
 CloseStatus closePeriod(TfrmDM &dm, const QDate &begin, const QDate &end);
 QString closeMessage(CloseStatus status);
 

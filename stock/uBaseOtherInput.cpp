@@ -162,7 +162,7 @@ void TfrmBaseOtherInput::showSaveFailure(const stock::SaveResult &result, const 
         ui::info(this, stock::text::NoNumber);
         break;
     case stock::SaveStatus::Refused:
-        ui::info(this, refusedMessage);
+        ui::info(this, result.shortage.isEmpty() ? refusedMessage : result.shortage);
         break;
     case stock::SaveStatus::Unknown:
         ui::info(this, DocumentSave::unknownMessage(result.number(0)));

@@ -102,4 +102,5 @@ inline const QString Saved = QStringLiteral("数据已成功保存！");
 inline const QString NoLines = QStringLiteral("单据中没有商品，无需保存！");
 inline const QString BadNumber = QStringLiteral("数据非法，请重新录入！");
 inline const QString NoStore = QStringLiteral("数据不全，请重新选择仓库！");
+inline const QString AmountOutOfRange = QStringLiteral("金额超出范围，该商品未加入，请检查单价和数量！");
 } // namespace stock::text

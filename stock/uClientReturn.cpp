@@ -145,7 +145,7 @@ void TfrmClientReturn::edCountExit()
     const auto quantity = readQuantity(edCount->text());
     const auto returnable = readQuantity(edRetuCount->text());
     const auto price = Money::parse(edPrice->text());
-    if (!quantity || !returnable || !price) {
+    if (!quantity || *quantity <= 0 || !returnable || !price) {
         ui::info(this, stock::text::BadNumber);
         focusAndSelect(edCount);
         return;

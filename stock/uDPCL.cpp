@@ -89,7 +89,7 @@ void TfrmDPCL::edCountExit()
     const auto quantity = readQuantity(edCount->text());
     // Without the available figure (the product was not entered with Enter) nothing can be compared.
     const auto available = readQuantity(edOutCount->text());
-    if (!quantity || !available) {
+    if (!quantity || *quantity <= 0 || !available) {
         ui::info(this, stock::text::BadNumber);
         focusAndSelect(edCount);
         return;

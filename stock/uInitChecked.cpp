@@ -1,5 +1,6 @@
 #include "stock/uInitChecked.h"
 
+#include "core/DateText.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
@@ -64,12 +65,11 @@ void TfrmInitChecked::buildControls()
 void TfrmInitChecked::FormCreate()
 {
     TfrmBase::FormCreate();
-    const QString format = settings::shortDateFormat();
     bool read = false;
     try {
         if (TfrmDM *dm = TfrmDM::instance()) {
-            const QDate begin = QDate::fromString(dm->GetCheckedDate(QStringLiteral("beg")).trimmed(), format);
-            const QDate end = QDate::fromString(dm->GetCheckedDate(QStringLiteral("end")).trimmed(), format);
+            const QDate begin = settings::readShortDate(dm->GetCheckedDate(QStringLiteral("beg")));
+            const QDate end = settings::readShortDate(dm->GetCheckedDate(QStringLiteral("end")));
             if (begin.isValid() && end.isValid()) {
                 dtBeginDate->setDate(begin);
                 dtEndDate->setDate(end);

@@ -112,7 +112,7 @@ void TfrmLose::edCountExit()
     const auto quantity = readQuantity(edCount->text());
     const auto available = readQuantity(edLoseCount->text());
     const auto price = Money::parse(edPrice->text());
-    if (!quantity || !available || !price) {
+    if (!quantity || *quantity <= 0 || !available || !price) {
         ui::info(this, stock::text::BadNumber);
         focusAndSelect(edCount);
         return;

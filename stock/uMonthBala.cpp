@@ -1,5 +1,6 @@
 #include "stock/uMonthBala.h"
 
+#include "core/DateText.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
@@ -73,15 +74,14 @@ void TfrmMonthBala::buildControls()
 void TfrmMonthBala::FormCreate()
 {
     TfrmBase::FormCreate();
-    const QString format = settings::shortDateFormat();
     try {
         TfrmDM *dm = TfrmDM::instance();
         if (!dm)
             throw std::runtime_error("no data module");
         const QString begText = dm->GetCheckedDate(QStringLiteral("beg"));
         const QString endText = dm->GetCheckedDate(QStringLiteral("end"));
-        const QDate begin = QDate::fromString(begText.trimmed(), format);
-        const QDate end = QDate::fromString(endText.trimmed(), format);
+        const QDate begin = settings::readShortDate(begText);
+        const QDate end = settings::readShortDate(endText);
         if (!begin.isValid())
             throw std::invalid_argument(QStringLiteral("“%1”不是有效的日期").arg(begText).toStdString());
         if (!end.isValid())

@@ -81,11 +81,26 @@ void TfrmBaseSampleInput::edOutCountExit()
         lcbStore->setFocus();
         return;
     }
+    // No product: back to the product box, as the goods receipt does. A line without a product
+    // number would end the document above the lines already entered.
+    if (edProductNo->text().trimmed().isEmpty()) {
+        edProductNo->setFocus();
+        return;
+    }
     const auto quantity = readWholeQuantity(edOutCount->text());
-    if (!quantity) {
+    if (!quantity || *quantity <= 0) {
         ui::info(this, stock::text::BadNumber);
         return;
     }
+    // A number not in the catalogue (the shelf return looks it up on Enter only, and says nothing)
+    // is the clerk's to correct here rather than a refusal at the save.
+    TfrmDM *dm = TfrmDM::instance();
+    if (!dm || !dm->FindProduct(edProductNo->text())) {
+        ui::info(this, stock::text::BadNumber);
+        focusAndSelect(edProductNo);
+        return;
+    }
+    edProductName->setText(dm->ProductName);
     LineGrid &g = grid();
     const QString code = edProductNo->text();
     const QString store = keyOf(lcbStore);

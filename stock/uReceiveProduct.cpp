@@ -114,29 +114,42 @@ void TfrmReceiveProduct::edCountExit()
     }
     const auto quantity = readQuantity(edCount->text());
     const auto price = Money::parse(edPrice->text());
-    if (!quantity || !price) {
+    if (!quantity || *quantity <= 0 || !price || price->isNegative()) {
         ui::info(this, stock::text::BadNumber);
         focusAndSelect(edCount);
         return;
     }
-    edMoney->setText(shortMoneyText(price->times(*quantity)));
 
     LineGrid &g = grid();
     const QString code = edProductNo->text();
     const int same = g.findLine([&](const QStringList &l) { return l.at(ColCode) == code; });
+    if (same > 0 && (g.cell(same, ColPrice) != edPrice->text() || g.cell(same, ColStore) != keyOf(lcbStore))) {
+        ui::info(this, QStringLiteral("存在相同商品但单价不同的不合理情况，请核对， "
+                                      "或存在相同商品但入库货位不同的不合理情况，请核对后重新分开录入！"));
+        edProductNo->setFocus();
+        return;
+    }
+    // Every amount the line makes (its own, the merged line's, the document's total) is worked out
+    // before the grid changes: one out of range adds nothing.
+    const double total = same > 0 ? readQuantity(g.cell(same, ColCount)).value_or(0) + *quantity : *quantity;
+    Money lineMoney; // the amount of the line the quantity goes to
+    try {
+        lineMoney = price->times(total);
+        const Money before = same > 0 ? Money::parse(g.cell(same, ColMoney)).value_or(Money()) : Money();
+        const Money documentTotal = SumColumn(ColMoney) - before + lineMoney;
+        Q_UNUSED(documentTotal); // computed for its range check only
+        edMoney->setText(shortMoneyText(price->times(*quantity)));
+    } catch (const MoneyOverflow &) {
+        ui::info(this, stock::text::AmountOutOfRange);
+        focusAndSelect(edCount);
+        return;
+    }
     if (same > 0) {
-        if (g.cell(same, ColPrice) != edPrice->text() || g.cell(same, ColStore) != keyOf(lcbStore)) {
-            ui::info(this, QStringLiteral("存在相同商品但单价不同的不合理情况，请核对， "
-                                          "或存在相同商品但入库货位不同的不合理情况，请核对后重新分开录入！"));
-            edProductNo->setFocus();
-            return;
-        }
-        const double total = readQuantity(g.cell(same, ColCount)).value_or(0) + *quantity;
         g.setCell(same, ColCount, formatQuantity(total));
-        g.setCell(same, ColMoney, shortMoneyText(price->times(total)));
+        g.setCell(same, ColMoney, shortMoneyText(lineMoney));
     } else {
         InsertTopLine({QString(), code, edProductName->text(), edUnit->text(), edPrice->text(), edCount->text(),
-                       edMoney->text(), lcbStore->currentText(), keyOf(lcbStore)});
+                       shortMoneyText(lineMoney), lcbStore->currentText(), keyOf(lcbStore)});
     }
     syncGrid();
     showTotal();

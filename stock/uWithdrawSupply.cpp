@@ -128,7 +128,7 @@ void TfrmWithdrawSupply::edCountExit()
     const auto quantity = readQuantity(edCount->text());
     const auto available = readQuantity(edExistCount->text());
     const auto price = Money::parse(edPrice->text());
-    if (!quantity || !available || !price) {
+    if (!quantity || *quantity <= 0 || !available || !price) {
         ui::info(this, stock::text::BadNumber);
         focusAndSelect(edCount);
         return;

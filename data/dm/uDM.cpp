@@ -1,5 +1,6 @@
 #include "data/dm/uDM.h"
 
+#include "core/DateText.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "data/procs/Batch.h"
@@ -35,7 +36,7 @@ QString asText(const Db &db, const QString &expr)
 
 QDate readDay(const QString &text)
 {
-    const QDate day = QDate::fromString(text.trimmed(), settings::shortDateFormat());
+    const QDate day = settings::readShortDate(text);
     if (!day.isValid())
         throw std::invalid_argument(QStringLiteral("“%1”不是有效的日期").arg(text).toStdString());
     return day;
@@ -83,10 +84,16 @@ QString TfrmDM::operatorNo() const
 
 bool TfrmDM::attempt(const std::function<void()> &fn)
 {
-    // The windows only learn that a line was refused; the cause goes to the log.
+    // The windows only learn that a line was refused; the cause goes to the log. A shortage is
+    // the clerk's to mend: its message is kept for the window.
+    m_lastShortage.clear();
     try {
         fn();
         return true;
+    } catch (const procs::StockShortage &e) {
+        m_lastShortage = e.message();
+        applog::warning(QStringLiteral("dm"), QStringLiteral("refused: %1").arg(e.text()));
+        return false;
     } catch (const DbError &e) {
         applog::warning(QStringLiteral("dm"), QStringLiteral("refused: %1").arg(e.text()));
         return false;
@@ -323,7 +330,10 @@ bool TfrmDM::SaveCheckedCount(double checkedCount, const QString &productNo, con
 {
     return attempt([&] {
         procs::requireQuantity(checkedCount);
-        m_db.execNamed(QStringLiteral("Update YPDSJB Set CKPDSL = :iCheckedCount Where SPNO = :strProductNo and CKNO = :CKNO"),
+        // A count saved after "更新库存" is a recount: it waits for the next update, which books only
+        // what differs from the stock then.
+        m_db.execNamed(QStringLiteral("Update YPDSJB Set CKPDSL = :iCheckedCount, CKGXKCBZ = 0 "
+                                      "Where SPNO = :strProductNo and CKNO = :CKNO"),
                        {{QStringLiteral(":iCheckedCount"), checkedCount},
                         {QStringLiteral(":strProductNo"), productNo},
                         {QStringLiteral(":CKNO"), storeNo}});
@@ -345,9 +355,8 @@ bool TfrmDM::InitCheckedData(const QDateTime &beginDate, const QDateTime &endDat
 
 bool TfrmDM::MonthJZ(const QString &beginDate, const QString &endDate)
 {
-    const QString format = settings::shortDateFormat();
-    const QDate begin = QDate::fromString(beginDate.trimmed(), format);
-    const QDate end = QDate::fromString(endDate.trimmed(), format);
+    const QDate begin = settings::readShortDate(beginDate);
+    const QDate end = settings::readShortDate(endDate);
     for (const auto &[text, date] : {std::pair{beginDate, begin}, std::pair{endDate, end}}) {
         if (!date.isValid())
             throw std::invalid_argument(QStringLiteral("“%1”不是有效的日期").arg(text).toStdString());

@@ -58,6 +58,9 @@ public:
     static TfrmDM *instance();
 
     Db &database() { return m_db; }
+    // The message of the last operation refused for want of stock ("商品…库存不足，仅剩…"), empty when
+    // the last operation was not refused for that.
+    const QString &lastShortageMessage() const { return m_lastShortage; }
 
     // Filled by FindProduct; they keep their values until the next product is found.
     QString ProductNo;
@@ -137,6 +140,7 @@ public:
                              const QString &voucherNo, Money amount, const QString &side, Money balance);
     bool SaveClientAccount(const QString &entryNo, const QString &customerNo, const QString &summary,
                            const QString &voucherNo, Money amount, const QString &side, Money balance);
+    // The counted quantity of a product in a store; the row waits for "更新库存" again (flag 0).
     bool SaveCheckedCount(double checkedCount, const QString &productNo, const QString &storeNo);
     bool ApplyCheckedCounts();
     bool InitCheckedData(const QDateTime &beginDate, const QDateTime &endDate);
@@ -180,4 +184,5 @@ private:
 
     Db &m_db;
     OperatorSource m_currentOperator;
+    QString m_lastShortage;
 };

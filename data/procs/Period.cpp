@@ -72,6 +72,11 @@ QString valueRows(int n, int width)
 
 } // namespace
 
+PeriodNotBegun::PeriodNotBegun(const QDate &firstDay)
+    : DbError(QStringLiteral("结转期间从%1开始，尚未开始，不能结转").arg(firstDay.toString(kIsoDate))), begin(firstDay)
+{
+}
+
 StockPeriod periodAfter(const QDate &lastClosedEnd, int closingDay)
 {
     const QDate begin = lastClosedEnd.addDays(1);
@@ -124,7 +129,7 @@ void spMonthJZ(Db &db, const QDate &begin, const QDate &end, const QString &oper
         if (db.isPostgres()) {
             // One close at a time, and no document half written while the balances are taken.
             db.exec(QStringLiteral("SELECT VRNAME FROM SYSVARIABLE WHERE VRNAME IN ('BalaBegDate', 'BalaEndDate') FOR UPDATE"));
-            db.exec(QStringLiteral("LOCK TABLE JHDSJB, JHDMXB, XSCBB, KHTHSJB, KHTHMXB, GYSTHSJB, GYSTHMXB, BSB IN SHARE MODE"));
+            db.exec(QStringLiteral("LOCK TABLE JHDSJB, JHDMXB, XSCBB, KHTHSJB, KHTHMXB, GYSTHSJB, GYSTHMXB, BSB, QTJHDMXB IN SHARE MODE"));
         }
         const StockPeriod asked{begin, end};
         const StockPeriod current = currentPeriod(db);
@@ -137,6 +142,10 @@ void spMonthJZ(Db &db, const QDate &begin, const QDate &end, const QString &oper
         // Closing early (before the period's last day is over) keeps what has been recorded so
         // far; later documents of the period then count from the cut-off into the next one.
         const QDateTime now = detail::readDateTime(db.scalar(QStringLiteral("SELECT ") + db.nowExpr()));
+        // A period that has not begun has nothing to close; closing it would move the period on
+        // months early.
+        if (asked != last && begin > now.date())
+            throw PeriodNotBegun(begin);
         const QDateTime cutoff = std::min(dayStart(end.addDays(1)), now);
 
         // Closing the same period again replaces its balances instead of adding to them.

@@ -46,10 +46,19 @@ CheckedDates spGetCheckedDate(Db &db);
 // (CKPDSL 0, CKGXKCL 0, CKGXKCBZ 0) with the period's last day as its count date.
 void spInitCheckedData(Db &db, const QDate &begin, const QDate &end);
 
+// The close refused because the period's first day is after today (the server's date).
+class PeriodNotBegun : public DbError
+{
+public:
+    explicit PeriodNotBegun(const QDate &firstDay);
+    QDate begin;
+};
+
 // spMonthJZ: closes the current period and moves it on. Per product it keeps the closing
 // quantity and value in YZJZMXB, which is the opening balance of the next period that
 // spSelYZJZ reads. Closing the last closed period again recomputes its balances in place and
-// leaves the period where it is (nothing is counted twice); any other range is refused.
+// leaves the period where it is (nothing is counted twice); any other range is refused, and so is
+// a period whose first day is after today (PeriodNotBegun).
 void spMonthJZ(Db &db, const QDate &begin, const QDate &end, const QString &operatorNo);
 
 // spIninDatabase: deletes every document, movement, stock row, ledger entry, takings row and

@@ -117,6 +117,24 @@ QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTim
                 flows[spno].bsMoney += m;
             });
 
+    // What "更新库存" corrected: a gain adds to the stock, a loss takes from it, both at the
+    // product's cost price.
+    v.clear();
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT M.SPNO, SUM(CASE WHEN M.WLTYPE = '盘盈' THEN M.SL ELSE -M.SL END), MAX(P.CBJG)"
+                           " FROM QTJHDMXB M LEFT JOIN SPB P ON P.SPNO = M.SPNO"
+                           " WHERE M.WLTYPE IN ('盘盈', '盘亏') AND %1 GROUP BY M.SPNO")
+                .arg(range(QStringLiteral("M.CZRQ"), from, to, v)),
+            v);
+        while (q.next()) {
+            const double n = q.value(1).toDouble();
+            Flows &f = flows[q.value(0).toString()];
+            f.checkCount += n;
+            f.checkMoney += Money::fromDb(q.value(2)).times(n);
+        }
+    }
+
     return flows;
 }
 

@@ -11,8 +11,9 @@
 //
 // The figures follow the documents that change what the shop owns, by the server time at
 // which each was recorded: goods receipts (in), cost-of-sales rows less customer returns
-// (sales, at cost), returns to suppliers and losses. Transfers, display-out and shelf returns
-// only move goods inside the shop and leave the totals alone. A product's balance at a moment
+// (sales, at cost), returns to suppliers, losses, and the stocktake's gains and losses (the
+// "盘盈"/"盘亏" movements of "更新库存", valued at the product's cost price). Transfers,
+// display-out and shelf returns only move goods inside the shop and leave the totals alone. A product's balance at a moment
 // is the balance kept by the latest close whose cut-off lies at or before that moment, plus
 // the documents recorded since; with no close before it, the documents since the beginning.
 namespace procs::detail {
@@ -27,9 +28,11 @@ struct Flows
     Money retuMoney;
     double bsCount = 0;   // written off
     Money bsMoney;
+    double checkCount = 0; // stocktake differences: gains less losses
+    Money checkMoney;
 
-    double netCount() const { return inCount - saleCount - retuCount - bsCount; }
-    Money netMoney() const { return inMoney - saleMoney - retuMoney - bsMoney; }
+    double netCount() const { return inCount - saleCount - retuCount - bsCount + checkCount; }
+    Money netMoney() const { return inMoney - saleMoney - retuMoney - bsMoney + checkMoney; }
 };
 
 struct Balance

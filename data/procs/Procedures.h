@@ -60,13 +60,17 @@ struct Movement
 };
 
 // Movement kinds: +1 into the store, -1 out of it. refusesBelowZero: the movement is refused when
-// the store does not hold the quantity at the moment of booking.
+// the store does not hold the quantity at the moment of booking; refusesWhenChecked: so is it while
+// stock is managed (the system variable isCheckStore reads "-1").
 struct MovementKind
 {
     const char *type;
     int sign;
     bool refusesBelowZero;
+    bool refusesWhenChecked = false;
 };
+// True when the system variable isCheckStore reads "-1" (stock is managed).
+bool stockChecked(Db &db);
 // Every kind the system writes; nullptr when the type is not one of them.
 const MovementKind *movementKind(const QString &type);
 // "CASE WLTYPE WHEN '入库' THEN 1 ... END" over the given column, for statements that sum movements.

@@ -270,12 +270,17 @@ ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
         const bool nothing = std::abs(b.count) < kEpsilon && b.money.isZero() && std::abs(f.inCount) < kEpsilon
                              && f.inMoney.isZero() && std::abs(f.saleCount) < kEpsilon && f.saleMoney.isZero()
                              && std::abs(f.retuCount) < kEpsilon && f.retuMoney.isZero()
-                             && std::abs(f.bsCount) < kEpsilon && f.bsMoney.isZero();
+                             && std::abs(f.bsCount) < kEpsilon && f.bsMoney.isZero()
+                             && std::abs(f.checkCount) < kEpsilon && f.checkMoney.isZero();
         if (nothing)
             continue;
+        // The losses column holds the write-offs and the stocktake's net loss (a net gain lowers it),
+        // so that closing = opening + in - sales - returns - losses still holds on every row.
+        const double lossCount = f.bsCount - f.checkCount;
+        const Money lossMoney = f.bsMoney - f.checkMoney;
         const Money price = std::abs(b.count) < kEpsilon ? Money() : b.money.dividedBy(b.count);
         out.append({spno, names.value(spno), money(price), b.count, money(b.money), f.inCount, money(f.inMoney),
-                    f.saleCount, money(saleMoney), f.retuCount, money(f.retuMoney), f.bsCount, money(f.bsMoney),
+                    f.saleCount, money(saleMoney), f.retuCount, money(f.retuMoney), lossCount, money(lossMoney),
                     closeCount, money(closeMoney)});
     }
     return out;

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace procs {
 
@@ -16,8 +17,8 @@ const MovementKind kKinds[] = {
     {"入库", +1, false},
     {"销售", -1, true},
     {"退样", +1, false},
-    {"出样", -1, false},
-    {"报损", -1, false},
+    {"出样", -1, false, true},
+    {"报损", -1, false, true},
     {"调出", -1, true},
     {"调入", +1, false},
     {"客户退货", +1, false},
@@ -35,6 +36,12 @@ const MovementKind *movementKind(const QString &type)
             return &k;
     }
     return nullptr;
+}
+
+bool stockChecked(Db &db)
+{
+    return db.scalar(QStringLiteral("SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = 'isCheckStore'")).toString()
+           == QStringLiteral("-1");
 }
 
 QString stockSignSql(const QString &typeColumn)
@@ -104,11 +111,24 @@ const MovementKind &kindOf(const Movement &m)
     return *kind;
 }
 
+// Whether a movement of the kind refuses a shortage now; reads isCheckStore only for the kinds
+// that depend on it, once per call (checked caches it).
+bool refuses(Db &db, const MovementKind &kind, std::optional<bool> &checked)
+{
+    if (kind.refusesBelowZero)
+        return true;
+    if (!kind.refusesWhenChecked)
+        return false;
+    if (!checked)
+        checked = stockChecked(db);
+    return *checked;
+}
+
 // The stock side of one movement.
-void bookStock(Db &db, const Movement &m, const MovementKind &kind)
+void bookStock(Db &db, const Movement &m, const MovementKind &kind, bool refusesShortage)
 {
     bool booked = false;
-    if (kind.refusesBelowZero) {
+    if (refusesShortage) {
         // One conditional statement: the stock is checked and taken in the same step, so a till
         // that sold the goods a moment earlier cannot be outrun.
         booked = db.execCount(QStringLiteral("UPDATE YPDSJB SET CKKCSL = CKKCSL - ? "
@@ -174,7 +194,8 @@ void bookMovement(Db &db, const Movement &m, bool keysChecked)
             requireProduct(db, m.productNo);
             requireStore(db, m.storeNo);
         }
-        bookStock(db, m, kind);
+        std::optional<bool> checked;
+        bookStock(db, m, kind, refuses(db, kind, checked));
         insertMovements(db, {m});
     });
 }
@@ -196,6 +217,7 @@ void bookMovements(Db &db, const QList<Movement> &movements)
         // waiting.
         QList<qsizetype> waiting;
         QSet<std::pair<QString, QString>> waitingKeys;
+        std::optional<bool> checked;
         const auto send = [&] {
             addStock(db, movements, kinds, waiting);
             waiting.clear();
@@ -206,9 +228,9 @@ void bookMovements(Db &db, const QList<Movement> &movements)
             const std::pair<QString, QString> key{m.storeNo, m.productNo};
             if (waitingKeys.contains(key) || waiting.size() == detail::kRowsPerInsert)
                 send();
-            if (kinds.at(i)->refusesBelowZero) {
+            if (refuses(db, *kinds.at(i), checked)) {
                 try {
-                    bookStock(db, m, *kinds.at(i));
+                    bookStock(db, m, *kinds.at(i), true);
                 } catch (StockShortage &e) {
                     e.left -= booked.value(key);
                     throw;

@@ -1,5 +1,6 @@
 #include "reports/query/QueryFilter.h"
 
+#include "core/DateText.h"
 #include "core/Money.h"
 #include "core/Settings.h"
 
@@ -137,7 +138,7 @@ Outcome QueryFilter::buildValue(int column, int compare, const QString &text, Va
     switch (m_columns.at(column).kind) {
     case FieldKind::DateTime: {
         // Read in the short date format first: a non-date is irregular whatever the comparison.
-        const QDate date = QDate::fromString(text.trimmed(), settings::shortDateFormat());
+        const QDate date = settings::readShortDate(text);
         if (!date.isValid())
             return Outcome::Irregular;
         if (isPattern(compare))

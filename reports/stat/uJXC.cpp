@@ -1,5 +1,6 @@
 #include "reports/stat/uJXC.h"
 
+#include "core/DateText.h"
 #include "core/Application.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
@@ -144,7 +145,7 @@ void TfrmJXC::FormCreate()
 
 void TfrmJXC::setSpins(QSpinBox *year, QSpinBox *month, QSpinBox *day, const QString &dateText)
 {
-    QDate d = QDate::fromString(dateText, settings::shortDateFormat());
+    QDate d = settings::readShortDate(dateText);
     if (!d.isValid())
         d = QDate::currentDate();
     year->setValue(m_years.clamp(d.year()));

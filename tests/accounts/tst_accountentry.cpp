@@ -84,6 +84,8 @@ private slots:
     void staleShownBalanceIsNotStored();
     void refusedInsertLeavesNothing_data() { testdb::addEngineRows(); }
     void refusedInsertLeavesNothing();
+    void overflowingBalanceIsRefused_data() { testdb::addEngineRows(); }
+    void overflowingBalanceIsRefused();
     void ledgerNewestFirstByWritingOrder_data() { testdb::addEngineRows(); }
     void ledgerNewestFirstByWritingOrder();
 };
@@ -228,6 +230,22 @@ void TestAccountEntry::refusedInsertLeavesNothing()
     // The connection is usable for the next try.
     d.summary = QStringLiteral("收款");
     QCOMPARE(saveEntry(*b.db, d).status, EntryStatus::Saved);
+}
+
+// An amount that fits money but takes the party's balance past its range is refused with its own
+// message, not thrown past the save: nothing remains and the next entry saves.
+void TestAccountEntry::overflowingBalanceIsRefused()
+{
+    QFETCH(QString, engine);
+    Books b(engine);
+    // S01 stands at 1000.00; raising it by this amount passes the largest amount money holds.
+    const EntryResult r = saveEntry(*b.db, b.doc(Ledger::Supplier, QStringLiteral("S01"), "922337203685000", 1));
+    QCOMPARE(r.status, EntryStatus::OutOfRange);
+    QCOMPARE(entryMessage(Ledger::Supplier, r.status), QStringLiteral("金额超出范围，请重新输入金额！"));
+    QCOMPARE(b.count(QStringLiteral("GYSJSWLB")), 1);
+    QCOMPARE(b.count(QStringLiteral("SERIALNO")), 0);
+    QVERIFY(!b.db->inTransaction());
+    QCOMPARE(saveEntry(*b.db, b.doc(Ledger::Supplier, QStringLiteral("S01"), "10", 1)).status, EntryStatus::Saved);
 }
 
 // An entry numbered earlier but written later (another operator's number sorts lower) is still

@@ -111,6 +111,7 @@ private slots:
     void uncaughtErrorsReachTheErrorBox_data();
     void uncaughtErrorsReachTheErrorBox();
     void gbkWidthLimitRefusesWiderText();
+    void gbkWidthMessageOncePerVisit();
     void numericKeyFilterSwallowsOtherKeys();
     void statusPanelsShowWholeTexts();
     void datesIgnoreTheSystemLocale();
@@ -345,6 +346,26 @@ void TestBaseWindow::gbkWidthLimitRefusesWiderText()
     QVERIFY(edits::checkWidth(w, QStringLiteral("零售"), 4));
     QVERIFY(!edits::checkWidth(w, QStringLiteral("零售A"), 4, w->second));
     QCOMPARE(log.messages.size(), 2);
+    delete w;
+}
+
+// Keys pressed at the width are refused; the operator is told once, not once per key, until the
+// box is left and entered again.
+void TestBaseWindow::gbkWidthMessageOncePerVisit()
+{
+    MessageLog log;
+    auto *w = new SampleWindow;
+    showActive(w);
+    edits::limitWidth(w->first, 2);
+    w->first->setFocus();
+    QTest::keyClicks(w->first, QStringLiteral("ABCDE"));
+    QCOMPARE(w->first->text(), QStringLiteral("AB"));
+    QCOMPARE(log.texts(), QStringList{edits::tooWideText(2)});
+    w->second->setFocus();
+    w->first->setFocus();
+    QTest::keyClicks(w->first, QStringLiteral("FG"));
+    QCOMPARE(w->first->text(), QStringLiteral("AB"));
+    QCOMPARE(log.texts(), QStringList(2, edits::tooWideText(2)));
     delete w;
 }
 

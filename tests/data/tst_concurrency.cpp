@@ -658,12 +658,11 @@ void TestConcurrency::movementDocumentsAtOnce()
     QCOMPARE(shop::stockMismatches(d), QStringList());
     QCOMPARE(shop::overusedLines(d), QStringList());
     QCOMPARE(shop::brokenLedgerChains(d), QStringList());
-    // Stores refuse transfers out, returns to supplier and sales beyond what they hold; losses may
-    // go below zero, so only a store no loss touched is sure to stay at or above zero.
-    QCOMPARE(shop::count(d, QStringLiteral("YPDSJB Y"),
-                         QStringLiteral("Y.CKKCSL < -1e-9 AND NOT EXISTS (SELECT 1 FROM QTJHDMXB M WHERE M.CKNO = Y.CKNO "
-                                        "AND M.SPNO = Y.SPNO AND M.WLTYPE = '报损')")),
-             0);
+    // Stock is managed (isCheckStore "-1"): transfers out, returns to supplier, losses and sales
+    // beyond what a store holds are all refused, so no store goes below zero.
+    QCOMPARE(d.scalar(QStringLiteral("SELECT VRVALUE FROM SYSVARIABLE WHERE VRNAME = 'isCheckStore'")).toString(),
+             QStringLiteral("-1"));
+    QCOMPARE(shop::count(d, QStringLiteral("YPDSJB Y"), QStringLiteral("Y.CKKCSL < -1e-9")), 0);
     // What receipt lines gave per product is what sales, returns to supplier and losses took from them.
     QSqlQuery use = d.exec(QStringLiteral(
         "SELECT P.SPNO, (SELECT COALESCE(SUM(XSSL), 0) FROM JHDMXB M WHERE M.SPNO = P.SPNO), "

@@ -341,10 +341,14 @@ void TestDm::checkedCounts()
     };
     QCOMPARE(values("P1"), QStringLiteral("8|-2|1|10"));
     QCOMPARE(values("P2"), QStringLiteral("0|0|0|5"));
-    // Applied counts stay applied: a later count does not change the correction.
-    QVERIFY(env.dm.SaveCheckedCount(9, QStringLiteral("P1"), QStringLiteral("001")));
+    // Applied counts stay applied until a count is saved again: the recount waits for the next
+    // update, which takes the correction from it.
     QVERIFY(env.dm.ApplyCheckedCounts());
-    QCOMPARE(values("P1"), QStringLiteral("9|-2|1|10"));
+    QCOMPARE(values("P1"), QStringLiteral("8|-2|1|10"));
+    QVERIFY(env.dm.SaveCheckedCount(9, QStringLiteral("P1"), QStringLiteral("001")));
+    QCOMPARE(values("P1"), QStringLiteral("9|-2|0|10"));
+    QVERIFY(env.dm.ApplyCheckedCounts());
+    QCOMPARE(values("P1"), QStringLiteral("9|-1|1|10"));
 }
 
 void TestDm::stockPeriod()

@@ -792,9 +792,17 @@ void TestProcs::displayOutAndShelfReturn()
     QCOMPARE(shop::stock(db, QStringLiteral("P2")), 7.0);
     QCOMPARE(shop::count(db, QStringLiteral("CKDB"), QStringLiteral("CKDNO = 'C1' AND CKFS = '出样' AND SL = 3 AND CKNO = '001'")), 1);
     QCOMPARE(shop::count(db, QStringLiteral("QTJHDMXB"), QStringLiteral("JHDNO = 'C1' AND WLTYPE = '出样' AND JSDW = '箱'")), 1);
-    // The display-out window does not check the stock; the store may go below zero.
-    procs::spSaveOutStore(db, QStringLiteral("C2"), QStringLiteral("P2"), QStringLiteral("商品2"), 8,
-                          QStringLiteral("出样"), QStringLiteral("W-C2"), QStringLiteral("001"), QStringLiteral("001"));
+    // While stock is managed (isCheckStore "-1", the default) more than the store holds is refused
+    // and leaves nothing; with it off the store may go below zero.
+    const auto outEight = [&] {
+        procs::spSaveOutStore(db, QStringLiteral("C2"), QStringLiteral("P2"), QStringLiteral("商品2"), 8,
+                              QStringLiteral("出样"), QStringLiteral("W-C2"), QStringLiteral("001"), QStringLiteral("001"));
+    };
+    QVERIFY_THROWS_EXCEPTION(procs::StockShortage, outEight());
+    QCOMPARE(shop::stock(db, QStringLiteral("P2")), 7.0);
+    QCOMPARE(shop::count(db, QStringLiteral("CKDB"), QStringLiteral("CKDNO = 'C2'")), 0);
+    db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isCheckStore'"));
+    outEight();
     QCOMPARE(shop::stock(db, QStringLiteral("P2")), -1.0);
     QVERIFY_THROWS_EXCEPTION(DbError, procs::spSaveOutStore(db, QStringLiteral("C3"), QStringLiteral("P2"), QString(), 1,
                                                             QStringLiteral("入库"), QStringLiteral("W-C3"),

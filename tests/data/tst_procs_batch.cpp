@@ -416,10 +416,12 @@ private slots:
             QStringList{"001:P1:8", "001:P2:9", "001:P3:9.5"});
         row("one product twice, a new stock row", QStringList{"P1:1:销售:001", "P1:2:销售:001", "P5:4:入库:002"},
             QStringList{"001:P1:7", "002:P5:4"});
-        row("receipts and sales of one row in turn, a loss into a new row",
+        // A loss is checked against the stock while stock is managed (the default), after the
+        // receipts before it.
+        row("receipts, sales and a loss of one row in turn",
             QStringList{"P1:2:入库:001", "P2:1:入库:001", "P1:3:销售:001", "P1:1.5:入库:001", "P1:0.5:入库:001",
-                        "P4:1:报损:002", "P2:2:入库:001"},
-            QStringList{"001:P1:11", "001:P2:13", "002:P4:-1"});
+                        "P1:1:报损:001", "P2:2:入库:001"},
+            QStringList{"001:P1:10", "001:P2:13"});
         // Stock that only the earlier lines of the document bring: in another order it would be refused.
         row("a sale of what the document received first", QStringList{"P5:2:入库:001", "P5:1.5:销售:001", "P5:1:入库:001"},
             QStringList{"001:P5:1.5"});
@@ -775,8 +777,10 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         row("display-out, two stores", QStringLiteral("display-out"), QStringList{"P1:2:001", "P2:1:001", "P1:1:002"});
         QStringList many;
+        // Within what the stores hold (stock is managed): 002 gives all of its 5 P1 and 5 P4.
         for (int i = 1; i <= 20; ++i)
-            many << QStringLiteral("P%1:1:%2").arg(i % 3 + 1).arg(i % 2 ? QStringLiteral("001") : QStringLiteral("003"));
+            many << (i % 2 ? QStringLiteral("P%1:1:001").arg(i % 3 + 1)
+                           : QStringLiteral("%1:1:002").arg(i % 4 ? QStringLiteral("P1") : QStringLiteral("P4")));
         row("display-out of 20 lines, more than one statement takes", QStringLiteral("display-out"), many);
         row("shelf return, one product new to its store", QStringLiteral("shelf return"),
             QStringList{"P1:2:003", "P5:1:001", "P1:1:003"});
@@ -815,6 +819,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         row("display-out of an unknown product", QStringLiteral("display-out"), QStringList{"P1:1:001", "P99:1:001"});
         row("display-out from an unknown store", QStringLiteral("display-out"), QStringList{"P1:1:001", "P2:1:009"});
+        row("display-out of more than the store holds", QStringLiteral("display-out"), QStringList{"P1:1:001", "P1:6:002"});
         row("shelf return of an unknown product", QStringLiteral("shelf return"), QStringList{"P1:1:003", "P99:1:003"});
         row("loss of more than the receipt has left", QStringLiteral("loss"),
             QStringList{"P1:1:1.50:001:R1", "P2:9:4.00:001:R1"});

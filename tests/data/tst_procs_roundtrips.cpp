@@ -274,8 +274,9 @@ private slots:
     // The other movement documents are written whole too: a second save prepares nothing, and the
     // statements a document runs grow with its lines only by what each line must read and update in
     // its source (the receipt lines a loss or a return to the supplier uses, the cost rows of the sale
-    // a customer returns from) and the checked stock taken out by a transfer or a return to the
-    // supplier: nothing per line for an issue or a shelf return.
+    // a customer returns from) and the checked stock taken out by a transfer, a return to the supplier
+    // and, while stock is managed (as here), a display-out and a loss: nothing per line for a shelf
+    // return.
     void movementDocumentSave_data()
     {
         QTest::addColumn<QString>("engine");
@@ -289,8 +290,8 @@ private slots:
             int chunks;
         };
         // A transfer writes two movement rows a line: 20 rows take two statements of up to 16.
-        const Kind kinds[] = {{"transfer", 1, 1},    {"display-out", 0, 0},     {"shelf return", 0, 0},
-                              {"loss", 2, 0},        {"supplier return", 3, 0}, {"customer return", 2, 0}};
+        const Kind kinds[] = {{"transfer", 1, 1},    {"display-out", 1, 0},     {"shelf return", 0, 0},
+                              {"loss", 3, 0},        {"supplier return", 3, 0}, {"customer return", 2, 0}};
         for (const QString &e : testdb::engines()) {
             for (const Kind &k : kinds)
                 QTest::newRow(qPrintable(testdb::rowName(e, QString::fromUtf8(k.name))))

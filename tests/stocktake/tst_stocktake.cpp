@@ -202,10 +202,13 @@ void TstStocktake::updateBooksGainsAndLossesOnce()
     QCOMPARE(shop.stock(), after);
     QCOMPARE(shop.rows(QStringLiteral("SELECT COUNT(*) FROM QTJHDMXB")), QStringList{QStringLiteral("2")});
 
-    // A count saved after the update changes the count only, not the gain or loss.
+    // A count saved after the update is a recount: the next update books what it differs from the
+    // stock (9 against 7) and adds it to the row's gain or loss.
     QVERIFY(shop.dm.SaveCheckedCount(9, QStringLiteral("P1"), QStringLiteral("001")));
-    QVERIFY(stocktake::applyCounts(*shop.db, QStringLiteral("001")).ok);
-    QCOMPARE(shop.stock().first(), QStringLiteral("001|P1|7|9|-3|1"));
+    const stocktake::UpdateResult recount = stocktake::applyCounts(*shop.db, QStringLiteral("001"));
+    QVERIFY(recount.ok);
+    QCOMPARE(recount.movements, 1);
+    QCOMPARE(shop.stock().first(), QStringLiteral("001|P1|9|9|-1|1"));
 }
 
 void TstStocktake::closingTwiceSaysItClosedAgain()
