@@ -46,33 +46,56 @@ QString NameOnlyIconProvider::type(const QFileInfo &info) const
     return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
 }
 
-QFileDialog *saveDialog(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                        const QString &filter)
+namespace {
+
+// Qt's own dialog (the desktop's would guess types from contents) with the name-only provider.
+QFileDialog *nameOnlyDialog(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
-    auto *dialog = new QFileDialog(parent, caption, suggestedPath, filter);
-    dialog->setObjectName(QStringLiteral("dlgSaveFile"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // The desktop's dialog would guess types from contents; Qt's own uses the provider below.
+    auto *dialog = new QFileDialog(parent, caption, folder, filter);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
     auto *provider = new NameOnlyIconProvider;
     dialog->setIconProvider(provider);
     QObject::connect(dialog, &QObject::destroyed, [provider] { delete provider; });
-    if (!suggestedPath.isEmpty())
-        dialog->selectFile(QFileInfo(suggestedPath).fileName());
     return dialog;
 }
 
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                        const QString &filter)
+QString runForPath(QFileDialog *dialog)
 {
-    QFileDialog *dialog = saveDialog(parent, caption, suggestedPath, filter);
     QString path;
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         path = dialog->selectedFiles().constFirst();
     delete dialog;
     return path;
+}
+
+} // namespace
+
+QFileDialog *saveDialog(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                        const QString &filter)
+{
+    QFileDialog *dialog = nameOnlyDialog(parent, caption, suggestedPath, filter);
+    dialog->setObjectName(QStringLiteral("dlgSaveFile"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!suggestedPath.isEmpty())
+        dialog->selectFile(QFileInfo(suggestedPath).fileName());
+    return dialog;
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    QFileDialog *dialog = nameOnlyDialog(parent, caption, folder, filter);
+    dialog->setObjectName(QStringLiteral("dlgOpenFile"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return runForPath(dialog);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                        const QString &filter)
+{
+    return runForPath(saveDialog(parent, caption, suggestedPath, filter));
 }
 
 } // namespace fileDialogs

@@ -30,4 +30,8 @@ QFileDialog *saveDialog(QWidget *parent, const QString &caption, const QString &
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &suggestedPath,
                         const QString &filter);
 
+// An open dialog for one existing file, under the same rule; returns its path, or an empty text
+// when cancelled.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
+
 } // namespace fileDialogs

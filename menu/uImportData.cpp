@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -170,13 +169,11 @@ TfrmImportData::TfrmImportData(QWidget *owner, std::unique_ptr<importing::Import
 
 void TfrmImportData::bitBrowseClick()
 {
-    QFileDialog dialog(this, QStringLiteral("选择要导入的文件"), QFileInfo(edFileName->text()).path(),
-                       QStringLiteral("表格文件 (*.xlsx *.csv *.txt *.tsv);;所有文件 (*)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(new fileDialogs::NameOnlyIconProvider);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        edFileName->setText(dialog.selectedFiles().constFirst());
+    const QString path = fileDialogs::getOpenFileName(this, QStringLiteral("选择要导入的文件"),
+                                                      QFileInfo(edFileName->text()).path(),
+                                                      QStringLiteral("表格文件 (*.xlsx *.csv *.txt *.tsv);;所有文件 (*)"));
+    if (!path.isEmpty())
+        edFileName->setText(path);
 }
 
 void TfrmImportData::fileChanged()

@@ -298,7 +298,7 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                 for (int i : std::as_const(lockOrder)) {
                     const SaleLine &line = lines.at(i);
                     costLines.append({line.code, line.count,
-                                      procs::SaleLinePrice{line.name, line.unit, line.staffNo, line.price}});
+                                      procs::SaleLinePrice{line.name, line.unit, line.staffNo, line.price, line.labelAmount}});
                 }
                 procs::bookSaleCosts(db, result.saleNo, doc.operatorNo, costLines, &stock);
             }

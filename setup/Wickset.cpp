@@ -271,10 +271,10 @@ QString backupDatabase(const Request &request, QTextStream &err)
     const DbConfig &config = request.config;
     if (config.engine == DbConfig::Engine::Sqlite) {
         // Opening a missing file would create it: a backup never creates a database.
+        // Whether it is a database is asked of SQLite once it is open (below): reading the file's header
+        // here and closing it would drop the locks another connection of this process holds on it.
         if (!QFileInfo(config.path).isFile())
             throw SetupError{QStringLiteral("找不到数据库文件 %1").arg(config.path)};
-        if (!looksLikeSqlite(config.path))
-            throw SetupError{QStringLiteral("%1 不是 SQLite 数据库文件").arg(config.path)};
     } else if (!postgresDatabaseExists(config)) {
         throw SetupError{QStringLiteral("服务器上没有数据库 %1").arg(config.name)};
     }
@@ -366,10 +366,10 @@ QString importFile(const Request &request, QTextStream &err)
 {
     const DbConfig &config = request.config;
     if (config.engine == DbConfig::Engine::Sqlite) {
+        // Whether it is a database is asked of SQLite once it is open (below): reading the file's header
+        // here and closing it would drop the locks another connection of this process holds on it.
         if (!QFileInfo(config.path).isFile())
             throw SetupError{QStringLiteral("找不到数据库文件 %1").arg(config.path)};
-        if (!looksLikeSqlite(config.path))
-            throw SetupError{QStringLiteral("%1 不是 SQLite 数据库文件").arg(config.path)};
     } else if (!postgresDatabaseExists(config)) {
         throw SetupError{QStringLiteral("服务器上没有数据库 %1").arg(config.name)};
     }
@@ -384,6 +384,11 @@ QString importFile(const Request &request, QTextStream &err)
 
     Db db(QStringLiteral("wickset"));
     openDatabase(db, config);
+    try {
+        schema::installedVersion(db);
+    } catch (const DbError &) {
+        throw SetupError{QStringLiteral("%1 不是 Tallywick 的数据库").arg(describe(config))};
+    }
     importing::TableImporter importer(db, table);
     const importing::Mapping mapping = importing::mapHeadings(importer.fields(), sheet);
     importing::Options options;

@@ -207,6 +207,9 @@ struct SaleLinePrice
     QString unit;
     QString staffNo;
     Money price;
+    // A line whose amount is fixed (a scale label's printed price): its cost rows share that amount
+    // exactly instead of price x quantity each.
+    std::optional<Money> amount;
 };
 
 // Allocates the cost of one sale line over the product's receipt lines, oldest first (one XSCBB row per

@@ -21,6 +21,23 @@ struct CostRow
 
 void insertCostRows(Db &db, const QString &saleNo, const QList<CostRow> &rows)
 {
+    // Each row's selling amount is price x its quantity; a line of fixed amount gives its last row
+    // what the rows before it left, so the line's rows add up to the amount to the ten-thousandth.
+    QList<Money> amounts;
+    amounts.reserve(rows.size());
+    QHash<const SaleCostLine *, qsizetype> lastRow;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        lastRow.insert(rows.at(i).line, i);
+    QHash<const SaleCostLine *, Money> given;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const CostRow &r = rows.at(i);
+        const SaleLinePrice &sold = r.line->sold;
+        Money amount = sold.price.times(r.quantity);
+        if (sold.amount && lastRow.value(r.line) == i)
+            amount = *sold.amount - given.value(r.line);
+        given[r.line] += amount;
+        amounts.append(amount);
+    }
     detail::insertRows(db,
                        QStringLiteral("INSERT INTO XSCBB (XSNO, JHDNO, SPNO, SPNAME, JSDW, ZYNO, XSSL, THSL, SJ, XSJE, "
                                       "DJ, ZJE, CZDATE) VALUES "),
@@ -30,7 +47,7 @@ void insertCostRows(Db &db, const QString &saleNo, const QList<CostRow> &rows)
                            const SaleLinePrice &sold = r.line->sold;
                            out << saleNo << r.receiptNo << r.line->productNo << sold.productName << sold.unit
                                << QVariant(sold.staffNo) << r.quantity << sold.price.toDb()
-                               << sold.price.times(r.quantity).toDb() << r.cost.toDb()
+                               << amounts.at(i).toDb() << r.cost.toDb()
                                << r.cost.times(r.quantity).toDb();
                        },
                        detail::kRowsPerSaleInsert);

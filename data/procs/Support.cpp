@@ -182,9 +182,10 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
 QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes,
                           const QString &variableName, std::optional<QString> *variable)
 {
-    const QString op = serialOperator(operatorNo, serialTypes);
+    // A document without numbers of its own (the receipt audit) takes none and names no operator.
     if (serialTypes.isEmpty())
         return {};
+    const QString op = serialOperator(operatorNo, serialTypes);
     // The series in the order of their letters, each raised by the numbers it gives at once: one
     // statement, whose rows PostgreSQL locks in the order of its VALUES.
     QStringList series = serialTypes;

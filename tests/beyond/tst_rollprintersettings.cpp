@@ -54,15 +54,10 @@ void TestRollPrinterSettings::settingsAreRead()
 void TestRollPrinterSettings::upgradeKeepsAVariableSetByHand()
 {
     QFETCH(QString, engine);
-    testdb::TestDatabase tdb(engine);
-    auto db = tdb.connect(QStringLiteral("c"));
     // A database of the version before the roll printer, where someone had already added one variable.
-    db->exec(QStringLiteral("DELETE FROM SYSVARIABLE WHERE VRNAME IN ('ReceiptPaper', 'isCashDrawer')"));
-    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '/dev/usb/lp0' WHERE VRNAME = 'ReceiptPrinter'"));
-    db->exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE VERSION > 3"));
-    // Nor the held-sale tables of the later steps.
-    db->exec(QStringLiteral("DROP TABLE GDMXB"));
-    db->exec(QStringLiteral("DROP TABLE GDB"));
+    const auto tdb = testdb::TestDatabase::atVersion(engine, 3);
+    auto db = tdb->connect(QStringLiteral("c"));
+    db->exec(QStringLiteral("INSERT INTO SYSVARIABLE (VRNAME, VRVALUE, VRSCRIPT) VALUES ('ReceiptPrinter', '/dev/usb/lp0', '')"));
     QCOMPARE(schema::installedVersion(*db), 3);
     schema::install(*db);
     QCOMPARE(schema::installedVersion(*db), schema::currentVersion());

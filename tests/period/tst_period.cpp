@@ -386,7 +386,8 @@ void TestPeriod::initialisationEmptiesBusinessData()
     const QStringList kept = {QStringLiteral("BMAN"), QStringLiteral("SYSRIGHTSET"), QStringLiteral("MENU"),
                               QStringLiteral("SYSVARIABLE"), QStringLiteral("SCHEMA_VERSION"), QStringLiteral("SPB"),
                               QStringLiteral("CSB"), QStringLiteral("STORE"), QStringLiteral("KHB"),
-                              QStringLiteral("SPFLB"), QStringLiteral("DEPT"), QStringLiteral("GZRYB")};
+                              QStringLiteral("SPFLB"), QStringLiteral("DEPT"), QStringLiteral("GZRYB"),
+                              QStringLiteral("CZTMGSB")};
     QMap<QString, int> before;
     for (const QString &t : kept)
         before[t] = count(t);

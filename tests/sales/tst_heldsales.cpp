@@ -121,7 +121,7 @@ void TestHeldSales::heldSaleOutlivesItsConnection()
     // Recalled, it stays (this till's) until its sale is stored or the cashier clears it: no other
     // till is offered it meanwhile.
     QCOMPARE(count(*db, "GDB"), 1);
-    QCOMPARE(count(*db, "GDMXB"), 3);
+    QCOMPARE(count(*db, "GDMXB"), 4);
     QVERIFY(!held::take(*db, id, QStringLiteral("another till")));
     QVERIFY(held::list(*db, TillKind::Retail, QStringLiteral("another till")).isEmpty());
     QCOMPARE(held::list(*db, TillKind::Retail).size(), 1);
