@@ -266,18 +266,23 @@ QString restorePostgres(const Request &request, const QString &file, Existing ex
     }
 }
 
-QString backupDatabase(const Request &request, QTextStream &err)
+// A backup or an import works on a database that is there: opening a missing file would create it.
+// Whether the file is a database is asked of SQLite once it is open: reading the file's header here
+// and closing it would drop the locks another connection of this process holds on it.
+void requireExistingDatabase(const DbConfig &config)
 {
-    const DbConfig &config = request.config;
     if (config.engine == DbConfig::Engine::Sqlite) {
-        // Opening a missing file would create it: a backup never creates a database.
-        // Whether it is a database is asked of SQLite once it is open (below): reading the file's header
-        // here and closing it would drop the locks another connection of this process holds on it.
         if (!QFileInfo(config.path).isFile())
             throw SetupError{QStringLiteral("找不到数据库文件 %1").arg(config.path)};
     } else if (!postgresDatabaseExists(config)) {
         throw SetupError{QStringLiteral("服务器上没有数据库 %1").arg(config.name)};
     }
+}
+
+QString backupDatabase(const Request &request, QTextStream &err)
+{
+    const DbConfig &config = request.config;
+    requireExistingDatabase(config);
     if (QFileInfo(request.file).isDir())
         throw SetupError{QStringLiteral("%1 是一个文件夹，请给出备份文件的名字").arg(request.file)};
     // A link at the name is refused, never followed: --force must not overwrite what it points to.
@@ -365,14 +370,7 @@ namespace {
 QString importFile(const Request &request, QTextStream &err)
 {
     const DbConfig &config = request.config;
-    if (config.engine == DbConfig::Engine::Sqlite) {
-        // Whether it is a database is asked of SQLite once it is open (below): reading the file's header
-        // here and closing it would drop the locks another connection of this process holds on it.
-        if (!QFileInfo(config.path).isFile())
-            throw SetupError{QStringLiteral("找不到数据库文件 %1").arg(config.path)};
-    } else if (!postgresDatabaseExists(config)) {
-        throw SetupError{QStringLiteral("服务器上没有数据库 %1").arg(config.name)};
-    }
+    requireExistingDatabase(config);
     importing::Table table{};
     importing::tableFromName(request.importTable, &table);
     const importing::Encoding encoding = request.encoding == u"utf8" ? importing::Encoding::Utf8
