@@ -296,12 +296,17 @@ void TestDataModule::readOnlyDatabaseFileIsRefused()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("TALLYWICK_LOG"), home.filePath(QStringLiteral("tallywick.log")));
+        // A copy of this program in that folder: the checkout may lie where nobody cannot reach (/root).
+        const QString program = home.filePath(QStringLiteral("tst_datamodule"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                   | QFile::ExeOther));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setWorkingDirectory(home.path());
         child.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                                QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("--clear-groups"), QStringLiteral("--"), program,
                                                 QStringLiteral("readOnlyDatabaseFileIsRefused")});
         QVERIFY2(child.waitForStarted(), qPrintable(QStringLiteral("setpriv (util-linux) is needed: ") + child.errorString()));
         QVERIFY2(child.waitForFinished(120000), "the unprivileged run did not finish");
