@@ -12,6 +12,8 @@
 #include "data/procs/ReportProcs.h"
 #include "sales/SaleSave.h"
 
+#include "bench/median.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,12 +53,7 @@ DbConfig configFor(const QString &engine, int size, const QString &dir)
     return c;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 struct Stocked
 {

@@ -10,6 +10,8 @@
 #include "data/import/Import.h"
 #include "tests/support/TestDb.h"
 
+#include "bench/median.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,12 +32,7 @@ void say(const QString &text)
     std::fflush(stdout);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 const char *const kHeads[] = {"商品编码", "商品名称规格", "商品分类", "商品单位", "标准价格", "会员价格", "批发价格",
                               "库存上限", "库存下限", "成本价格", "缺省供应商", "销售方式", "部门", "备注"};

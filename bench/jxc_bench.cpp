@@ -9,6 +9,8 @@
 #include "reports/stat/JxcLayout.h"
 #include "reports/stat/uRepJXCList.h"
 
+#include "bench/median.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,12 +27,7 @@ void say(const QString &text)
     std::fflush(stdout);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 DbConfig configFor(const QString &engine, int lines, const QString &dir)
 {

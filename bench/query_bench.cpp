@@ -15,6 +15,8 @@
 #include "data/Schema.h"
 #include "reports/query/uQueryFamily.h"
 
+#include "bench/median.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -49,12 +51,7 @@ double rssMb()
     return 0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 DbConfig configFor(const QString &engine, int lines, const QString &dir)
 {

@@ -15,6 +15,8 @@
 #include "data/dm/uDM.h"
 #include "sales/SaleSave.h"
 
+#include "bench/median.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -155,11 +157,7 @@ QString loadAverage()
     return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
-}
+using bench::median;
 
 } // namespace
 
