@@ -29,14 +29,12 @@ void useReceiptLines(Db &db, const QString &receiptNo, const QString &productNo,
         throw DbError(QStringLiteral("进货单%1中没有商品%2").arg(receiptNo, productNo));
     double remaining = quantity;
     for (const Line &line : lines) {
-        const double left = line.sl - line.xssl;
         if (remaining <= kQuantityEpsilon)
             break;
-        if (left <= kQuantityEpsilon)
+        const auto taken = detail::takeFromLine(line.sl, line.xssl, remaining);
+        if (!taken)
             continue;
-        const double take = std::min(left, remaining);
-        // Taking all that is left sets XSSL to SL exactly, so binary noise never lifts it above.
-        const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
+        const auto [take, used] = *taken;
         db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
         remaining -= take;
     }

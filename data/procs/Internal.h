@@ -5,10 +5,25 @@
 #include <QHash>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // What the procedures share among themselves; not for the windows.
 namespace procs::detail {
+
+// What a line still wanting `remaining` takes from a receipt line of `sl` with `xssl` used:
+// (taken, used afterwards). Taking all that is left sets the use to SL exactly, so binary noise never
+// lifts it above; a line already used up (within the tolerance) gives nothing.
+inline std::optional<std::pair<double, double>> takeFromLine(double sl, double xssl, double remaining)
+{
+    const double left = sl - xssl;
+    if (left <= kQuantityEpsilon)
+        return std::nullopt;
+    const double take = std::min(left, remaining);
+    return std::pair{take, take >= left - kQuantityEpsilon ? sl : xssl + take};
+}
 
 // Locks the party's master row until the transaction ends (PostgreSQL; SQLite's write transaction
 // already excludes other writers) and throws DbError when the party does not exist.

@@ -140,11 +140,10 @@ QList<double> takeManyLines(Db &db, const QList<const SaleCostLine *> &lines,
         for (Open &o : open[lines.at(i)->productNo]) {
             if (remaining <= kQuantityEpsilon)
                 break;
-            const double left = o.sl - o.xssl;
-            if (left <= kQuantityEpsilon)
+            const auto taken = detail::takeFromLine(o.sl, o.xssl, remaining);
+            if (!taken)
                 continue;
-            const double take = std::min(left, remaining);
-            const double used = take >= left - kQuantityEpsilon ? o.sl : o.xssl + take;
+            const auto [take, used] = *taken;
             if (!changedAt.contains(o.id)) {
                 changedAt.insert(o.id, changed.size());
                 changed.append({o.id, {o.xssl, used}});
@@ -332,11 +331,10 @@ double takeFromReceipts(Db &db, const QString &productNo, double quantity, bool 
         for (const ReceiptLine &line : open) {
             if (remaining <= kQuantityEpsilon)
                 break;
-            const double left = line.sl - line.xssl;
-            if (left <= kQuantityEpsilon)
+            const auto taken = detail::takeFromLine(line.sl, line.xssl, remaining);
+            if (!taken)
                 continue;
-            const double take = std::min(left, remaining);
-            const double used = take >= left - kQuantityEpsilon ? line.sl : line.xssl + take;
+            const auto [take, used] = *taken;
             db.exec(QStringLiteral("UPDATE JHDMXB SET XSSL = ? WHERE MXID = ?"), {used, line.id});
             took(line.receiptNo, take);
             remaining -= take;
