@@ -121,6 +121,26 @@ const std::vector<Step> &steps()
          }},
         // the import windows' commands and the first operator's rights to them
         {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
+        // member and stored-value cards at the till: the member card a sale was sold to (XSB.HYKH), and
+        // every change of a stored-value card's balance (CZKMXB: payments, returns, top-ups)
+        {13, "member card of a sale and the stored-value card ledger",
+         [](Db &db) {
+             runScript(db, QStringLiteral(
+                               "ALTER TABLE XSB ADD COLUMN HYKH VARCHAR(20);\n"
+                               "CREATE TABLE CZKMXB (\n"
+                               "  MXNO {ID},\n"
+                               "  BSCARDNO VARCHAR(20) NOT NULL REFERENCES BSTORECARD(BSCARDNO),\n"
+                               "  DJBH VARCHAR(15),\n"
+                               "  XSNO VARCHAR(15),\n"
+                               "  LX VARCHAR(8) NOT NULL,\n"
+                               "  JE {MONEY} NOT NULL,\n"
+                               "  YE {MONEY} NOT NULL,\n"
+                               "  CZRQ {DATETIME} NOT NULL,\n"
+                               "  BNNO VARCHAR(3) NOT NULL\n"
+                               ");\n"
+                               "CREATE INDEX IX_CZKMXB_CARD ON CZKMXB(BSCARDNO, MXNO);\n"
+                               "CREATE INDEX IX_CZKMXB_XSNO ON CZKMXB(XSNO);\n"));
+         }},
     };
     return all;
 }
