@@ -133,6 +133,10 @@ QByteArray rollReceiptBytes(const RollReceipt &r, RollPaper paper)
     out += leftRight(QStringLiteral("合计金额："), r.due.toString(), columns);
     out += leftRight(QStringLiteral("收款金额："), r.handed.toString(), columns);
     out += leftRight(QStringLiteral("找    零："), r.change.toString(), columns);
+    if (!r.memberCardNo.isEmpty()) {
+        out += leftRight(QStringLiteral("会员卡号："), r.memberCardNo, columns);
+        out += leftRight(QStringLiteral("会员优惠："), r.memberSaving.toString(), columns);
+    }
     if (!r.shopTel.isEmpty()) {
         out += escpos::align(1);
         out += textLine(QStringLiteral("联系电话：") + r.shopTel);

@@ -39,6 +39,8 @@ struct RollReceipt
     Money due;
     Money handed;
     Money change;
+    QString memberCardNo; // masked; empty when no member bought
+    Money memberSaving;
     bool reprint = false; // a copy printed again is marked "重印"
 };
 

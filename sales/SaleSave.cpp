@@ -304,12 +304,12 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             }
 
             const Money received = retail ? amounts->handed : amounts->received();
-            db.exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX) "
-                                   "VALUES (?, ?, ?, ?, %1, ?, ?, ?, ?, ?)")
+            db.exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX, HYKH) "
+                                   "VALUES (?, ?, ?, ?, %1, ?, ?, ?, ?, ?, ?)")
                         .arg(db.nowExpr()),
                     {result.saleNo, amounts->due.toDb(), received.toDb(), doc.operatorNo, doc.customerNo,
                      customerName, address, phone,
-                     retail ? QStringLiteral("L") : QStringLiteral("P")});
+                     retail ? QStringLiteral("L") : QStringLiteral("P"), keyOrNull(doc.memberCardNo)});
 
             // The lines in one statement, in the order of the grid.
             if (!lines.isEmpty()) {

@@ -48,6 +48,7 @@ struct SaleDocument
     QString storeNo;     // the store list's key when the save began
     QList<SaleLine> lines;
     qint64 heldId = 0;   // the held sale the till recalled for this sale (0: none), deleted with it
+    QString memberCardNo; // XSB.HYKH: the member card the sale was sold to (empty: none)
 };
 
 // The lines of the grid from row 1 up to the first row with an empty code, each read once: code,

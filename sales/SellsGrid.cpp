@@ -26,7 +26,7 @@ Money lineAmount(Money price, Money rate, Money quantity)
     return Money::fromRaw(static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L)));
 }
 
-SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind) << QString(), ColCode, false)
+SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind) << QString() << QString(), ColCode, false)
 {
 }
 
@@ -67,24 +67,34 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
     const Money rate = readAsMoney(entry.rebate).value_or(Money());
     const Money price = readAsMoney(entry.price).value_or(Money());
 
+    // A member buys at the member price where that is lower: the line is kept and merged at that price.
+    QString priceText = entry.price;
+    const QString memText = entry.memPrice.isEmpty() ? entry.price : entry.memPrice;
+    if (hasMember() && entry.labelAmount.isEmpty()) {
+        const auto mem = readAsMoney(memText);
+        if (mem && *mem < price)
+            priceText = memText;
+    }
     const int match = m_lines.findLine([&](const QStringList &line) {
-        return line.at(ColCode) == entry.productNo && line.at(ColPrice) == entry.price
+        return line.at(ColCode) == entry.productNo && line.at(ColPrice) == priceText
             && line.at(ColStore) == entry.store && line.at(ColLabelAmount).isEmpty() && entry.labelAmount.isEmpty();
     });
     if (match > 0) {
         const double newCount = readQuantity(m_lines.cell(match, ColCount)).value_or(0)
             + readQuantity(entry.count).value_or(0);
         m_lines.setCell(match, ColCount, formatQuantity(newCount));
-        const Money unit = lineAmount(price, rate, Money::fromYuan(1));
+        const Money unit = lineAmount(readAsMoney(priceText).value_or(price), rate, Money::fromYuan(1));
         m_lines.setCell(match, ColAmount,
                         lineAmount(unit, Money::fromYuan(100), readAsMoney(m_lines.cell(match, ColCount)).value_or(Money()))
                             .toString());
+        if (hasMember())
+            m_lines.setCell(match, ColMemAmount, m_lines.cell(match, ColAmount));
         return AddResult::Merged;
     }
 
     const QString memPrice = entry.memPrice.isEmpty() ? entry.price : entry.memPrice;
     const Money quantity = readAsMoney(entry.count).value_or(Money());
-    QStringList line(ColLabelAmount + 1, QString());
+    QStringList line(ColListPrice + 1, QString());
     line[ColCode] = entry.productNo;
     line[ColName] = entry.productName;
     line[ColPrice] = entry.price;
@@ -100,6 +110,8 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
     line[ColLabelAmount] = entry.labelAmount;
     m_lines.insertTopLine(line);
     ++m_lineCount;
+    if (hasMember())
+        applyMemberPrice(1);
     return AddResult::Inserted;
 }
 
@@ -115,6 +127,50 @@ void SellsGrid::clear()
 {
     m_lines.clear();
     m_lineCount = 0;
+    m_memberCardNo.clear();
+}
+
+void SellsGrid::setMember(const QString &cardNo)
+{
+    m_memberCardNo = cardNo;
+    const int n = m_lines.lineRows();
+    for (int r = 1; r <= n; ++r)
+        applyMemberPrice(r);
+}
+
+void SellsGrid::applyMemberPrice(int row)
+{
+    if (labelAmount(row)) {
+        m_lines.setCell(row, ColMemAmount, m_lines.cell(row, ColAmount));
+        return;
+    }
+    const auto price = readAsMoney(m_lines.cell(row, ColPrice));
+    const auto mem = readAsMoney(m_lines.cell(row, ColMemPrice));
+    if (price && mem && *mem < *price) {
+        if (m_lines.cell(row, ColListPrice).isEmpty())
+            m_lines.setCell(row, ColListPrice, m_lines.cell(row, ColPrice));
+        m_lines.setCell(row, ColPrice, m_lines.cell(row, ColMemPrice));
+        const Money rate = readAsMoney(m_lines.cell(row, ColRebate)).value_or(Money());
+        const Money quantity = readAsMoney(m_lines.cell(row, ColCount)).value_or(Money());
+        m_lines.setCell(row, ColAmount, lineAmount(*mem, rate, quantity).toString());
+    }
+    m_lines.setCell(row, ColMemAmount, m_lines.cell(row, ColAmount));
+}
+
+Money SellsGrid::memberSaving() const
+{
+    Money saving;
+    const int n = m_lines.lineRows();
+    for (int r = 1; r <= n; ++r) {
+        const auto listPrice = readAsMoney(m_lines.cell(r, ColListPrice));
+        if (!listPrice)
+            continue;
+        const Money rate = readAsMoney(m_lines.cell(r, ColRebate)).value_or(Money());
+        const Money quantity = readAsMoney(m_lines.cell(r, ColCount)).value_or(Money());
+        const Money sold = readAsMoney(m_lines.cell(r, ColPrice)).value_or(Money());
+        saving += lineAmount(*listPrice, rate, quantity) - lineAmount(sold, rate, quantity);
+    }
+    return saving;
 }
 
 double SellsGrid::soldQuantity(const QString &productNo) const

@@ -35,7 +35,9 @@ public:
         ColOffNo = 12,
         ColumnCount = 13,
         // Not shown: the amount a scale label fixes for its line ("0.00"), empty for other lines.
-        ColLabelAmount = 13
+        ColLabelAmount = 13,
+        // Not shown: the price the line had before a member price replaced it; empty otherwise.
+        ColListPrice = 14
     };
 
     // What the till's edit boxes hold when a quantity is confirmed.
@@ -92,9 +94,22 @@ public:
     // Distinct non-empty names of column 11, in row order.
     QStringList distinctOffNames() const;
 
+    // A member's card on the sale: every line, and every line added later, is sold at its member price
+    // (column 7) where that is lower than its price; column 8 then holds the line's amount as sold.
+    // Scale-label lines keep the label's amount. Cleared with the sale.
+    void setMember(const QString &cardNo);
+    QString memberCardNo() const { return m_memberCardNo; }
+    bool hasMember() const { return !m_memberCardNo.isEmpty(); }
+    // What the member prices took off the sale: the lines at their former prices less as sold.
+    Money memberSaving() const;
+
 private:
+    // Sells the line at its member price where that is lower (member sales only).
+    void applyMemberPrice(int row);
+
     LineGrid m_lines; // no row numbers: column 0 stays empty
     int m_lineCount = 0;
+    QString m_memberCardNo;
 };
 
 // Quantities are doubles shown in the shortest general form ("3" for three, "0.3" for 0.1 + 0.2),

@@ -1,5 +1,7 @@
 #include "sales/SellsReceipt.h"
 
+#include "sales/MemberCard.h"
+
 #include "core/Gbk.h"
 #include "core/uComm.h"
 
@@ -54,6 +56,7 @@ QStringList sellsTextLines(const TextReceipt &r, const SellsGrid &grid)
         << QStringLiteral("        合计金额：") + r.dueText
         << QStringLiteral("        收款金额：") + Money::parse(r.handedText).value_or(Money()).toString()
         << QStringLiteral("        找    零：") + r.changeText
+        << memberReceiptLines(grid, indent)
         << nine
         << QStringLiteral("          联系电话: ") + r.shopTel
         << two;

@@ -1,5 +1,7 @@
 #include "sales/TillReceipt.h"
 
+#include "sales/MemberCard.h"
+
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
@@ -49,6 +51,10 @@ RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const
     r.dateText = dateText;
     r.operatorName = CurrentOperatorName;
     r.lines = rollReceiptLines(till.grid());
+    if (till.grid().hasMember()) {
+        r.memberCardNo = maskedCardNo(till.grid().memberCardNo());
+        r.memberSaving = till.grid().memberSaving();
+    }
     r.due = Money::parse(dueText).value_or(Money());
     r.handed = Money::parse(handedText).value_or(Money());
     r.change = Money::parse(changeText).value_or(Money());

@@ -17,6 +17,8 @@
 #include "sales/HeldSales.h"
 #include "sales/TillReceipt.h"
 #include "sales/uHeldSales.h"
+#include "sales/MemberCard.h"
+#include "sales/uMemberCard.h"
 #include "sales/uQuickSearch.h"
 
 #include <QComboBox>
@@ -266,7 +268,8 @@ void TillWindow::buildControls()
     bitClose = makeButton(pnBaseHint, "bitClose", QStringLiteral("退出&Q"));
     bitMemberCard = makeButton(pnBaseHint, "bitMemberCard", QStringLiteral("会员卡[F4]"));
     bitStoCard = makeButton(pnBaseHint, "bitStoCard", QStringLiteral("消费卡[F5]"));
-    bitMemberCard->hide();
+    // The retail till reads member cards; the stored-value card is a tender of the payment window.
+    bitMemberCard->setVisible(m_kind == TillKind::Retail);
     bitStoCard->hide();
     for (QPushButton *b : {bitSerch, bitSells, bitDelete, bitClear, bitClose, bitMemberCard, bitStoCard})
         buttons->addWidget(b);
@@ -494,6 +497,7 @@ SaleDocument TillWindow::saleDocument(Money due, Money handed) const
     d.storeNo = storeKey();
     d.lines = saleLines(m_grid);
     d.heldId = m_recalledHeldId;
+    d.memberCardNo = m_grid.memberCardNo();
     return d;
 }
 
@@ -879,6 +883,8 @@ void TillWindow::bitClearClick()
 {
     discardRecalledSale();
     m_grid.clear();
+    sgSellsData->setColumnHidden(SellsGrid::ColMemPrice, true);
+    sgSellsData->setColumnHidden(SellsGrid::ColMemAmount, true);
     syncGrid();
     sgSellsData->setCurrentCell(1, 1);
     resetSmallGrid(sgInOrder, {QStringLiteral("进货单号"), QStringLiteral("商品编号"), QStringLiteral("销售数量")});
@@ -1010,8 +1016,36 @@ void TillWindow::recallSale()
 
 void TillWindow::bitMemberCardClick()
 {
-    if (m_grid.lineCount() == 0)
+    if (m_grid.lineCount() == 0) {
         ui::warning(this, QStringLiteral("无销售纪录,不可刷卡！！！"));
+        return;
+    }
+    if (m_kind != TillKind::Retail)
+        return;
+    const QString cardNo = askMemberCard(this);
+    if (cardNo.isEmpty()) {
+        edProductNo->setFocus();
+        return;
+    }
+    std::optional<Member> member;
+    try {
+        member = findMember(appDb(), cardNo);
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("till"), QStringLiteral("member card look-up failed: %1").arg(e.text()));
+        ui::info(this, QStringLiteral("数据库忙，请稍后再试！"));
+        return;
+    }
+    if (!member) {
+        ui::info(this, QStringLiteral("该会员卡不存在，请重新刷卡！"));
+        edProductNo->setFocus();
+        return;
+    }
+    m_grid.setMember(member->cardNo);
+    // The member columns come into sight: the member price and the amount as sold.
+    sgSellsData->setColumnHidden(SellsGrid::ColMemPrice, false);
+    sgSellsData->setColumnHidden(SellsGrid::ColMemAmount, false);
+    syncGrid();
+    edProductNo->setFocus();
 }
 
 void TillWindow::bitStoCardClick()
@@ -1078,7 +1112,7 @@ void TillWindow::syncGrid()
     // narrower than designed; the last one takes the rest.
     const QList<int> widths = SellsGrid::widths(m_kind);
     for (int c = 0; c < widths.size(); ++c) {
-        if (widths.at(c) <= 0)
+        if (sgSellsData->isColumnHidden(c))
             continue;
         sgSellsData->resizeColumnToContents(c);
         sgSellsData->setColumnWidth(c, std::max(widths.at(c), sgSellsData->columnWidth(c)));
@@ -1094,7 +1128,14 @@ void TillWindow::showTotals()
     } catch (const MoneyOverflow &) {
         total = QStringLiteral("—");
     }
-    pnSaleTotal->setText(QStringLiteral("%1 行   合计 %2 元").arg(m_grid.lineCount()).arg(total));
+    QString member;
+    if (m_grid.hasMember()) {
+        try {
+            member = QStringLiteral("   会员 %1 优惠 %2 元").arg(maskedCardNo(m_grid.memberCardNo()), m_grid.memberSaving().toString());
+        } catch (const MoneyOverflow &) {
+        }
+    }
+    pnSaleTotal->setText(QStringLiteral("%1 行   合计 %2 元%3").arg(m_grid.lineCount()).arg(total, member));
 }
 
 } // namespace sales
