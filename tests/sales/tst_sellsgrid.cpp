@@ -44,6 +44,8 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void startsWithHeadingAndOneEmptyRow();
     void newLineGoesOnTop();
+    void memberPrices();
+    void memberLinesMergeAtTheMemberPrice();
     void insertedLineCells();
     void merge_data();
     void merge();
@@ -441,6 +443,68 @@ void TestSellsGrid::scaleLabelLineKeepsItsAmount()
     QCOMPARE(lines.at(1).count, 2.058);
     QVERIFY(g.deleteLine(2));
     QCOMPARE(g.total().toString(4), QStringLiteral("24.3500"));
+}
+
+// A member's card: lines whose member price is lower are sold at it, a line at or below it stays;
+// a scale label keeps its amount; lines added later follow; the saving is the difference; clearing ends it.
+void TestSellsGrid::memberPrices()
+{
+    SellsGrid g;
+    g.addLine(entry("P1", "2", "3", QStringLiteral("门市"), "1.5"));
+    g.addLine(entry("P2", "1", "2", QStringLiteral("门市"), "1"));
+    g.addLine(entry("P3", "4", "1", QStringLiteral("门市"), "5")); // typed below the member price: stays
+    SellsGrid::Entry label = entry("P4", "9", "1", QStringLiteral("门市"), "1");
+    label.labelAmount = QStringLiteral("7.77");
+    g.addLine(label);
+    QCOMPARE(g.total(), *Money::parse(u"19.77"));
+    QVERIFY(!g.hasMember());
+    QCOMPARE(g.memberSaving(), Money());
+
+    g.setMember(QStringLiteral("8800001234"));
+    QCOMPARE(g.memberCardNo(), QStringLiteral("8800001234"));
+    // Rows: P4 (label), P3, P2, P1.
+    QCOMPARE(g.cell(4, SellsGrid::ColPrice), QStringLiteral("1.5"));
+    QCOMPARE(g.cell(4, SellsGrid::ColAmount), QStringLiteral("4.50"));
+    QCOMPARE(g.cell(4, SellsGrid::ColMemAmount), QStringLiteral("4.50"));
+    QCOMPARE(g.cell(3, SellsGrid::ColPrice), QStringLiteral("1"));
+    QCOMPARE(g.cell(3, SellsGrid::ColMemAmount), QStringLiteral("2.00"));
+    QCOMPARE(g.cell(2, SellsGrid::ColPrice), QStringLiteral("4"));
+    QCOMPARE(g.cell(2, SellsGrid::ColMemAmount), QStringLiteral("4.00"));
+    QCOMPARE(g.cell(1, SellsGrid::ColAmount), QStringLiteral("7.77"));
+    QCOMPARE(g.total(), *Money::parse(u"18.27"));
+    QCOMPARE(g.memberSaving(), *Money::parse(u"1.50"));
+    // Swiping the card again changes nothing more.
+    g.setMember(QStringLiteral("8800001234"));
+    QCOMPARE(g.memberSaving(), *Money::parse(u"1.50"));
+
+    g.addLine(entry("P5", "10", "0.5", QStringLiteral("门市"), "8.88"));
+    QCOMPARE(g.cell(1, SellsGrid::ColPrice), QStringLiteral("8.88"));
+    QCOMPARE(g.cell(1, SellsGrid::ColAmount), QStringLiteral("4.44"));
+    QCOMPARE(g.memberSaving(), *Money::parse(u"2.06"));
+    // The saved lines carry the prices as sold.
+    const QList<sales::SaleLine> lines = sales::saleLines(g);
+    QCOMPARE(lines.at(0).price, *Money::parse(u"8.88"));
+    QCOMPARE(lines.at(4).amount(), *Money::parse(u"4.50"));
+
+    g.clear();
+    QVERIFY(!g.hasMember());
+    g.addLine(entry("P1", "2", "1", QStringLiteral("门市"), "1.5"));
+    QCOMPARE(g.cell(1, SellsGrid::ColPrice), QStringLiteral("2"));
+}
+
+// After the card, the same product entered again at its catalogue price joins the line sold at the
+// member price, and that line's amount stays at the member price.
+void TestSellsGrid::memberLinesMergeAtTheMemberPrice()
+{
+    SellsGrid g;
+    g.addLine(entry("P1", "2", "1", QStringLiteral("门市"), "1.5"));
+    g.setMember(QStringLiteral("C1"));
+    QCOMPARE(g.addLine(entry("P1", "2", "2", QStringLiteral("门市"), "1.5")), SellsGrid::AddResult::Merged);
+    QCOMPARE(g.lineCount(), 1);
+    QCOMPARE(g.cell(1, SellsGrid::ColCount), QStringLiteral("3"));
+    QCOMPARE(g.cell(1, SellsGrid::ColAmount), QStringLiteral("4.50"));
+    QCOMPARE(g.cell(1, SellsGrid::ColMemAmount), QStringLiteral("4.50"));
+    QCOMPARE(g.memberSaving(), *Money::parse(u"1.50"));
 }
 
 QTEST_GUILESS_MAIN(TestSellsGrid)
