@@ -146,7 +146,7 @@ QString storeCardMessage(const CardResult &result)
     case CardStatus::Overdraft:
         return QStringLiteral("储值卡余额不足，余额为%1元！").arg(result.balance.toString());
     case CardStatus::BadAmount:
-        return QStringLiteral("刷卡金额必须大于零且精确到分，请重新输入！");
+        return QStringLiteral("金额必须大于零且精确到分，请重新输入！");
     }
     return QString();
 }

@@ -112,11 +112,11 @@ void TestStoreCard::refusalWritesNothing_data()
         QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("unknown card"))))
             << engine << "C9" << "1" << int(CardStatus::UnknownCard) << "该储值卡不存在，请重新刷卡！";
         QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("zero"))))
-            << engine << "C1" << "0" << int(CardStatus::BadAmount) << "刷卡金额必须大于零且精确到分，请重新输入！";
+            << engine << "C1" << "0" << int(CardStatus::BadAmount) << "金额必须大于零且精确到分，请重新输入！";
         QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("negative"))))
-            << engine << "C1" << "-5" << int(CardStatus::BadAmount) << "刷卡金额必须大于零且精确到分，请重新输入！";
+            << engine << "C1" << "-5" << int(CardStatus::BadAmount) << "金额必须大于零且精确到分，请重新输入！";
         QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("below a cent"))))
-            << engine << "C1" << "0.005" << int(CardStatus::BadAmount) << "刷卡金额必须大于零且精确到分，请重新输入！";
+            << engine << "C1" << "0.005" << int(CardStatus::BadAmount) << "金额必须大于零且精确到分，请重新输入！";
     }
 }
 
