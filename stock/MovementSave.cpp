@@ -5,6 +5,7 @@
 #include "data/dm/uDM.h"
 #include "data/procs/Batch.h"
 #include "data/procs/Procedures.h"
+#include "data/procs/StoreCard.h"
 
 #include <QHash>
 
@@ -261,7 +262,14 @@ SaveResult saveCustomerReturn(Db &db, TfrmDM &dm, const QString &operatorNo, con
     const QList<int> order = byStoreAndProduct(lines);
     const PartyEntries entries(lines, order, {QStringLiteral("c"), QStringLiteral("K"), QStringLiteral("W")});
     return saveWhole(db, dm, operatorNo, entries.types, !lines.isEmpty(), [&](const QStringList &n) {
-        return dm.SaveKHRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n));
+        if (!dm.SaveKHRetuDocument(n.at(0), n.at(2), returnItems(lines, order, entries, n)))
+            return false;
+        // What a stored-value card paid goes back on it, in the same transaction.
+        QList<procs::SaleRefund> refunds;
+        for (const ReturnLine &l : lines)
+            refunds.append({l.saleNo, l.price.times(l.quantity)});
+        procs::putReturnBackOnStoreCards(db, n.at(0), refunds, operatorNo);
+        return true;
     });
 }
 

@@ -1,6 +1,9 @@
 #include "data/procs/StoreCard.h"
 
+#include <QHash>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace procs {
 
@@ -112,6 +115,70 @@ QList<CardPaid> storeCardPaidForSale(Db &db, const QString &saleNo)
             paid.append({q.value(0).toString(), net});
     }
     return paid;
+}
+
+QList<CardRefund> putReturnBackOnStoreCards(Db &db, const QString &returnNo, const QList<SaleRefund> &refunds,
+                                           const QString &operatorNo)
+{
+    QStringList sales;
+    QHash<QString, Money> owed;
+    for (const SaleRefund &r : refunds) {
+        if (r.saleNo.isEmpty() || r.amount.raw() <= 0)
+            continue;
+        if (!sales.contains(r.saleNo))
+            sales << r.saleNo;
+        owed[r.saleNo] += r.amount;
+    }
+    QList<CardRefund> done;
+    if (sales.isEmpty())
+        return done;
+    std::sort(sales.begin(), sales.end());
+    const QString marks = QStringList(sales.size(), QStringLiteral("?")).join(u", ");
+    QVariantList values;
+    for (const QString &sale : std::as_const(sales))
+        values << sale;
+    // Most sales are not paid by card: one look at the ledger, and nothing more for them.
+    QVariantList lockValues = values;
+    lockValues << kCardPayment;
+    QSqlQuery lock = db.exec(QStringLiteral("SELECT BSCARDNO FROM BSTORECARD WHERE BSCARDNO IN "
+                                            "(SELECT BSCARDNO FROM CZKMXB WHERE XSNO IN (%1) AND LX = ?) "
+                                            "ORDER BY BSCARDNO%2")
+                                 .arg(marks, db.forUpdate()),
+                             lockValues);
+    bool any = false;
+    while (lock.next())
+        any = true;
+    lock.finish();
+    if (!any)
+        return done;
+    values << kCardPayment << kCardReturn;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT XSNO, BSCARDNO, SUM(JE) FROM CZKMXB WHERE XSNO IN (%1) AND LX IN (?, ?) "
+                                         "GROUP BY XSNO, BSCARDNO ORDER BY XSNO, BSCARDNO")
+                              .arg(marks),
+                          values);
+    struct Paid
+    {
+        QString saleNo;
+        QString cardNo;
+        Money net;
+    };
+    QList<Paid> paid;
+    while (q.next())
+        paid.append({q.value(0).toString(), q.value(1).toString(), -Money::fromDb(q.value(2))});
+    q.finish();
+    for (const Paid &p : std::as_const(paid)) {
+        Money &left = owed[p.saleNo];
+        const Money back = std::min(left.roundedToCents(), p.net);
+        if (back.raw() <= 0)
+            continue;
+        const CardResult r = putBackOnStoreCard(db, p.cardNo, back, returnNo, p.saleNo, operatorNo);
+        if (!r.done())
+            throw DbError(QStringLiteral("card %1 refused the return %2 of sale %3: %4")
+                              .arg(p.cardNo, returnNo, p.saleNo, storeCardMessage(r)));
+        left -= back;
+        done.append({p.cardNo, p.saleNo, back, r.balance});
+    }
+    return done;
 }
 
 QList<CardLedgerRow> storeCardLedger(Db &db, const QString &cardNo)

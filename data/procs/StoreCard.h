@@ -68,6 +68,26 @@ struct CardPaid
 };
 QList<CardPaid> storeCardPaidForSale(Db &db, const QString &saleNo);
 
+// A customer return puts back on the stored-value cards what it returns of the sales they paid,
+// inside the return's transaction: for each sale, the return's amount (rounded to the cent) goes back
+// to the cards that paid it, in card order, each up to what it paid of that sale and has not had back
+// yet; the rest was paid otherwise. The cards are locked first (in card order), so two returns of one
+// sale cannot both give back the same payment. Returns what each card got back.
+struct SaleRefund
+{
+    QString saleNo;
+    Money amount;
+};
+struct CardRefund
+{
+    QString cardNo;
+    QString saleNo;
+    Money amount;
+    Money balance; // after
+};
+QList<CardRefund> putReturnBackOnStoreCards(Db &db, const QString &returnNo, const QList<SaleRefund> &refunds,
+                                           const QString &operatorNo);
+
 // One ledger row as the card statement shows it.
 struct CardLedgerRow
 {
