@@ -23,6 +23,7 @@ private slots:
     void wrapNeverSplitsACharacter_data();
     void wrapNeverSplitsACharacter();
     void receiptLinesFromTheGrid();
+    void memberLinesFollowTheChange();
 };
 
 void TestEscPosReceipt::goldenReceipt_data()
@@ -148,6 +149,29 @@ void TestEscPosReceipt::receiptLinesFromTheGrid()
     QCOMPARE(lines[0].amount, Money::fromYuan(2));
     QCOMPARE(lines[1].code, QStringLiteral("6921004000015"));
     QCOMPARE(lines[1].amount, Money::fromYuan(6));
+}
+
+// A member's sale names the masked card and the saving right under the change, on both papers; a
+// sale without a member prints neither.
+void TestEscPosReceipt::memberLinesFollowTheChange()
+{
+    RollReceipt r = sampleReceipt();
+    for (RollPaper paper : {RollPaper::Mm58, RollPaper::Mm80}) {
+        QString error;
+        QVERIFY(!decodeEscPos(rollReceiptBytes(r, paper), &error).contains(QStringLiteral("会员")));
+    }
+    r.memberCardNo = QStringLiteral("******1234");
+    r.memberSaving = *Money::parse(u"1.50");
+    for (RollPaper paper : {RollPaper::Mm58, RollPaper::Mm80}) {
+        QString error;
+        const QStringList lines = decodeEscPos(rollReceiptBytes(r, paper), &error).split(u'\n');
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const qsizetype change = lines.indexOf(QRegularExpression(QStringLiteral("找    零：.*")));
+        QVERIFY(change >= 0);
+        const QString gap(rollColumns(paper) - 10 - 10, u' ');
+        QCOMPARE(lines.value(change + 1), QStringLiteral("会员卡号：") + gap + QStringLiteral("******1234"));
+        QCOMPARE(lines.value(change + 2).simplified(), QStringLiteral("会员优惠： 1.50"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEscPosReceipt)
