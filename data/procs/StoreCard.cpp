@@ -31,10 +31,12 @@ CardResult inTransaction(Db &db, Work work)
 
 // Changes the balance by `change` (and the loaded total by `loaded`), refusing to go below zero in
 // the statement itself, then writes the ledger row with the balance the statement left.
-CardResult moveCard(Db &db, const QString &cardNo, Money change, Money loaded, const QString &kind,
+CardResult moveCard(Db &db, const QString &cardNoAsGiven, Money change, Money loaded, const QString &kind,
                     const QString &documentNo, const QString &saleNo, const QString &operatorNo)
 {
     CardResult r;
+    // A scanner may send blanks around the number; the card is stored without them.
+    const QString cardNo = cardNoAsGiven.trimmed();
     QSqlQuery q = db.exec(QStringLiteral("UPDATE BSTORECARD SET BSOVERMONEY = BSOVERMONEY + ?, "
                                          "BSTOTALMONEY = BSTOTALMONEY + ? "
                                          "WHERE BSCARDNO = ? AND BSOVERMONEY + ? >= 0 RETURNING BSOVERMONEY"),

@@ -88,8 +88,9 @@ void TestStoreCard::paymentsInPartAndInFull()
     }
     QCOMPARE(*storeCardBalance(*db, QStringLiteral("C100")), money("70"));
 
-    // The whole balance, without a transaction of the caller's: one of its own.
-    const CardResult all = takeFromStoreCard(*db, QStringLiteral("C100"), money("70"), QStringLiteral("X3"), kOp);
+    // The whole balance, without a transaction of the caller's: one of its own; a scanned number's
+    // blanks do not count.
+    const CardResult all = takeFromStoreCard(*db, QStringLiteral(" C100\t"), money("70"), QStringLiteral("X3"), kOp);
     QVERIFY(all.done());
     QCOMPARE(all.balance, Money());
     QCOMPARE(cardState(*db, QStringLiteral("C100")),
