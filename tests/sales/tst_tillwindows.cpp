@@ -203,6 +203,8 @@ private slots:
     void focusInEntryRowAtOpeningAndAfterPayment_data() { testdb::addEngineRows(); }
     void focusInEntryRowAtOpeningAndAfterPayment();
     void readOnlyFieldsLegible();
+    void wholesaleTillReadsNoMemberCard_data() { testdb::addEngineRows(); }
+    void wholesaleTillReadsNoMemberCard();
     void scanWhileSuccessBoxIsUpReachesTheCodeBox_data() { testdb::addEngineRows(); }
     void scanWhileSuccessBoxIsUpReachesTheCodeBox();
     void quickScanShowsTheSaleInTheTill_data() { testdb::addEngineRows(); }
@@ -913,4 +915,32 @@ void TestTillWindows::readOnlyFieldsLegible()
 }
 
 TW_UI_TEST_MAIN(TestTillWindows)
+// The wholesale till keeps the design's hidden member-card button: F4 warns without lines and with
+// lines opens nothing and changes nothing.
+void TestTillWindows::wholesaleTillReadsNoMemberCard()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmJobPOS>();
+    showActive(pos.get());
+    QVERIFY(child<QPushButton>(pos.get(), "bitMemberCard")->isHidden());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("无销售纪录,不可刷卡！！！")});
+    auto *customers = child<QComboBox>(pos.get(), "edName");
+    customers->setCurrentIndex(customers->findData(QStringLiteral("K01")));
+    child<QLineEdit>(pos.get(), "edProductNo")->setFocus();
+    queueKeys(QStringLiteral("P1\r\r2\r"));
+    settle();
+    auto *grid = child<QTableWidget>(pos.get(), "sgSellsData");
+    const QString amount = grid->item(1, 6)->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    settle();
+    QVERIFY(modals.opened().isEmpty());
+    QCOMPARE(messages.texts().size(), 1);
+    QCOMPARE(grid->item(1, 6)->text(), amount);
+    QVERIFY(grid->isColumnHidden(7));
+}
+
 #include "tst_tillwindows.moc"
