@@ -121,6 +121,9 @@ const std::vector<Step> &steps()
          }},
         // the import windows' commands and the first operator's rights to them
         {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
+        // the charts trace one product's sales and rank a category's: its cost rows by product and time
+        {11, "cost rows indexed by product and time",
+         [](Db &db) { db.exec(QStringLiteral("CREATE INDEX IX_XSCBB_SPNO ON XSCBB(SPNO, CZDATE)")); }},
     };
     return all;
 }

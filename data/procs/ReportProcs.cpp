@@ -387,15 +387,16 @@ ResultRows spSelSellsStat(Db &db, const QDate &begin, const QDate &end, const QS
     return out;
 }
 
-QString salesNetOfReturnsRows(const Db &db)
+QString salesNetOfReturnsRows(const Db &db, const QString &armCondition)
 {
+    const QString where = armCondition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + armCondition;
     // Both roundings are half away from zero, as Money's own.
     const QString cost = db.isPostgres()
         ? QStringLiteral("CAST(ROUND(CAST(R.UNITCOST AS NUMERIC) * CAST(R.XSSL AS NUMERIC)) AS BIGINT)")
         : QStringLiteral("CAST(ROUND(R.UNITCOST * R.XSSL) AS INTEGER)");
-    return QStringLiteral("(SELECT SPNO, ZYNO, XSSL, XSJE, ZJE, CZDATE FROM XSCBB"
-                          " UNION ALL SELECT R.SPNO, R.ZYNO, -R.XSSL, -R.XSJE, -%1, R.CZDATE FROM %2 R)")
-        .arg(cost, kReturnsAsSales);
+    return QStringLiteral("(SELECT SPNO, ZYNO, XSSL, XSJE, ZJE, CZDATE FROM XSCBB%3"
+                          " UNION ALL SELECT R.SPNO, R.ZYNO, -R.XSSL, -R.XSJE, -%1, R.CZDATE FROM %2 R%3)")
+        .arg(cost, kReturnsAsSales, where);
 }
 
 } // namespace procs
