@@ -9,10 +9,11 @@
 #include "bench/median.h"
 #include "core/Db.h"
 #include "core/Money.h"
-#include "core/Settings.h"
+#include "core/DateText.h"
 #include "data/procs/Period.h"
 #include "data/procs/ReportProcs.h"
 #include "data/procs/StatProcs.h"
+#include "reports/stat/JxcLayout.h"
 #include "reports/stat/uJXC.h"
 
 #include <QApplication>
@@ -292,7 +293,18 @@ Rows openingFloor(Db &db)
     return {{QString::number(low), QString::number(high), p.begin.toString(Qt::ISODate), p.end.toString(Qt::ISODate)}};
 }
 
+// The statements the window runs as it opens: the years of the shop's business and the period.
 Rows openingProject(Db &db)
+{
+    const jxc::YearRange years = jxc::yearRange(db);
+    const procs::CheckedDates dates = procs::spGetCheckedDate(db);
+    return {{QString::number(years.low), QString::number(years.high),
+             settings::readShortDate(dates.beginDate).toString(Qt::ISODate),
+             settings::readShortDate(dates.endDate).toString(Qt::ISODate)}};
+}
+
+// The whole window as it opens, its controls included.
+Rows openingWindow(Db &db)
 {
     TfrmJXC w(nullptr, &db);
     const auto *by = w.findChild<QSpinBox *>(QStringLiteral("seBegYear"));
@@ -410,7 +422,7 @@ bool runEngine(const QString &engine, int lines, int runs, const QString &dir, c
     }
 
     // Without a floor: how long the other analyses keep their window waiting.
-    const std::vector<std::pair<QString, std::function<int(Db &)>>> others{
+    std::vector<std::pair<QString, std::function<int(Db &)>>> others{
         {QStringLiteral("day-ranking"), [&](Db &d) { return procs::rankSalesOfDay(d, monthEnd, category).rowCount(); }},
         {QStringLiteral("product-by-day"),
          [&](Db &d) { return procs::traceProductSalesOfDay(d, product, monthEnd).rowCount(); }},
@@ -425,6 +437,7 @@ bool runEngine(const QString &engine, int lines, int runs, const QString &dir, c
         {QStringLiteral("performance-year"),
          [&](Db &d) { return procs::spSelSellsStat(d, yearBegin, yearEnd, QStringLiteral("1")).rowCount(); }},
     };
+    others.push_back({QStringLiteral("summary-window-open"), [](Db &d) { return int(openingWindow(d).size()); }});
     for (const auto &[name, run] : others) {
         if (!only.isEmpty() && !only.contains(name))
             continue;
