@@ -1,5 +1,6 @@
 #include "reports/stat/uStatChecked.h"
 
+#include "data/procs/StatProcs.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
@@ -23,7 +24,7 @@ TfrmStatChecked::TfrmStatChecked(QWidget *owner) : TfrmBaseStat(owner)
     FormCreate();
 }
 
-bool TfrmStatChecked::runStatistic(TfrmDM &dm)
+stat::StatRun::Work TfrmStatChecked::statistic() const
 {
-    return dm.RankStock(statType());
+    return [kind = statType()](Db &db) { return procs::rankStock(db, kind); };
 }

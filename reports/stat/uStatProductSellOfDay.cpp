@@ -1,5 +1,6 @@
 #include "reports/stat/uStatProductSellOfDay.h"
 
+#include "data/procs/StatProcs.h"
 #include "core/Settings.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
@@ -34,9 +35,11 @@ TfrmStatProductSellOfDay::TfrmStatProductSellOfDay(QWidget *owner) : TfrmBaseSta
     FormCreate();
 }
 
-bool TfrmStatProductSellOfDay::runStatistic(TfrmDM &dm)
+stat::StatRun::Work TfrmStatProductSellOfDay::statistic() const
 {
-    return dm.TraceProductSales(edProductNo->text(), dtDate->date().toString(settings::shortDateFormat()), 0);
+    return [product = edProductNo->text(), day = dtDate->date()](Db &db) {
+        return procs::traceProductSalesOfDay(db, product, day);
+    };
 }
 
 void TfrmStatProductSellOfDay::edProductNoExit()
