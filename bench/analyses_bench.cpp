@@ -67,7 +67,7 @@ QString raw(const QVariant &v)
 }
 
 // A statement with named values (:B, :E ...) run with positional ones, so that a name may recur.
-QSqlQuery execNamed(Db &db, QString sql, const QVariantMap &values)
+QSqlQuery runNamed(Db &db, QString sql, const QVariantMap &values)
 {
     static const QRegularExpression name(QStringLiteral(":([A-Z][A-Z0-9]*)"));
     QVariantList bound;
@@ -138,7 +138,7 @@ struct Analysis
 Rows supplierSalesFloor(Db &db, const QDate &b, const QDate &e)
 {
     return readRows(
-        execNamed(db,
+        runNamed(db,
                   QStringLiteral(
                       "SELECT G.K, COALESCE(C.CSNAME, ''), G.S FROM ("
                       " SELECT COALESCE(J.CSNO, P.QSGYS, '') AS K, SUM(X.XSJE) AS S FROM ("
@@ -195,7 +195,7 @@ Rows summaryFloor(Db &db, const QDate &b, const QDate &e)
                             .replace(QStringLiteral("%Q"), part.arg(QStringLiteral("M.CZRQ")))
                             .replace(QStringLiteral("%CC"), returnCost(db, QStringLiteral("PRICE"), QStringLiteral("N")))
                             .replace(QStringLiteral("%S"), since);
-    QSqlQuery q = execNamed(db, sql,
+    QSqlQuery q = runNamed(db, sql,
                             {{QStringLiteral("B"), ts(b)},
                              {QStringLiteral("E"), ts(e.addDays(1))},
                              {QStringLiteral("Z"), QDateTime(QDate(1900, 1, 1), QTime(0, 0))}});
@@ -231,7 +231,7 @@ Rows summaryFloor(Db &db, const QDate &b, const QDate &e)
 
 Rows statFloor(Db &db, const QString &sql, const QVariantMap &values)
 {
-    return readRows(execNamed(db, sql, values), [](const QSqlQuery &q) {
+    return readRows(runNamed(db, sql, values), [](const QSqlQuery &q) {
         return QStringList{q.value(0).toString(), qty(q.value(1)), raw(q.value(2)), raw(q.value(3))};
     });
 }

@@ -1,9 +1,7 @@
 #include "reports/stat/uStatChecked.h"
 
 #include "data/procs/StatProcs.h"
-#include "core/Settings.h"
 #include "core/Ui.h"
-#include "data/dm/uDM.h"
 #include "reports/stat/StatCommon.h"
 
 #include <QComboBox>

@@ -1,7 +1,6 @@
 #include "reports/stat/uStatSellOfMonth.h"
 
 #include "data/procs/StatProcs.h"
-#include "core/Settings.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
 #include "reports/stat/StatCommon.h"
