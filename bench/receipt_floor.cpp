@@ -7,8 +7,12 @@
 #include "stock/MovementSave.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <map>
+#include <utility>
 
 namespace benchfloor {
 
@@ -37,25 +41,31 @@ stock::ReceiptDocument tenLineReceipt()
     return d;
 }
 
-// The floor: what a receipt must write at least, by hand with statements prepared once.
+// The floor: the fewest statements a hand-written save of the receipt needs, prepared once. The three
+// numbers in one upsert; header, lines, stock and movements one multi-row statement each (the stock
+// rows upserted in key order, which is the order their locks are taken in on PostgreSQL); the
+// supplier's latest account entry read, and the entry continuing its running balance written. On
+// PostgreSQL the supplier is locked first, so that two receipts of one supplier never continue the
+// same balance (SQLite's BEGIN IMMEDIATE takes the write lock for the whole save).
 class FloorReceipt : public FloorStatements
 {
 public:
     FloorReceipt(QSqlDatabase handle, bool postgres) : FloorStatements(handle, postgres, QStringLiteral("receipt floor"))
     {
         const QString now = this->now();
-        if (postgres) { // SQLite's BEGIN IMMEDIATE takes the write lock for the whole save
-            prepare(m_lockStock, QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = ? AND SPNO IN (%1) "
-                                                "ORDER BY SPNO FOR UPDATE")
-                                     .arg(QStringList(kLines, QStringLiteral("?")).join(u", ")));
+        prepare(m_numbers, QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES ('F', 'flr', %1, 1),"
+                                          " ('J', 'flr', %1, 1), ('W', 'flr', %1, 1) ON CONFLICT (STYPE, BNNO, SDATE)"
+                                          " DO UPDATE SET LASTNO = SERIALNO.LASTNO + 1 RETURNING STYPE, LASTNO, SDATE")
+                               .arg(today()));
+        if (postgres)
             prepare(m_lockSupplier, QStringLiteral("SELECT 1 FROM CSB WHERE CSNO = ? FOR NO KEY UPDATE"));
-        }
         prepare(m_header, QStringLiteral("INSERT INTO JHDSJB (JHDNO, JHNO, CSNO, JBR, DJDATE, BZ, BNNO, CZDATE) "
                                          "VALUES (?, ?, ?, ?, ?, ?, ?, %1)").arg(now));
         prepare(m_lines, QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) VALUES ")
                              + QStringList(kLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0)")).join(u", "));
-        prepare(m_stock, QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES (?, ?, ?) "
-                                        "ON CONFLICT (CKNO, SPNO) DO UPDATE SET CKKCSL = YPDSJB.CKKCSL + excluded.CKKCSL"));
+        prepare(m_stock, QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES %1 "
+                                        "ON CONFLICT (CKNO, SPNO) DO UPDATE SET CKKCSL = YPDSJB.CKKCSL + excluded.CKKCSL")
+                             .arg(QStringList(kLines, QStringLiteral("(?, ?, ?)")).join(u", ")));
         prepare(m_movements, QStringLiteral("INSERT INTO QTJHDMXB (WLNO, JHDNO, SPNO, SPNAME, JSDW, SL, CKNO, WLTYPE, BNNO, CZRQ) VALUES ")
                                  + QStringList(kLines, QStringLiteral("(?, ?, ?, ?, ?, ?, ?, '入库', ?, %1)").arg(now)).join(u", "));
         prepare(m_latest, QStringLiteral("SELECT YE, XH FROM GYSJSWLB WHERE CSNO = ? ORDER BY XH DESC, JSNO DESC LIMIT 1"));
@@ -66,14 +76,17 @@ public:
     void save(const stock::ReceiptDocument &doc)
     {
         begin();
-        const QString entryNo = serial(QStringLiteral("F"));
-        const QString receiptNo = serial(QStringLiteral("J"));
-        const QString movementNo = serial(QStringLiteral("W"));
+        exec(m_numbers);
+        QMap<QString, QString> numbers;
+        while (m_numbers.next())
+            numbers.insert(m_numbers.value(0).toString(), m_numbers.value(0).toString() + m_numbers.value(2).toString()
+                                                              + QStringLiteral("flr")
+                                                              + QString::number(m_numbers.value(1).toInt()).rightJustified(3, u'0'));
+        m_numbers.finish();
+        const QString entryNo = numbers.value(QStringLiteral("F"));
+        const QString receiptNo = numbers.value(QStringLiteral("J"));
+        const QString movementNo = numbers.value(QStringLiteral("W"));
         if (m_postgres) {
-            m_lockStock.bindValue(0, kStore);
-            for (int i = 0; i < kLines; ++i)
-                m_lockStock.bindValue(i + 1, doc.lines.at(i).productNo);
-            exec(m_lockStock);
             m_lockSupplier.bindValue(0, doc.supplierNo);
             exec(m_lockSupplier);
         }
@@ -92,10 +105,17 @@ public:
         }
         bind(m_lines, lines);
         exec(m_lines);
-        for (const stock::ReceiptLine &l : doc.lines) {
-            bind(m_stock, {l.storeNo, l.productNo, l.quantity});
-            exec(m_stock);
-        }
+        // One row per store and product, in key order.
+        std::map<std::pair<QString, QString>, double> stock;
+        for (const stock::ReceiptLine &l : doc.lines)
+            stock[{l.storeNo, l.productNo}] += l.quantity;
+        if (int(stock.size()) != kLines)
+            throw DbError(QStringLiteral("receipt floor: ten lines of ten different products expected"));
+        QVariantList stockRows;
+        for (const auto &[key, quantity] : stock)
+            stockRows << key.first << key.second << quantity;
+        bind(m_stock, stockRows);
+        exec(m_stock);
         bind(m_movements, movements);
         exec(m_movements);
         m_latest.bindValue(0, doc.supplierNo);
@@ -114,7 +134,7 @@ public:
     }
 
 private:
-    QSqlQuery m_lockStock, m_lockSupplier, m_header, m_lines, m_stock, m_movements, m_latest, m_entry;
+    QSqlQuery m_numbers, m_lockSupplier, m_header, m_lines, m_stock, m_movements, m_latest, m_entry;
 };
 
 } // namespace

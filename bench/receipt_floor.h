@@ -8,9 +8,10 @@ class TfrmDM;
 
 // The goods receipt against its floor, for bench_sales: the project's whole receipt save
 // (stock::saveReceipt, ten lines into store 001 from supplier S01, handled by Z01) and, taking turns
-// with it on the same database, the same receipt as plain statements prepared once and reused through
-// the same Qt driver: three numbers, the stock rows and the supplier locked (PostgreSQL), header,
-// lines, stock, movements and the supplier's account entry continuing its running balance.
+// with it on the same database, the same receipt as the fewest plain statements a hand-written save
+// needs, prepared once and reused through the same Qt driver: the three numbers in one upsert, the
+// supplier locked (PostgreSQL), header, lines, stock and movements one multi-row statement each, the
+// supplier's latest entry read and the entry continuing its running balance written.
 namespace benchfloor {
 
 struct Timings

@@ -121,6 +121,9 @@ const std::vector<Step> &steps()
          }},
         // the import windows' commands and the first operator's rights to them
         {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
+        // the charts trace one product's sales and rank a category's: its cost rows by product and time
+        {11, "cost rows indexed by product and time",
+         [](Db &db) { db.exec(QStringLiteral("CREATE INDEX IX_XSCBB_SPNO ON XSCBB(SPNO, CZDATE)")); }},
         // member and stored-value cards at the till: the member card a sale was sold to (XSB.HYKH), and
         // every change of a stored-value card's balance (CZKMXB: payments, returns, top-ups)
         {13, "member card of a sale and the stored-value card ledger",

@@ -7,6 +7,7 @@
 #include "data/procs/Period.h"
 #include "data/procs/Procedures.h"
 #include "data/procs/ReportProcs.h"
+#include "data/procs/StatProcs.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,23 +17,6 @@
 namespace {
 
 TfrmDM *g_instance = nullptr;
-
-QString monthOf(const Db &db, const QString &column)
-{
-    return db.isSqlite() ? QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(column)
-                         : QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(column);
-}
-
-QString dayOf(const Db &db, const QString &column)
-{
-    return db.isSqlite() ? QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)").arg(column)
-                         : QStringLiteral("CAST(EXTRACT(DAY FROM %1) AS INTEGER)").arg(column);
-}
-
-QString asText(const Db &db, const QString &expr)
-{
-    return db.isSqlite() ? QStringLiteral("CAST(%1 AS TEXT)").arg(expr) : QStringLiteral("CAST(%1 AS VARCHAR)").arg(expr);
-}
 
 QDate readDay(const QString &text)
 {
@@ -428,15 +412,16 @@ bool TfrmDM::CompleteSaleCost(const QString &saleNo, const QString &productNo, c
     return attempt([&] { procs::completeSaleCost(m_db, saleNo, productNo, productName, unit, staffNo, price); });
 }
 
-bool TfrmDM::fillStatRows(QSqlQuery &q)
+bool TfrmDM::setStatRows(const procs::ResultRows &rows)
 {
     StatCount = 0;
-    while (StatCount < int(StatRows.size()) && q.next()) {
-        StatRow &r = StatRows[size_t(StatCount++)];
-        r.Name = q.value(0).toString();
-        r.Count = qRound(q.value(1).toDouble());
-        r.Money = Money::fromDb(q.value(2));
-        r.CostMoney = Money::fromDb(q.value(2)) - Money::fromDb(q.value(3));
+    while (StatCount < int(StatRows.size()) && StatCount < rows.rowCount()) {
+        StatRow &r = StatRows[size_t(StatCount)];
+        const QVariantList &row = rows.row(StatCount++);
+        r.Name = row.at(0).toString();
+        r.Count = qRound(row.at(1).toDouble());
+        r.Money = Money::fromDb(row.at(2));
+        r.CostMoney = Money::fromDb(row.at(2)) - Money::fromDb(row.at(3));
     }
     for (size_t i = size_t(StatCount); i < StatRows.size(); ++i)
         StatRows[i] = StatRow();
@@ -446,53 +431,19 @@ bool TfrmDM::fillStatRows(QSqlQuery &q)
 bool TfrmDM::RankSales(const QString &periodText, int periodKind, const QString &categoryNo)
 {
     requireKind(periodKind, 1);
-    // Net of customer returns, as the stock summary and the other sales statistics are.
-    const QString head = QStringLiteral("SELECT S.SPNAME, SUM(X.XSSL) AS CNT, SUM(X.XSJE), SUM(X.ZJE) "
-                                        "FROM %1 X JOIN SPB S ON S.SPNO = X.SPNO WHERE S.SPLB = ? AND ")
-                             .arg(procs::salesNetOfReturnsRows(m_db));
-    const QString tail = QStringLiteral(" GROUP BY S.SPNAME ORDER BY CNT DESC, S.SPNAME LIMIT 10");
-    QSqlQuery q;
-    if (periodKind == 0) {
-        const QDate day = readDay(periodText);
-        q = m_db.exec(head + QStringLiteral("X.CZDATE >= ? AND X.CZDATE < ?") + tail,
-                      {categoryNo, QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
-    } else {
-        q = m_db.exec(head + monthOf(m_db, QStringLiteral("X.CZDATE")) + QStringLiteral(" = ?") + tail,
-                      {categoryNo, readMonth(periodText)});
-    }
-    return fillStatRows(q);
+    return setStatRows(periodKind == 0 ? procs::rankSalesOfDay(m_db, readDay(periodText), categoryNo)
+                                       : procs::rankSalesOfMonth(m_db, readMonth(periodText), categoryNo));
 }
 
 bool TfrmDM::TraceProductSales(const QString &productNo, const QString &periodText, int periodKind)
 {
     requireKind(periodKind, 1);
-    QSqlQuery q;
-    if (periodKind == 0) {
-        const QDate day = readDay(periodText);
-        const QString label = asText(m_db, monthOf(m_db, QStringLiteral("CZDATE"))) + QStringLiteral(" || '-' || ")
-                              + asText(m_db, dayOf(m_db, QStringLiteral("CZDATE")));
-        q = m_db.exec(QStringLiteral("SELECT %1 AS LABEL, SUM(XSSL), SUM(XSJE), SUM(ZJE) FROM %2 X "
-                                     "WHERE SPNO = ? AND CZDATE >= ? AND CZDATE < ? GROUP BY %1 ORDER BY LABEL LIMIT 10")
-                          .arg(label, procs::salesNetOfReturnsRows(m_db)),
-                      {productNo, QDateTime(day.addDays(-10), QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
-    } else {
-        const int month = readMonth(periodText);
-        const QString m = monthOf(m_db, QStringLiteral("CZDATE"));
-        q = m_db.exec(QStringLiteral("SELECT %1 AS LABEL, SUM(XSSL), SUM(XSJE), SUM(ZJE) FROM %3 X "
-                                     "WHERE SPNO = ? AND ? - %2 BETWEEN 0 AND 10 GROUP BY %1 ORDER BY LABEL DESC LIMIT 10")
-                          .arg(asText(m_db, m), m, procs::salesNetOfReturnsRows(m_db)),
-                      {productNo, month});
-    }
-    return fillStatRows(q);
+    return setStatRows(periodKind == 0 ? procs::traceProductSalesOfDay(m_db, productNo, readDay(periodText))
+                                       : procs::traceProductSalesOfMonth(m_db, productNo, readMonth(periodText)));
 }
 
 bool TfrmDM::RankStock(int kind)
 {
     requireKind(kind, 2);
-    const QString count = kind == 0   ? QStringLiteral("CDSTORAGEEXISTCOUNT + CDGOODSEXISTCOUNT")
-                          : kind == 1 ? QStringLiteral("CDSTORAGEEXISTCOUNT")
-                                      : QStringLiteral("CDGOODSEXISTCOUNT");
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT BPNAME, %1 AS CNT, 0, 0 FROM vwChecked ORDER BY CNT DESC, BPNAME LIMIT 10")
-                                .arg(count));
-    return fillStatRows(q);
+    return setStatRows(procs::rankStock(m_db, kind));
 }

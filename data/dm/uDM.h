@@ -2,6 +2,7 @@
 
 #include "core/Db.h"
 #include "core/Money.h"
+#include "data/procs/ReportProcs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -176,9 +177,13 @@ public:
     bool TraceProductSales(const QString &productNo, const QString &periodText, int periodKind);
     // Products with the largest stock counts (vwChecked): 0 stores and display, 1 stores, 2 display.
     bool RankStock(int kind);
+    // Fills StatRows from a statistic's rows (procs/StatProcs.h: Name, Count, Money, Cost) and clears
+    // the entries after them; true when there was a row. The chart windows run the statistic on a
+    // worker and hand its rows in here.
+    bool setStatRows(const procs::ResultRows &rows);
 
 private:
-    bool fillStatRows(QSqlQuery &q);
+
     QString operatorNo() const;
     bool attempt(const std::function<void()> &fn);
 

@@ -1,6 +1,7 @@
 #include "data/procs/Batch.h"
 #include "data/procs/Internal.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -182,14 +183,43 @@ void saveInStoreDocument(Db &db, const InStoreDocument &d)
     atomically(db, [&] {
         lockStock(db, stock); // canonical order: stock before the party
         detail::lockParty(db, Ledger::Supplier, d.supplierNo);
-        detail::requireAll(db, QStringLiteral("SELECT SPNO FROM SPB WHERE SPNO IN (%1)"), products,
-                   [&](const QString &p) { requireProduct(db, p); });
-        if (!d.handlerNo.isEmpty()
-            && !db.scalar(QStringLiteral("SELECT 1 FROM GZRYB WHERE ZYNO = ?"), {d.handlerNo}).isValid())
+        // The products, the stores, the handling staff member and the receipt number's supplier in one
+        // statement; the refusals in that order, each as the single-line procedure words it.
+        const QStringList productKeys(QSet<QString>(products.cbegin(), products.cend()).values());
+        const QStringList storeKeys(QSet<QString>(stores.cbegin(), stores.cend()).values());
+        const auto marks = [](qsizetype n) { return QStringList(n, QStringLiteral("?")).join(u','); };
+        QVariantList values(productKeys.cbegin(), productKeys.cend());
+        values.append(QVariantList(storeKeys.cbegin(), storeKeys.cend()));
+        values << d.handlerNo << d.receiptNo;
+        QSqlQuery found = db.exec(QStringLiteral("SELECT 'P', SPNO FROM SPB WHERE SPNO IN (%1)"
+                                                 " UNION ALL SELECT 'S', CKNO FROM STORE WHERE CKNO IN (%2)"
+                                                 " UNION ALL SELECT 'Z', ZYNO FROM GZRYB WHERE ZYNO = ?"
+                                                 " UNION ALL SELECT 'O', CSNO FROM JHDSJB WHERE JHDNO = ?")
+                                      .arg(marks(productKeys.size()), marks(storeKeys.size())),
+                                  values);
+        QSet<QString> foundProducts;
+        QSet<QString> foundStores;
+        bool handlerFound = false;
+        QVariant owner;
+        while (found.next()) {
+            const QString kind = found.value(0).toString();
+            if (kind == u"P")
+                foundProducts.insert(found.value(1).toString());
+            else if (kind == u"S")
+                foundStores.insert(found.value(1).toString());
+            else if (kind == u"Z")
+                handlerFound = true;
+            else
+                owner = found.value(1);
+        }
+        for (const QString &p : products)
+            if (!foundProducts.contains(p))
+                requireProduct(db, p);
+        if (!d.handlerNo.isEmpty() && !handlerFound)
             throw DbError(QStringLiteral("经办人不存在：%1").arg(d.handlerNo));
-        detail::requireAll(db, QStringLiteral("SELECT CKNO FROM STORE WHERE CKNO IN (%1)"), stores,
-                   [&](const QString &s) { requireStore(db, s); });
-        const QVariant owner = db.scalar(QStringLiteral("SELECT CSNO FROM JHDSJB WHERE JHDNO = ?"), {d.receiptNo});
+        for (const QString &st : stores)
+            if (!foundStores.contains(st))
+                requireStore(db, st);
         if (owner.isValid() && owner.toString() != d.supplierNo)
             throw DbError(QStringLiteral("进货单%1属于另一厂商").arg(d.receiptNo));
 

@@ -25,7 +25,7 @@ void sumInto(Db &db, const QString &sql, const QVariantList &values, Apply apply
 {
     QSqlQuery q = db.exec(sql, values);
     while (q.next())
-        apply(q.value(0).toString(), q.value(1).toDouble(), Money::fromDb(q.value(2)));
+        apply(q, q.value(2).toDouble(), Money::fromDb(q.value(3)));
 }
 
 } // namespace
@@ -51,28 +51,52 @@ QDateTime readDateTime(const QVariant &value)
     return dt;
 }
 
-QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTime &to)
+namespace {
+
+// The documents recorded in [from, to), each added to before[product] when it was recorded before
+// split and to after[product] otherwise (an invalid split: all to after). One statement a kind of
+// document, whichever the split.
+void flowsInto(Db &db, const QDateTime &from, const QDateTime &split, const QDateTime &to, QHash<QString, Flows> &before,
+               QHash<QString, Flows> &after)
 {
-    QHash<QString, Flows> flows;
     QVariantList v;
+    // The part a row belongs to, grouped on beside the product: 0 before the split, 1 after it.
+    const auto part = [&split, &v](const QString &column) {
+        if (!split.isValid())
+            return QStringLiteral("1");
+        v << split;
+        return QStringLiteral("CASE WHEN %1 < ? THEN 0 ELSE 1 END").arg(column);
+    };
+    // The statement with its part (%1) and range (%2) on the column, their values bound in that order.
+    const auto splitSql = [&](const QString &sql, const QString &column) {
+        const QString p = part(column);
+        const QString r = range(column, from, to, v);
+        return sql.arg(p, r);
+    };
+    const auto flowsOf = [&before, &after](const QSqlQuery &q) -> Flows & {
+        return (q.value(1).toInt() == 0 ? before : after)[q.value(0).toString()];
+    };
 
     v.clear();
     sumInto(db,
-            QStringLiteral("SELECT M.SPNO, SUM(M.SL), CAST(SUM(M.ZJE) AS BIGINT) FROM JHDMXB M"
-                           " JOIN JHDSJB H ON H.JHDNO = M.JHDNO WHERE %1 GROUP BY M.SPNO")
-                .arg(range(QStringLiteral("H.CZDATE"), from, to, v)),
-            v, [&](const QString &spno, double n, Money m) {
-                flows[spno].inCount += n;
-                flows[spno].inMoney += m;
+            splitSql(QStringLiteral("SELECT M.SPNO, %1 AS PART, SUM(M.SL), CAST(SUM(M.ZJE) AS BIGINT) FROM JHDMXB M"
+                                    " JOIN JHDSJB H ON H.JHDNO = M.JHDNO WHERE %2 GROUP BY M.SPNO, PART"),
+                     QStringLiteral("H.CZDATE")),
+            v, [&](const QSqlQuery &q, double n, Money m) {
+                Flows &f = flowsOf(q);
+                f.inCount += n;
+                f.inMoney += m;
             });
 
     v.clear();
     sumInto(db,
-            QStringLiteral("SELECT SPNO, SUM(XSSL), CAST(SUM(ZJE) AS BIGINT) FROM XSCBB WHERE %1 GROUP BY SPNO")
-                .arg(range(QStringLiteral("CZDATE"), from, to, v)),
-            v, [&](const QString &spno, double n, Money m) {
-                flows[spno].saleCount += n;
-                flows[spno].saleMoney += m;
+            splitSql(QStringLiteral("SELECT SPNO, %1 AS PART, SUM(XSSL), CAST(SUM(ZJE) AS BIGINT) FROM XSCBB WHERE %2"
+                                    " GROUP BY SPNO, PART"),
+                     QStringLiteral("CZDATE")),
+            v, [&](const QSqlQuery &q, double n, Money m) {
+                Flows &f = flowsOf(q);
+                f.saleCount += n;
+                f.saleMoney += m;
             });
 
     // A customer return takes back the cost at which that sale's quantity left stock: the cost
@@ -81,40 +105,43 @@ QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTim
     v.clear();
     {
         QSqlQuery q = db.exec(
-            QStringLiteral(
-                "SELECT M.SPNO, M.SL, COALESCE("
-                " (SELECT MAX(X.DJ) FROM XSCBB X WHERE X.XSNO = M.XSNO AND X.SPNO = M.SPNO"
-                "   AND COALESCE(X.JHDNO, '') = COALESCE(M.JHDNO, '')),"
-                " (SELECT MAX(X.DJ) FROM XSCBB X WHERE X.XSNO = M.XSNO AND X.SPNO = M.SPNO),"
-                " P.CBJG, 0)"
-                " FROM KHTHMXB M JOIN KHTHSJB H ON H.THDNO = M.THDNO JOIN SPB P ON P.SPNO = M.SPNO WHERE %1")
-                .arg(range(QStringLiteral("H.CZDATE"), from, to, v)),
+            splitSql(QStringLiteral(
+                         "SELECT M.SPNO, %1 AS PART, M.SL, COALESCE("
+                         " (SELECT MAX(X.DJ) FROM XSCBB X WHERE X.XSNO = M.XSNO AND X.SPNO = M.SPNO"
+                         "   AND COALESCE(X.JHDNO, '') = COALESCE(M.JHDNO, '')),"
+                         " (SELECT MAX(X.DJ) FROM XSCBB X WHERE X.XSNO = M.XSNO AND X.SPNO = M.SPNO),"
+                         " P.CBJG, 0)"
+                         " FROM KHTHMXB M JOIN KHTHSJB H ON H.THDNO = M.THDNO JOIN SPB P ON P.SPNO = M.SPNO WHERE %2"),
+                     QStringLiteral("H.CZDATE")),
             v);
         while (q.next()) {
-            const double n = q.value(1).toDouble();
-            Flows &f = flows[q.value(0).toString()];
+            const double n = q.value(2).toDouble();
+            Flows &f = flowsOf(q);
             f.saleCount -= n;
-            f.saleMoney -= Money::fromDb(q.value(2)).times(n);
+            f.saleMoney -= Money::fromDb(q.value(3)).times(n);
         }
     }
 
     v.clear();
     sumInto(db,
-            QStringLiteral("SELECT M.SPNO, SUM(M.SL), CAST(SUM(M.JE) AS BIGINT) FROM GYSTHMXB M"
-                           " JOIN GYSTHSJB H ON H.THDNO = M.THDNO WHERE %1 GROUP BY M.SPNO")
-                .arg(range(QStringLiteral("H.CZDATE"), from, to, v)),
-            v, [&](const QString &spno, double n, Money m) {
-                flows[spno].retuCount += n;
-                flows[spno].retuMoney += m;
+            splitSql(QStringLiteral("SELECT M.SPNO, %1 AS PART, SUM(M.SL), CAST(SUM(M.JE) AS BIGINT) FROM GYSTHMXB M"
+                                    " JOIN GYSTHSJB H ON H.THDNO = M.THDNO WHERE %2 GROUP BY M.SPNO, PART"),
+                     QStringLiteral("H.CZDATE")),
+            v, [&](const QSqlQuery &q, double n, Money m) {
+                Flows &f = flowsOf(q);
+                f.retuCount += n;
+                f.retuMoney += m;
             });
 
     v.clear();
     sumInto(db,
-            QStringLiteral("SELECT SPNO, SUM(SL), CAST(SUM(JE) AS BIGINT) FROM BSB WHERE %1 GROUP BY SPNO")
-                .arg(range(QStringLiteral("CZRQ"), from, to, v)),
-            v, [&](const QString &spno, double n, Money m) {
-                flows[spno].bsCount += n;
-                flows[spno].bsMoney += m;
+            splitSql(QStringLiteral("SELECT SPNO, %1 AS PART, SUM(SL), CAST(SUM(JE) AS BIGINT) FROM BSB WHERE %2"
+                                    " GROUP BY SPNO, PART"),
+                     QStringLiteral("CZRQ")),
+            v, [&](const QSqlQuery &q, double n, Money m) {
+                Flows &f = flowsOf(q);
+                f.bsCount += n;
+                f.bsMoney += m;
             });
 
     // What "更新库存" corrected: a gain adds to the stock, a loss takes from it, both at the
@@ -122,36 +149,50 @@ QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTim
     v.clear();
     {
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT M.SPNO, SUM(CASE WHEN M.WLTYPE = '盘盈' THEN M.SL ELSE -M.SL END), MAX(P.CBJG)"
-                           " FROM QTJHDMXB M LEFT JOIN SPB P ON P.SPNO = M.SPNO"
-                           " WHERE M.WLTYPE IN ('盘盈', '盘亏') AND %1 GROUP BY M.SPNO")
-                .arg(range(QStringLiteral("M.CZRQ"), from, to, v)),
+            splitSql(QStringLiteral("SELECT M.SPNO, %1 AS PART, SUM(CASE WHEN M.WLTYPE = '盘盈' THEN M.SL ELSE -M.SL END),"
+                                    " MAX(P.CBJG) FROM QTJHDMXB M LEFT JOIN SPB P ON P.SPNO = M.SPNO"
+                                    " WHERE M.WLTYPE IN ('盘盈', '盘亏') AND %2 GROUP BY M.SPNO, PART"),
+                     QStringLiteral("M.CZRQ")),
             v);
         while (q.next()) {
-            const double n = q.value(1).toDouble();
-            Flows &f = flows[q.value(0).toString()];
+            const double n = q.value(2).toDouble();
+            Flows &f = flowsOf(q);
             f.checkCount += n;
-            f.checkMoney += Money::fromDb(q.value(2)).times(n);
+            f.checkMoney += Money::fromDb(q.value(3)).times(n);
         }
     }
+}
 
+} // namespace
+
+QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTime &to)
+{
+    QHash<QString, Flows> none;
+    QHash<QString, Flows> flows;
+    flowsInto(db, from, QDateTime(), to, none, flows);
     return flows;
 }
 
-QHash<QString, Balance> balanceAt(Db &db, const QDateTime &at)
+namespace {
+
+// The latest close whose cut-off lies at or before `at`: its balances, and the cut-off (invalid
+// when there is no such close).
+QDateTime closeBefore(Db &db, const QDateTime &at, QHash<QString, Balance> &balances)
 {
-    QHash<QString, Balance> balances;
-    QDateTime since;
     QSqlQuery close = db.exec(
         QStringLiteral("SELECT ENDDATE, CUTOFF FROM YZJZB WHERE CUTOFF <= ? ORDER BY ENDDATE DESC LIMIT 1"), {at});
-    if (close.next()) {
-        const QString endDate = close.value(0).toString();
-        since = readDateTime(close.value(1));
-        QSqlQuery rows = db.exec(QStringLiteral("SELECT SPNO, JZSL, JZJE FROM YZJZMXB WHERE ENDDATE = ?"), {endDate});
-        while (rows.next())
-            balances.insert(rows.value(0).toString(), {rows.value(1).toDouble(), Money::fromDb(rows.value(2))});
-    }
-    const QHash<QString, Flows> flows = flowsBetween(db, since, at);
+    if (!close.next())
+        return {};
+    const QString endDate = close.value(0).toString();
+    const QDateTime since = readDateTime(close.value(1));
+    QSqlQuery rows = db.exec(QStringLiteral("SELECT SPNO, JZSL, JZJE FROM YZJZMXB WHERE ENDDATE = ?"), {endDate});
+    while (rows.next())
+        balances.insert(rows.value(0).toString(), {rows.value(1).toDouble(), Money::fromDb(rows.value(2))});
+    return since;
+}
+
+void addFlows(QHash<QString, Balance> &balances, const QHash<QString, Flows> &flows)
+{
     for (auto it = flows.cbegin(); it != flows.cend(); ++it) {
         Balance &b = balances[it.key()];
         b.count += it->netCount();
@@ -159,7 +200,26 @@ QHash<QString, Balance> balanceAt(Db &db, const QDateTime &at)
     }
     for (Balance &b : balances)
         b.money = closingValue(b.count, b.money);
+}
+
+} // namespace
+
+QHash<QString, Balance> balanceAt(Db &db, const QDateTime &at)
+{
+    QHash<QString, Balance> balances;
+    const QDateTime since = closeBefore(db, at, balances);
+    addFlows(balances, flowsBetween(db, since, at));
     return balances;
+}
+
+BalanceAndFlows balanceAndFlows(Db &db, const QDateTime &from, const QDateTime &to)
+{
+    BalanceAndFlows out;
+    const QDateTime since = closeBefore(db, from, out.opening);
+    QHash<QString, Flows> before;
+    flowsInto(db, since, from, to, before, out.flows);
+    addFlows(out.opening, before);
+    return out;
 }
 
 } // namespace procs::detail

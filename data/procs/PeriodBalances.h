@@ -47,6 +47,15 @@ QHash<QString, Flows> flowsBetween(Db &db, const QDateTime &from, const QDateTim
 // Every product's balance at a moment (products with nothing are left out).
 QHash<QString, Balance> balanceAt(Db &db, const QDateTime &at);
 
+// Every product's balance at `from` and the documents of [from, to), as balanceAt and flowsBetween
+// give them, with the documents since the last close read in one pass split at `from`.
+struct BalanceAndFlows
+{
+    QHash<QString, Balance> opening;
+    QHash<QString, Flows> flows;
+};
+BalanceAndFlows balanceAndFlows(Db &db, const QDateTime &from, const QDateTime &to);
+
 // The valuation rule: receipts come in at their price, sales, losses and returns go out at the
 // cost they record, and a product whose quantity comes to zero is worth zero. What its value
 // still held then (the difference between what it came in at and what it went out at) is part

@@ -79,14 +79,31 @@ struct NetSales
     Money cost;
 };
 
+// Where a group's name comes from: the table's name column of the row whose key column equals the
+// group's key number `key` (every name lookup here is by a table's primary key).
+struct NameLookup
+{
+    QString table;
+    QString keyColumn;
+    QString nameColumn;
+    int key = 0;
+};
+
 // Sales less customer returns, grouped by the key expressions, in the order of the keys. The
 // expressions see the row as X (the cost row or the return shaped like one), its product as P
-// and whatever `joins` adds; `condition` and its values narrow both.
-std::vector<NetSales> salesNetOfReturns(Db &db, const QStringList &keys, const QString &name, const QString &joins,
+// and whatever `joins` adds; `condition` and its values narrow both. The cost rows are summed per
+// key alone and named afterwards, so the database groups by the keys only.
+std::vector<NetSales> salesNetOfReturns(Db &db, const QStringList &keys, const NameLookup &name, const QString &joins,
                                         const QString &condition, const QVariantList &values)
 {
-    const QString keyList = keys.join(QStringLiteral(", "));
+    QStringList keyed;
+    QStringList groupKeys;
+    for (int i = 0; i < keys.size(); ++i) {
+        keyed << QStringLiteral("%1 AS K%2").arg(keys.at(i)).arg(i);
+        groupKeys << QStringLiteral("G.K%1").arg(i);
+    }
     const QString where = QStringLiteral(" WHERE X.CZDATE >= ? AND X.CZDATE < ?") + condition;
+    const QString named = QStringLiteral(" LEFT JOIN %1 N ON N.%2 = ").arg(name.table, name.keyColumn);
     std::map<QStringList, NetSales> groups;
     const auto group = [&](const QSqlQuery &q) -> NetSales & {
         QStringList key;
@@ -98,10 +115,13 @@ std::vector<NetSales> salesNetOfReturns(Db &db, const QStringList &keys, const Q
             g.name = q.value(int(keys.size())).toString();
         return g;
     };
-    QSqlQuery sold = db.exec(QStringLiteral("SELECT %1, COALESCE(%2, ''), SUM(X.XSSL), CAST(SUM(X.XSJE) AS BIGINT),"
-                                            " CAST(SUM(X.ZJE) AS BIGINT) FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO%3%4"
-                                            " GROUP BY %1, %2")
-                                 .arg(keyList, name, joins, where),
+    QSqlQuery sold = db.exec(QStringLiteral("SELECT %1, COALESCE(N.%2, ''), G.CNT, G.XSJE, G.ZJE FROM ("
+                                            "SELECT %3, SUM(X.XSSL) AS CNT, CAST(SUM(X.XSJE) AS BIGINT) AS XSJE,"
+                                            " CAST(SUM(X.ZJE) AS BIGINT) AS ZJE FROM XSCBB X JOIN SPB P ON P.SPNO = X.SPNO%4%5"
+                                            " GROUP BY %6) G%7G.K%8")
+                                 .arg(groupKeys.join(QStringLiteral(", ")), name.nameColumn, keyed.join(QStringLiteral(", ")),
+                                      joins, where, keys.join(QStringLiteral(", ")), named)
+                                 .arg(name.key),
                              values);
     const int n = int(keys.size()) + 1;
     while (sold.next()) {
@@ -110,9 +130,10 @@ std::vector<NetSales> salesNetOfReturns(Db &db, const QStringList &keys, const Q
         g.sales += Money::fromDb(sold.value(n + 1));
         g.cost += Money::fromDb(sold.value(n + 2));
     }
-    QSqlQuery returned = db.exec(QStringLiteral("SELECT %1, COALESCE(%2, ''), X.XSSL, X.XSJE, X.UNITCOST"
-                                                " FROM %3 X JOIN SPB P ON P.SPNO = X.SPNO%4%5")
-                                     .arg(keyList, name, kReturnsAsSales, joins, where),
+    QSqlQuery returned = db.exec(QStringLiteral("SELECT %1, COALESCE(N.%2, ''), X.XSSL, X.XSJE, X.UNITCOST"
+                                                " FROM %3 X JOIN SPB P ON P.SPNO = X.SPNO%4%5%6")
+                                     .arg(keys.join(QStringLiteral(", ")), name.nameColumn, kReturnsAsSales, joins,
+                                          named + keys.at(name.key), where),
                                  values);
     while (returned.next()) {
         NetSales &g = group(returned);
@@ -128,8 +149,8 @@ std::vector<NetSales> salesNetOfReturns(Db &db, const QStringList &keys, const Q
     return out;
 }
 
-const QString kSupplierJoins = QStringLiteral(
-    " LEFT JOIN JHDSJB J ON J.JHDNO = X.JHDNO LEFT JOIN CSB C ON C.CSNO = COALESCE(J.CSNO, P.QSGYS)");
+const QString kSupplierJoins = QStringLiteral(" LEFT JOIN JHDSJB J ON J.JHDNO = X.JHDNO");
+const NameLookup kSupplierName{QStringLiteral("CSB"), QStringLiteral("CSNO"), QStringLiteral("CSNAME"), 0};
 
 } // namespace
 
@@ -226,8 +247,9 @@ ResultRows spSelYZJZ(Db &db, const QDate &begin, const QDate &end)
                     QStringLiteral("BsMoney"), QStringLiteral("StoreCount"), QStringLiteral("StoreMoney")});
     if (begin > end)
         return out;
-    const QHash<QString, detail::Balance> opening = detail::balanceAt(db, dayStart(begin));
-    const QHash<QString, detail::Flows> flows = detail::flowsBetween(db, dayStart(begin), dayStart(end.addDays(1)));
+    const detail::BalanceAndFlows figures = detail::balanceAndFlows(db, dayStart(begin), dayStart(end.addDays(1)));
+    const QHash<QString, detail::Balance> &opening = figures.opening;
+    const QHash<QString, detail::Flows> &flows = figures.flows;
 
     QSet<QString> products;
     for (auto it = opening.cbegin(); it != opening.cend(); ++it)
@@ -328,7 +350,7 @@ ResultRows spSelSellsMoney(Db &db, const QDate &begin, const QDate &end, const Q
     checkRange(begin, end);
     const QString mode = saleModeCondition(type, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"));
     ResultRows out({QStringLiteral("csname"), QStringLiteral("xsje"), QStringLiteral("CSNO")});
-    for (const NetSales &g : salesNetOfReturns(db, {kSupplierOfSale}, QStringLiteral("C.CSNAME"), kSupplierJoins, mode,
+    for (const NetSales &g : salesNetOfReturns(db, {kSupplierOfSale}, kSupplierName, kSupplierJoins, mode,
                                                dayRange(begin, end)))
         out.append({g.name, money(g.sales), g.keys.at(0)});
     return out;
@@ -342,7 +364,9 @@ ResultRows spSelSPSellsMoney(Db &db, const QDate &begin, const QDate &end, const
     ResultRows out({QStringLiteral("SPNO"), QStringLiteral("SPname"), QStringLiteral("xsje")});
     QVariantList values = dayRange(begin, end);
     values << supplierNo;
-    for (const NetSales &g : salesNetOfReturns(db, {QStringLiteral("X.SPNO")}, QStringLiteral("P.SPNAME"), kSupplierJoins,
+    for (const NetSales &g : salesNetOfReturns(db, {QStringLiteral("X.SPNO")},
+                                               NameLookup{QStringLiteral("SPB"), QStringLiteral("SPNO"), QStringLiteral("SPNAME"), 0},
+                                               kSupplierJoins,
                                                mode + QStringLiteral(" AND %1 = ?").arg(kSupplierOfSale), values))
         out.append({g.keys.at(0), g.name, money(g.sales)});
     return out;
@@ -355,8 +379,9 @@ ResultRows spSelDaySell(Db &db, const QDate &begin, const QDate &end, const QStr
     ResultRows out({QStringLiteral("CZDATE"), QStringLiteral("FLNAME"), QStringLiteral("ZJE"), QStringLiteral("XSJE"),
                     QStringLiteral("MLJE")});
     const QString day = db.dateTextExpr(QStringLiteral("X.CZDATE"));
-    for (const NetSales &g : salesNetOfReturns(db, {day, QStringLiteral("COALESCE(P.SPLB, '')")}, QStringLiteral("F.FLNAME"),
-                                               QStringLiteral(" LEFT JOIN SPFLB F ON F.FLNO = P.SPLB"), mode,
+    for (const NetSales &g : salesNetOfReturns(db, {day, QStringLiteral("COALESCE(P.SPLB, '')")},
+                                               NameLookup{QStringLiteral("SPFLB"), QStringLiteral("FLNO"), QStringLiteral("FLNAME"), 1},
+                                               QString(), mode,
                                                dayRange(begin, end)))
         out.append({g.keys.at(0), g.name, money(g.cost), money(g.sales), money(g.sales - g.cost)});
     return out;
@@ -366,36 +391,34 @@ ResultRows spSelSellsStat(Db &db, const QDate &begin, const QDate &end, const QS
 {
     checkRange(begin, end);
     QString key;
-    QString name;
-    QString join;
+    NameLookup name;
     if (statType == u"0") {
         key = QStringLiteral("COALESCE(P.BMNO, '')");
-        name = QStringLiteral("D.BMNAME");
-        join = QStringLiteral(" LEFT JOIN DEPT D ON D.BMNO = P.BMNO");
+        name = {QStringLiteral("DEPT"), QStringLiteral("BMNO"), QStringLiteral("BMNAME"), 0};
     } else if (statType == u"1") {
         key = QStringLiteral("COALESCE(X.ZYNO, '')");
-        name = QStringLiteral("G.NAME");
-        join = QStringLiteral(" LEFT JOIN GZRYB G ON G.ZYNO = X.ZYNO");
+        name = {QStringLiteral("GZRYB"), QStringLiteral("ZYNO"), QStringLiteral("NAME"), 0};
     } else {
         throw DbError(QStringLiteral("统计类型代码“%1”无效").arg(statType));
     }
     ResultRows out({QStringLiteral("offno"), QStringLiteral("NAME"), QStringLiteral("XSSL"), QStringLiteral("XSJE"),
                     QStringLiteral("ZJE"), QStringLiteral("lr")});
-    for (const NetSales &g : salesNetOfReturns(db, {key}, name, join, QString(), dayRange(begin, end)))
+    for (const NetSales &g : salesNetOfReturns(db, {key}, name, QString(), QString(), dayRange(begin, end)))
         out.append({g.keys.at(0), g.name, int(std::llround(g.count)), money(g.sales), money(g.cost),
                     money(g.sales - g.cost)});
     return out;
 }
 
-QString salesNetOfReturnsRows(const Db &db)
+QString salesNetOfReturnsRows(const Db &db, const QString &armCondition)
 {
+    const QString where = armCondition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + armCondition;
     // Both roundings are half away from zero, as Money's own.
     const QString cost = db.isPostgres()
         ? QStringLiteral("CAST(ROUND(CAST(R.UNITCOST AS NUMERIC) * CAST(R.XSSL AS NUMERIC)) AS BIGINT)")
         : QStringLiteral("CAST(ROUND(R.UNITCOST * R.XSSL) AS INTEGER)");
-    return QStringLiteral("(SELECT SPNO, ZYNO, XSSL, XSJE, ZJE, CZDATE FROM XSCBB"
-                          " UNION ALL SELECT R.SPNO, R.ZYNO, -R.XSSL, -R.XSJE, -%1, R.CZDATE FROM %2 R)")
-        .arg(cost, kReturnsAsSales);
+    return QStringLiteral("(SELECT SPNO, ZYNO, XSSL, XSJE, ZJE, CZDATE FROM XSCBB%3"
+                          " UNION ALL SELECT R.SPNO, R.ZYNO, -R.XSSL, -R.XSJE, -%1, R.CZDATE FROM %2 R%3)")
+        .arg(cost, kReturnsAsSales, where);
 }
 
 } // namespace procs

@@ -95,7 +95,9 @@ ResultRows spSelSellsStat(Db &db, const QDate &begin, const QDate &end, const QS
 // The cost-of-sales rows with every customer return as a row that undoes part of a sale: a
 // derived table of SPNO, ZYNO, XSSL, XSJE, ZJE and CZDATE (the return's quantity, refund and
 // cost negative, on the day of the return, at the cost of the sale it came from) for
-// statistics that rank or trace sales in SQL.
-QString salesNetOfReturnsRows(const Db &db);
+// statistics that rank or trace sales in SQL. A non-empty armCondition narrows both arms (the cost
+// rows and the returns) alike; it names the columns SPNO and CZDATE unqualified, and its values
+// are bound twice, once for each arm.
+QString salesNetOfReturnsRows(const Db &db, const QString &armCondition = QString());
 
 } // namespace procs

@@ -155,14 +155,14 @@ YearRange yearRange(Db &db, const QList<QDate> &alsoDates)
     for (const QDate &d : alsoDates)
         if (d.isValid())
             widen(d.year());
-    // Both columns are indexed: each bound is one index look-up. Each bound has a query of its own:
+    // Both columns are indexed: each bound is one index look-up. Each bound is a subquery of its own:
     // SQLite reads MIN and MAX from the index only when the query has no other aggregate, and would
-    // otherwise scan the whole index.
-    for (const char *table : {"JHDSJB", "XSCBB"}) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT (SELECT MIN(CZDATE) FROM %1), (SELECT MAX(CZDATE) FROM %1)")
-                                  .arg(QLatin1String(table)));
+    // otherwise scan the whole index. All four in one statement.
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT (SELECT MIN(CZDATE) FROM JHDSJB), (SELECT MAX(CZDATE) FROM JHDSJB),"
+                                             " (SELECT MIN(CZDATE) FROM XSCBB), (SELECT MAX(CZDATE) FROM XSCBB)"));
         if (q.next()) {
-            for (int i = 0; i < 2; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 const QVariant v = q.value(i);
                 if (v.isNull())
                     continue;

@@ -4,6 +4,7 @@
 #include "reports/engine/Printing.h"
 #include "reports/stat/StatCommon.h"
 
+#include <QDialog>
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <utility>
 
 namespace stat {
 
@@ -175,6 +177,51 @@ StatRun::Result StatRun::run(Db &db, const Work &work)
     m_thread.reset();
     const QMutexLocker lock(&state->mutex);
     return std::move(state->result);
+}
+
+WindowRun::WindowRun(QDialog *window, QWidget *controls)
+    : m_window(window), m_controls(controls), m_run(std::make_unique<StatRun>(window))
+{
+}
+
+WindowRun::~WindowRun() = default;
+
+std::optional<procs::ResultRows> WindowRun::run(Db &db, const StatRun::Work &work, const std::function<void()> &onFailure)
+{
+    if (m_running)
+        return std::nullopt;
+    m_controls->setEnabled(false);
+    m_running = true;
+    StatRun::Result result = m_run->run(db, work);
+    m_running = false;
+    m_controls->setEnabled(true);
+    if (m_closeWanted >= 0) {
+        const int wanted = std::exchange(m_closeWanted, -1);
+        m_window->done(wanted);
+        return std::nullopt;
+    }
+    switch (result.outcome) {
+    case StatRun::Outcome::Done:
+        return std::move(result.rows);
+    case StatRun::Outcome::Cancelled:
+        return std::nullopt;
+    case StatRun::Outcome::Failed:
+        break;
+    }
+    if (onFailure)
+        onFailure();
+    if (result.failure)
+        std::rethrow_exception(result.failure);
+    return std::nullopt;
+}
+
+bool WindowRun::holdClose(int result)
+{
+    if (!m_running)
+        return false;
+    m_closeWanted = result;
+    m_run->cancel();
+    return true;
 }
 
 } // namespace stat

@@ -7,9 +7,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Db;
 class QEventLoop;
+class QDialog;
 class QThread;
 class QWidget;
 
@@ -62,6 +64,36 @@ private:
     std::unique_ptr<QThread> m_thread;
     Db *m_db = nullptr;
     QEventLoop *m_loop = nullptr;
+};
+
+// A window's statistic run through StatRun: the window's controls are disabled while it runs, a
+// second press of "确定" meanwhile is ignored, and closing the window meanwhile cancels the run
+// and closes the window once it has returned.
+class WindowRun final
+{
+public:
+    // window: the window the progress dialog belongs to and that closes; controls: what is disabled.
+    WindowRun(QDialog *window, QWidget *controls);
+    ~WindowRun();
+    WindowRun(const WindowRun &) = delete;
+    WindowRun &operator=(const WindowRun &) = delete;
+
+    // The rows of a run that ended; nothing when it was cancelled (the window shows what it showed
+    // before), when another run is still going, or when the window was closed meanwhile (it is
+    // closed by then). A failed run calls onFailure, then throws what the statistic threw.
+    std::optional<procs::ResultRows> run(Db &db, const StatRun::Work &work, const std::function<void()> &onFailure = {});
+    // The window's done(): true when a run is going, which is cancelled and the close held until
+    // the run has returned; false when the window may close now.
+    bool holdClose(int result);
+    StatRun &statRun() const { return *m_run; }
+    bool running() const { return m_running; }
+
+private:
+    QDialog *m_window;
+    QWidget *m_controls;
+    std::unique_ptr<StatRun> m_run;
+    bool m_running = false;
+    int m_closeWanted = -1;
 };
 
 } // namespace stat

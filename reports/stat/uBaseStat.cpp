@@ -16,7 +16,7 @@
 
 #include <stdexcept>
 
-TfrmBaseStat::TfrmBaseStat(QWidget *owner) : TfrmBase(owner)
+TfrmBaseStat::TfrmBaseStat(QWidget *owner) : TfrmBase(owner), m_run(std::make_unique<stat::WindowRun>(this, pnBaseHint))
 {
     setObjectName(QStringLiteral("frmBaseStat"));
     setWindowTitle(QStringLiteral("统计基类"));
@@ -92,21 +92,27 @@ void TfrmBaseStat::FormCreate()
     chtStatDisp->setUp(ChartTitle, SeriesCount, ChartKind);
 }
 
+// The statistic runs on a worker; a cancelled run leaves the chart and the data module's rows as
+// they were.
 void TfrmBaseStat::bitYesClick()
 {
     TfrmDM &module = dm();
-    bool found = false;
-    {
-        const stat::BusyCursor busy;
-        found = runStatistic(module);
-    }
-    if (!found) {
+    const std::optional<procs::ResultRows> rows = m_run->run(module.database(), statistic());
+    if (!rows)
+        return;
+    if (!module.setStatRows(*rows)) {
         ui::info(this, noDataMessage());
         return;
     }
     for (TArrayStatData &series : m_data)
         series = stat::statPoints(module.StatRows, module.StatCount, figure());
     chtStatDisp->draw(m_data);
+}
+
+void TfrmBaseStat::done(int result)
+{
+    if (!m_run->holdClose(result))
+        TfrmBase::done(result);
 }
 
 void TfrmBaseStat::bitPrintClick()

@@ -2,8 +2,11 @@
 
 #include "core/uBase.h"
 #include "reports/stat/StatChart.h"
+#include "reports/stat/StatRun.h"
 
 #include <QList>
+
+#include <memory>
 
 class QButtonGroup;
 class QGroupBox;
@@ -30,12 +33,13 @@ public:
     stat::StatChartView *chartView() const { return chtStatDisp; }
     const QList<TArrayStatData> &chartData() const { return m_data; }
     int statType() const;
+    stat::StatRun &statRun() const { return m_run->statRun(); }
 
 protected:
     // The base creation: sizes the chart data, creates the series and sets the title.
     void FormCreate();
-    // Runs the window's statistic into the data module's StatRows; false when nothing was found.
-    virtual bool runStatistic(TfrmDM &dm) = 0;
+    // The window's statistic over its inputs as they are now (procs/StatProcs.h), for a worker to run.
+    virtual stat::StatRun::Work statistic() const = 0;
     virtual QString noDataMessage() const { return QStringLiteral("没有该时间段信息！"); }
     // The figure a point shows for the chosen radio item.
     virtual stat::Figure figure() const { return stat::Figure(statType()); }
@@ -56,6 +60,10 @@ protected:
 
     void setStatTypeItems(const QStringList &items);
 
+    // Closing while the statistic runs cancels it first; the window closes once the run has returned.
+    void done(int result) override;
+
 private:
     QList<TArrayStatData> m_data;
+    std::unique_ptr<stat::WindowRun> m_run;
 };

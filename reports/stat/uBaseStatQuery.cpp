@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 TfrmBaseStatQuery::TfrmBaseStatQuery(const QList<query::Column> &columns, QWidget *owner, Db *db)
-    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::StatRun>(this))
+    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::WindowRun>(this, pnBaseHint))
 {
     setObjectName(QStringLiteral("frmBaseStatQuery"));
     setWindowTitle(QStringLiteral("统计基类"));
@@ -36,35 +36,12 @@ TfrmBaseStatQuery::~TfrmBaseStatQuery() = default;
 
 void TfrmBaseStatQuery::runStatistic(const stat::StatRun::Work &work)
 {
-    if (m_running)
-        return;
-    pnBaseHint->setEnabled(false);
-    m_running = true;
-    const stat::StatRun::Result result = m_run->run(m_db, work);
-    m_running = false;
-    pnBaseHint->setEnabled(true);
-    if (m_closeWanted >= 0) {
-        QDialog::done(m_closeWanted);
-        return;
-    }
-    switch (result.outcome) {
-    case stat::StatRun::Outcome::Done:
-        m_model->setRows(result.rows);
-        break;
-    case stat::StatRun::Outcome::Cancelled:
-        break;
-    case stat::StatRun::Outcome::Failed:
-        m_model->clear();
-        std::rethrow_exception(result.failure);
-    }
+    if (auto rows = m_run->run(m_db, work, [this] { m_model->clear(); }))
+        m_model->setRows(std::move(*rows));
 }
 
 void TfrmBaseStatQuery::done(int result)
 {
-    if (m_running) {
-        m_closeWanted = result;
-        m_run->cancel();
-        return;
-    }
-    TfrmBase::done(result);
+    if (!m_run->holdClose(result))
+        TfrmBase::done(result);
 }

@@ -23,7 +23,7 @@ public:
     ~TfrmBaseStatQuery() override;
 
     ResultGridModel *resultModel() const { return m_model; }
-    stat::StatRun &statRun() const { return *m_run; }
+    stat::StatRun &statRun() const { return m_run->statRun(); }
 
 protected:
     // Runs the statistic on a worker (stat::StatRun) and shows its rows; a cancelled run leaves
@@ -41,7 +41,5 @@ protected:
     QPushButton *bitExit = nullptr;
 
 private:
-    std::unique_ptr<stat::StatRun> m_run;
-    bool m_running = false;
-    int m_closeWanted = -1;
+    std::unique_ptr<stat::WindowRun> m_run;
 };

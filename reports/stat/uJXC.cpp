@@ -47,7 +47,7 @@ QList<query::Column> jxcColumns()
 } // namespace
 
 TfrmJXC::TfrmJXC(QWidget *owner, Db *db)
-    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::StatRun>(this))
+    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::WindowRun>(this, pnBaseHint))
 {
     setObjectName(QStringLiteral("frmJXC"));
     setWindowTitle(QStringLiteral("进销存查询--选中一列，按F4可删除该列!"));
@@ -121,6 +121,11 @@ TfrmJXC::TfrmJXC(QWidget *owner, Db *db)
 
 TfrmJXC::~TfrmJXC() = default;
 
+stat::StatRun &TfrmJXC::statRun() const
+{
+    return m_run->statRun();
+}
+
 void TfrmJXC::FormCreate()
 {
     TfrmBase::FormCreate();
@@ -155,7 +160,7 @@ void TfrmJXC::setSpins(QSpinBox *year, QSpinBox *month, QSpinBox *day, const QSt
 
 void TfrmJXC::bitYesClick()
 {
-    if (m_running)
+    if (m_run->running())
         return;
     const QDate begin = jxc::periodDate(seBegYear->value(), seBegMonth->value(), seBegDay->value());
     const QDate end = jxc::periodDate(seEndYear->value(), seEndMonth->value(), seEndDay->value());
@@ -172,36 +177,15 @@ void TfrmJXC::bitYesClick()
         return;
     }
     // The controls stay still while the window waits; a cancelled run leaves the grid as it was.
-    pnBaseHint->setEnabled(false);
-    m_running = true;
-    const stat::StatRun::Result result =
-        m_run->run(m_db, [begin, end](Db &db) { return procs::spSelYZJZ(db, begin, end); });
-    m_running = false;
-    pnBaseHint->setEnabled(true);
-    if (m_closeWanted >= 0) {
-        QDialog::done(m_closeWanted);
-        return;
-    }
-    switch (result.outcome) {
-    case stat::StatRun::Outcome::Done:
-        m_model->setRows(result.rows);
-        break;
-    case stat::StatRun::Outcome::Cancelled:
-        break;
-    case stat::StatRun::Outcome::Failed:
-        m_model->clear();
-        std::rethrow_exception(result.failure);
-    }
+    if (auto rows = m_run->run(m_db, [begin, end](Db &db) { return procs::spSelYZJZ(db, begin, end); },
+                               [this] { m_model->clear(); }))
+        m_model->setRows(std::move(*rows));
 }
 
 void TfrmJXC::done(int result)
 {
-    if (m_running) {
-        m_closeWanted = result;
-        m_run->cancel();
-        return;
-    }
-    TfrmBase::done(result);
+    if (!m_run->holdClose(result))
+        TfrmBase::done(result);
 }
 
 void TfrmJXC::bitSelClick()

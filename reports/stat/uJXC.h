@@ -12,6 +12,7 @@ class QTableView;
 class ResultGridModel;
 namespace stat {
 class StatRun;
+class WindowRun;
 }
 
 // 进销存查询: the purchase-sale-stock summary of a period, shown in a grid whose columns the user
@@ -32,7 +33,7 @@ public:
 
     ResultGridModel *resultModel() const { return m_model; }
     // The summary runs on a worker while the window waits; cancelling leaves the grid as it was.
-    stat::StatRun &statRun() const { return *m_run; }
+    stat::StatRun &statRun() const;
 
 protected:
     bool FormKeyDown(QKeyEvent *event) override;
@@ -60,7 +61,5 @@ private:
     Db &m_db;
     ResultGridModel *m_model = nullptr;
     jxc::YearRange m_years;
-    std::unique_ptr<stat::StatRun> m_run;
-    bool m_running = false;
-    int m_closeWanted = -1;
+    std::unique_ptr<stat::WindowRun> m_run;
 };

@@ -7,6 +7,7 @@
 #include "reports/rep/uReportFamily.h"
 #include "reports/stat/ResultGrid.h"
 #include "reports/stat/StatCommon.h"
+#include "reports/stat/StatRun.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -16,7 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TfrmQYcsxsfx::TfrmQYcsxsfx(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db ? *db : appDb())
+TfrmQYcsxsfx::TfrmQYcsxsfx(QWidget *owner, Db *db)
+    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::WindowRun>(this, pnBaseHint))
 {
     setObjectName(QStringLiteral("frmQYcsxsfx"));
     setWindowTitle(QStringLiteral("厂商销售查询"));
@@ -67,11 +69,23 @@ QString TfrmQYcsxsfx::saleMode() const
     return stat::itemCode(m_types);
 }
 
+TfrmQYcsxsfx::~TfrmQYcsxsfx() = default;
+
+stat::StatRun &TfrmQYcsxsfx::statRun() const
+{
+    return m_run->statRun();
+}
+
+// Both lists run on a worker (a year of a large shop takes seconds); a cancelled run leaves its
+// grid as it was, a failed one empties it.
 void TfrmQYcsxsfx::bitYesClick()
 {
-    m_suppliers->clear();
-    const stat::BusyCursor busy;
-    m_suppliers->setRows(procs::spSelSellsMoney(m_db, begdate1->date(), enddate1->date(), saleMode()));
+    const QDate begin = begdate1->date();
+    const QDate end = enddate1->date();
+    const QString mode = saleMode();
+    if (auto rows = m_run->run(
+            m_db, [=](Db &db) { return procs::spSelSellsMoney(db, begin, end, mode); }, [this] { m_suppliers->clear(); }))
+        m_suppliers->setRows(std::move(*rows));
 }
 
 void TfrmQYcsxsfx::DBcsxsDblClick(int row)
@@ -79,8 +93,19 @@ void TfrmQYcsxsfx::DBcsxsDblClick(int row)
     if (row < 0 || row >= m_suppliers->rowCount())
         return;
     const QString supplier = m_suppliers->rawValue(row, 0).toString();
-    m_products->clear();
-    m_products->setRows(procs::spSelSPSellsMoney(m_db, begdate1->date(), enddate1->date(), supplier, saleMode()));
+    const QDate begin = begdate1->date();
+    const QDate end = enddate1->date();
+    const QString mode = saleMode();
+    if (auto rows = m_run->run(
+            m_db, [=](Db &db) { return procs::spSelSPSellsMoney(db, begin, end, supplier, mode); },
+            [this] { m_products->clear(); }))
+        m_products->setRows(std::move(*rows));
+}
+
+void TfrmQYcsxsfx::done(int result)
+{
+    if (!m_run->holdClose(result))
+        TfrmBase::done(result);
 }
 
 void TfrmQYcsxsfx::bitPrintClick()

@@ -2,6 +2,8 @@
 
 #include "core/uBase.h"
 
+#include <memory>
+
 class Db;
 class QButtonGroup;
 class QDateEdit;
@@ -9,6 +11,10 @@ class QGroupBox;
 class QPushButton;
 class QTableView;
 class ResultGridModel;
+namespace stat {
+class StatRun;
+class WindowRun;
+}
 
 // 厂商销售查询: sales per supplier over a range of days and sale mode; double-clicking a
 // supplier lists its products below.
@@ -17,6 +23,7 @@ class TfrmQYcsxsfx final : public TfrmBase
     Q_OBJECT
 public:
     explicit TfrmQYcsxsfx(QWidget *owner = nullptr, Db *db = nullptr);
+    ~TfrmQYcsxsfx() override;
 
     void bitYesClick();
     void DBcsxsDblClick(int row);
@@ -26,8 +33,12 @@ public:
     ResultGridModel *productModel() const { return m_products; }
     // The sale-mode code passed to both procedures: "0" 包销, "1" 代销, "2" all.
     QString saleMode() const;
+    stat::StatRun &statRun() const;
 
 protected:
+    // Closing while a list is computed cancels it first; the window closes once the run has returned.
+    void done(int result) override;
+
     QDateEdit *begdate1 = nullptr;
     QDateEdit *enddate1 = nullptr;
     QGroupBox *rgType = nullptr;
@@ -42,4 +53,5 @@ private:
     ResultGridModel *m_suppliers = nullptr;
     ResultGridModel *m_products = nullptr;
     QButtonGroup *m_types = nullptr;
+    std::unique_ptr<stat::WindowRun> m_run;
 };

@@ -6,6 +6,7 @@
 #include "reports/rep/uReportFamily.h"
 #include "reports/stat/ResultGrid.h"
 #include "reports/stat/StatCommon.h"
+#include "reports/stat/StatRun.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -36,7 +37,8 @@ QPixmap restockMark()
 
 } // namespace
 
-TfrmQyChecked::TfrmQyChecked(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db ? *db : appDb())
+TfrmQyChecked::TfrmQyChecked(QWidget *owner, Db *db)
+    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::WindowRun>(this, pnBaseHint))
 {
     setObjectName(QStringLiteral("frmQyChecked"));
     setWindowTitle(QStringLiteral("库存快速查询"));
@@ -107,12 +109,27 @@ QStringList TfrmQyChecked::params() const
     return {stat::lookupKey(lcbSupply), stat::lookupKey(lcbSPFL), stat::itemCode(m_types)};
 }
 
+TfrmQyChecked::~TfrmQyChecked() = default;
+
+stat::StatRun &TfrmQyChecked::statRun() const
+{
+    return m_run->statRun();
+}
+
+void TfrmQyChecked::done(int result)
+{
+    if (!m_run->holdClose(result))
+        TfrmBase::done(result);
+}
+
+// On a worker (every product's stock of a large shop takes a few hundred milliseconds); a cancelled
+// run leaves the grid as it was, a failed one empties it.
 void TfrmQyChecked::bitYesClick()
 {
-    m_model->clear();
-    const QStringList p = params();
-    const stat::BusyCursor busy;
-    m_model->setRows(procs::spSelChecked(m_db, p.at(0), p.at(1), p.at(2)));
+    if (auto rows = m_run->run(
+            m_db, [p = params()](Db &db) { return procs::spSelChecked(db, p.at(0), p.at(1), p.at(2)); },
+            [this] { m_model->clear(); }))
+        m_model->setRows(std::move(*rows));
 }
 
 void TfrmQyChecked::BitBtn1Click()

@@ -7,6 +7,7 @@
 #include "reports/rep/uReportFamily.h"
 #include "reports/stat/ResultGrid.h"
 #include "reports/stat/StatCommon.h"
+#include "reports/stat/StatRun.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -16,7 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TfrmQyDaySell::TfrmQyDaySell(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db ? *db : appDb())
+TfrmQyDaySell::TfrmQyDaySell(QWidget *owner, Db *db)
+    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::WindowRun>(this, pnBaseHint))
 {
     setObjectName(QStringLiteral("frmQyDaySell"));
     setWindowTitle(QStringLiteral("日销售分析"));
@@ -62,14 +64,30 @@ QString TfrmQyDaySell::saleMode() const
     return stat::itemCode(m_types);
 }
 
+TfrmQyDaySell::~TfrmQyDaySell() = default;
+
+stat::StatRun &TfrmQyDaySell::statRun() const
+{
+    return m_run->statRun();
+}
+
+// On a worker (a year of a large shop takes most of a second); a cancelled run leaves the grid as
+// it was, a failed one empties it.
 void TfrmQyDaySell::bitYesClick()
 {
-    m_model->clear();
-    {
-        const stat::BusyCursor busy;
-        m_model->setRows(procs::spSelDaySell(m_db, dtBegDate->date(), dtEndDate->date(), saleMode()));
-    }
+    const QDate begin = dtBegDate->date();
+    const QDate end = dtEndDate->date();
+    const QString mode = saleMode();
+    if (auto rows = m_run->run(
+            m_db, [=](Db &db) { return procs::spSelDaySell(db, begin, end, mode); }, [this] { m_model->clear(); }))
+        m_model->setRows(std::move(*rows));
     dgDayData->viewport()->update();
+}
+
+void TfrmQyDaySell::done(int result)
+{
+    if (!m_run->holdClose(result))
+        TfrmBase::done(result);
 }
 
 void TfrmQyDaySell::bitPrintClick()

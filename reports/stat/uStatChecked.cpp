@@ -1,8 +1,7 @@
 #include "reports/stat/uStatChecked.h"
 
-#include "core/Settings.h"
+#include "data/procs/StatProcs.h"
 #include "core/Ui.h"
-#include "data/dm/uDM.h"
 #include "reports/stat/StatCommon.h"
 
 #include <QComboBox>
@@ -23,7 +22,7 @@ TfrmStatChecked::TfrmStatChecked(QWidget *owner) : TfrmBaseStat(owner)
     FormCreate();
 }
 
-bool TfrmStatChecked::runStatistic(TfrmDM &dm)
+stat::StatRun::Work TfrmStatChecked::statistic() const
 {
-    return dm.RankStock(statType());
+    return [kind = statType()](Db &db) { return procs::rankStock(db, kind); };
 }

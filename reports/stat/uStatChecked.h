@@ -15,7 +15,7 @@ public:
     explicit TfrmStatChecked(QWidget *owner = nullptr);
 
 protected:
-    bool runStatistic(TfrmDM &dm) override;
+    stat::StatRun::Work statistic() const override;
     QString noDataMessage() const override { return QStringLiteral("没有该库存信息！"); }
     stat::Figure figure() const override { return stat::Figure::Count; }
 };

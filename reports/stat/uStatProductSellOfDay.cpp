@@ -1,6 +1,6 @@
 #include "reports/stat/uStatProductSellOfDay.h"
 
-#include "core/Settings.h"
+#include "data/procs/StatProcs.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
 #include "reports/stat/StatCommon.h"
@@ -34,9 +34,11 @@ TfrmStatProductSellOfDay::TfrmStatProductSellOfDay(QWidget *owner) : TfrmBaseSta
     FormCreate();
 }
 
-bool TfrmStatProductSellOfDay::runStatistic(TfrmDM &dm)
+stat::StatRun::Work TfrmStatProductSellOfDay::statistic() const
 {
-    return dm.TraceProductSales(edProductNo->text(), dtDate->date().toString(settings::shortDateFormat()), 0);
+    return [product = edProductNo->text(), day = dtDate->date()](Db &db) {
+        return procs::traceProductSalesOfDay(db, product, day);
+    };
 }
 
 void TfrmStatProductSellOfDay::edProductNoExit()

@@ -16,7 +16,7 @@ public:
     void edProductNoExit();
 
 protected:
-    bool runStatistic(TfrmDM &dm) override;
+    stat::StatRun::Work statistic() const override;
     QLineEdit *edProductNo = nullptr;
     QLineEdit *edProductName = nullptr;
     QDateEdit *dtDate = nullptr;

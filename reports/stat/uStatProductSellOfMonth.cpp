@@ -1,6 +1,6 @@
 #include "reports/stat/uStatProductSellOfMonth.h"
 
-#include "core/Settings.h"
+#include "data/procs/StatProcs.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
 #include "reports/stat/StatCommon.h"
@@ -37,9 +37,11 @@ TfrmStatProductSellOfMonth::TfrmStatProductSellOfMonth(QWidget *owner) : TfrmBas
     FormCreate();
 }
 
-bool TfrmStatProductSellOfMonth::runStatistic(TfrmDM &dm)
+stat::StatRun::Work TfrmStatProductSellOfMonth::statistic() const
 {
-    return dm.TraceProductSales(edProductNo->text(), QString::number(seMonth->value()), 1);
+    return [product = edProductNo->text(), month = seMonth->value()](Db &db) {
+        return procs::traceProductSalesOfMonth(db, product, month);
+    };
 }
 
 void TfrmStatProductSellOfMonth::edProductNoExit()

@@ -16,7 +16,7 @@ public:
     void edProductNoExit();
 
 protected:
-    bool runStatistic(TfrmDM &dm) override;
+    stat::StatRun::Work statistic() const override;
     QSpinBox *seMonth = nullptr;
     QLineEdit *edProductNo = nullptr;
     QLineEdit *edProductName = nullptr;

@@ -1,6 +1,6 @@
 #include "reports/stat/uStatSellOfDay.h"
 
-#include "core/Settings.h"
+#include "data/procs/StatProcs.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
 #include "reports/stat/StatCommon.h"
@@ -31,7 +31,9 @@ TfrmStatSellOfDay::TfrmStatSellOfDay(QWidget *owner) : TfrmBaseStat(owner)
     FormCreate();
 }
 
-bool TfrmStatSellOfDay::runStatistic(TfrmDM &dm)
+stat::StatRun::Work TfrmStatSellOfDay::statistic() const
 {
-    return dm.RankSales(dtDate->date().toString(settings::shortDateFormat()), 0, stat::lookupKey(lcbType));
+    return [day = dtDate->date(), category = stat::lookupKey(lcbType)](Db &db) {
+        return procs::rankSalesOfDay(db, day, category);
+    };
 }

@@ -15,7 +15,7 @@ public:
     explicit TfrmStatSellOfDay(QWidget *owner = nullptr);
 
 protected:
-    bool runStatistic(TfrmDM &dm) override;
+    stat::StatRun::Work statistic() const override;
     QDateEdit *dtDate = nullptr;
     QComboBox *lcbType = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "reports/stat/uStatSellOfMonth.h"
 
-#include "core/Settings.h"
+#include "data/procs/StatProcs.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
 #include "reports/stat/StatCommon.h"
@@ -34,7 +34,9 @@ TfrmStatSellOfMonth::TfrmStatSellOfMonth(QWidget *owner) : TfrmBaseStat(owner)
     FormCreate();
 }
 
-bool TfrmStatSellOfMonth::runStatistic(TfrmDM &dm)
+stat::StatRun::Work TfrmStatSellOfMonth::statistic() const
 {
-    return dm.RankSales(QString::number(seMonth->value()), 1, stat::lookupKey(lcbType));
+    return [month = seMonth->value(), category = stat::lookupKey(lcbType)](Db &db) {
+        return procs::rankSalesOfMonth(db, month, category);
+    };
 }

@@ -15,7 +15,7 @@ public:
     explicit TfrmStatSellOfMonth(QWidget *owner = nullptr);
 
 protected:
-    bool runStatistic(TfrmDM &dm) override;
+    stat::StatRun::Work statistic() const override;
     QSpinBox *seMonth = nullptr;
     QComboBox *lcbType = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "reports/rep/uReportFamily.h"
 #include "reports/stat/ResultGrid.h"
 #include "reports/stat/StatCommon.h"
+#include "reports/stat/StatRun.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,7 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-Tfrmcykccx::Tfrmcykccx(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db ? *db : appDb())
+Tfrmcykccx::Tfrmcykccx(QWidget *owner, Db *db)
+    : TfrmBase(owner), m_db(db ? *db : appDb()), m_run(std::make_unique<stat::WindowRun>(this, pnBaseHint))
 {
     setObjectName(QStringLiteral("frmcykccx"));
     setWindowTitle(QStringLiteral("分库库存查询"));
@@ -54,11 +56,27 @@ Tfrmcykccx::Tfrmcykccx(QWidget *owner, Db *db) : TfrmBase(owner), m_db(db ? *db 
                      {{QStringLiteral("ZZZ"), QStringLiteral("全部")}});
 }
 
+Tfrmcykccx::~Tfrmcykccx() = default;
+
+stat::StatRun &Tfrmcykccx::statRun() const
+{
+    return m_run->statRun();
+}
+
+void Tfrmcykccx::done(int result)
+{
+    if (!m_run->holdClose(result))
+        TfrmBase::done(result);
+}
+
+// On a worker (every store's stock of a large shop takes a few hundred milliseconds); a cancelled
+// run leaves the grid as it was, a failed one empties it.
 void Tfrmcykccx::BitBtn1Click()
 {
-    m_model->clear();
-    const stat::BusyCursor busy;
-    m_model->setRows(procs::spSelYPStore(m_db, stat::lookupKey(lcbStore)));
+    if (auto rows = m_run->run(
+            m_db, [store = stat::lookupKey(lcbStore)](Db &db) { return procs::spSelYPStore(db, store); },
+            [this] { m_model->clear(); }))
+        m_model->setRows(std::move(*rows));
 }
 
 void Tfrmcykccx::BitBtn3Click()

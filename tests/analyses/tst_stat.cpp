@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 #include "core/Ui.h"
 #include "data/dm/uDM.h"
+#include "data/procs/StatProcs.h"
 #include "reports/engine/Printing.h"
 #include "reports/stat/ResultGrid.h"
 #include "reports/stat/StatChart.h"
@@ -28,10 +29,13 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace fixture;
 
@@ -148,6 +152,9 @@ private slots:
     void sellsStat();
     void analyses_data() { testdb::addEngineRows(); }
     void analyses();
+    void chartStatementPlans();
+    void everyAnalysisCancelled_data();
+    void everyAnalysisCancelled();
 };
 
 void TestStat::points_data()
@@ -488,6 +495,203 @@ void TestStat::analyses()
     QCOMPARE(messages.texts.size(), 1);
     delete daily;
     printing::setRedirectDir({});
+}
+
+// SQLite's plan of each chart statistic: the cost rows are searched through an index (by product
+// for the traces and the category's ranking), never read whole, however many years of sales they hold.
+void TestStat::chartStatementPlans()
+{
+    Shop shop = openShop(QStringLiteral("sqlite"));
+    Db &db = *shop.db;
+    QList<std::pair<QString, QVariantList>> statements;
+    db.setStatementListener([&](const QString &sql, const QVariantList &values) { statements.append({sql, values}); });
+    QCOMPARE(procs::traceProductSalesOfMonth(db, QStringLiteral("P1"), 12).rowCount(), 10);
+    QCOMPARE(procs::traceProductSalesOfDay(db, QStringLiteral("P1"), QDate(2026, 10, 5)).rowCount(), 10);
+    QCOMPARE(procs::rankSalesOfMonth(db, 11, QStringLiteral("02")).rowCount(), 3);
+    QCOMPARE(procs::rankSalesOfDay(db, QDate(2026, 11, 11), QStringLiteral("02")).rowCount(), 3);
+    db.setStatementListener({});
+    QCOMPARE(statements.size(), 4);
+    for (int i = 0; i < statements.size(); ++i) {
+        const auto &[sql, values] = statements.at(i);
+        QStringList costRows;
+        QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
+        while (q.next()) {
+            const QString detail = q.value(3).toString();
+            if (detail.contains(QStringLiteral("XSCBB")) && !detail.contains(QStringLiteral(" C ")))
+                costRows << detail;
+        }
+        QVERIFY2(!costRows.isEmpty(), qPrintable(sql));
+        for (const QString &detail : std::as_const(costRows)) {
+            QVERIFY2(detail.startsWith(QStringLiteral("SEARCH XSCBB USING INDEX")), qPrintable(detail));
+            if (i < 3) // the product traces and the month ranking: by product, whatever the year
+                QVERIFY2(detail.contains(QStringLiteral("IX_XSCBB_SPNO")), qPrintable(detail));
+        }
+    }
+}
+
+namespace {
+
+// One analysis window for the cancel test: how it is made, the inputs of a first run, inputs that
+// give other rows, how "确定" (or its double-click) runs it, and what it shows.
+struct CancelCase
+{
+    const char *name;
+    std::function<QDialog *()> make;
+    std::function<void(QDialog *, Db &)> first;
+    std::function<void(QDialog *, Db &)> second;
+    std::function<void(QDialog *)> run;
+    std::function<QString(QDialog *)> shown;
+};
+
+QString gridText(const ResultGridModel *m)
+{
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->text(r, c);
+        rows << cells.join(u',');
+    }
+    return rows.join(u'|');
+}
+
+// A chart: what it draws and the data module's first row, which a cancelled run must not touch.
+QString chartText(QDialog *w)
+{
+    return drawn(static_cast<TfrmBaseStat *>(w)) + QStringLiteral(" / ") + TfrmDM::instance()->StatRows[0].Name;
+}
+
+template <typename W>
+std::function<QDialog *()> maker()
+{
+    return [] { return new W; };
+}
+
+const std::vector<CancelCase> &cancelCases()
+{
+    static const std::vector<CancelCase> cases{
+        {"rankingByDay", maker<TfrmStatSellOfDay>(),
+         [](QDialog *w, Db &) {
+             child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 11, 11));
+             chooseKey(w, "lcbType", QStringLiteral("02"));
+         },
+         [](QDialog *w, Db &) { child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 11, 12)); },
+         [](QDialog *w) { static_cast<TfrmBaseStat *>(w)->bitYesClick(); }, chartText},
+        {"rankingByMonth", maker<TfrmStatSellOfMonth>(),
+         [](QDialog *w, Db &) {
+             child<QSpinBox>(w, "seMonth")->setValue(11);
+             chooseKey(w, "lcbType", QStringLiteral("02"));
+         },
+         [](QDialog *w, Db &) { chooseKey(w, "lcbType", QStringLiteral("01")); },
+         [](QDialog *w) { static_cast<TfrmBaseStat *>(w)->bitYesClick(); }, chartText},
+        {"productByDay", maker<TfrmStatProductSellOfDay>(),
+         [](QDialog *w, Db &) {
+             child<QLineEdit>(w, "edProductNo")->setText(QStringLiteral("P1"));
+             child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 10, 5));
+         },
+         [](QDialog *w, Db &) { child<QDateEdit>(w, "dtDate")->setDate(QDate(2026, 11, 11)); },
+         [](QDialog *w) { static_cast<TfrmBaseStat *>(w)->bitYesClick(); }, chartText},
+        {"productByMonth", maker<TfrmStatProductSellOfMonth>(),
+         [](QDialog *w, Db &) {
+             child<QLineEdit>(w, "edProductNo")->setText(QStringLiteral("P1"));
+             child<QSpinBox>(w, "seMonth")->setValue(12);
+         },
+         [](QDialog *w, Db &) { child<QSpinBox>(w, "seMonth")->setValue(3); },
+         [](QDialog *w) { static_cast<TfrmBaseStat *>(w)->bitYesClick(); }, chartText},
+        {"stockRanking", maker<TfrmStatChecked>(),
+         [](QDialog *, Db &db) { stock(db, QStringLiteral("001"), QStringLiteral("P1"), 40); },
+         [](QDialog *, Db &db) { stock(db, QStringLiteral("001"), QStringLiteral("P3"), 99); },
+         [](QDialog *w) { static_cast<TfrmBaseStat *>(w)->bitYesClick(); }, chartText},
+        {"storeStock", [] { return new Tfrmcykccx(nullptr, &TfrmDM::instance()->database()); },
+         [](QDialog *, Db &db) { stock(db, QStringLiteral("001"), QStringLiteral("P1"), 40); },
+         [](QDialog *, Db &db) { stock(db, QStringLiteral("002"), QStringLiteral("P2"), 7); },
+         [](QDialog *w) { static_cast<Tfrmcykccx *>(w)->BitBtn1Click(); },
+         [](QDialog *w) { return gridText(static_cast<Tfrmcykccx *>(w)->resultModel()); }},
+        {"quickStock", [] { return new TfrmQyChecked(nullptr, &TfrmDM::instance()->database()); },
+         [](QDialog *, Db &) {}, [](QDialog *w, Db &) { chooseItem(w, "rgtype", 1); },
+         [](QDialog *w) { static_cast<TfrmQyChecked *>(w)->bitYesClick(); },
+         [](QDialog *w) { return gridText(static_cast<TfrmQyChecked *>(w)->resultModel()); }},
+        {"supplierSales", [] { return new TfrmQYcsxsfx(nullptr, &TfrmDM::instance()->database()); },
+         [](QDialog *w, Db &) {
+             child<QDateEdit>(w, "begdate1")->setDate(QDate(2026, 11, 11));
+             child<QDateEdit>(w, "enddate1")->setDate(QDate(2026, 11, 12));
+         },
+         [](QDialog *w, Db &) { chooseItem(w, "rgType", 1); },
+         [](QDialog *w) { static_cast<TfrmQYcsxsfx *>(w)->bitYesClick(); },
+         [](QDialog *w) { return gridText(static_cast<TfrmQYcsxsfx *>(w)->supplierModel()); }},
+        {"supplierProducts", [] { return new TfrmQYcsxsfx(nullptr, &TfrmDM::instance()->database()); },
+         [](QDialog *w, Db &) {
+             child<QDateEdit>(w, "begdate1")->setDate(QDate(2026, 11, 11));
+             child<QDateEdit>(w, "enddate1")->setDate(QDate(2026, 11, 12));
+             static_cast<TfrmQYcsxsfx *>(w)->bitYesClick();
+         },
+         [](QDialog *w, Db &) { child<QDateEdit>(w, "enddate1")->setDate(QDate(2026, 11, 11)); },
+         [](QDialog *w) { static_cast<TfrmQYcsxsfx *>(w)->DBcsxsDblClick(0); },
+         [](QDialog *w) { return gridText(static_cast<TfrmQYcsxsfx *>(w)->productModel()); }},
+        {"dailySales", [] { return new TfrmQyDaySell(nullptr, &TfrmDM::instance()->database()); },
+         [](QDialog *w, Db &) {
+             chooseItem(w, "rgType", 1);
+             child<QDateEdit>(w, "dtBegDate")->setDate(QDate(2026, 11, 11));
+             child<QDateEdit>(w, "dtEndDate")->setDate(QDate(2026, 11, 11));
+         },
+         [](QDialog *w, Db &) { chooseItem(w, "rgType", 0); },
+         [](QDialog *w) { static_cast<TfrmQyDaySell *>(w)->bitYesClick(); },
+         [](QDialog *w) { return gridText(static_cast<TfrmQyDaySell *>(w)->resultModel()); }},
+    };
+    return cases;
+}
+
+} // namespace
+
+void TestStat::everyAnalysisCancelled_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("index");
+    for (const QString &engine : testdb::engines())
+        for (int i = 0; i < int(cancelCases().size()); ++i)
+            QTest::newRow(qPrintable(testdb::rowName(engine, QLatin1String(cancelCases().at(size_t(i)).name))))
+                << engine << i;
+}
+
+// Each analysis runs on a worker: "取消" in its progress dialog returns at once and leaves the window
+// showing the rows of the run before (on PostgreSQL the server's statement is stopped); the run after
+// shows the new rows.
+void TestStat::everyAnalysisCancelled()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, index);
+    const CancelCase &c = cancelCases().at(size_t(index));
+    Shop shop = openShop(engine);
+    printing::setRedirectDir({});
+    stat::StatRun::setProgressDelay(0);
+    Messages messages;
+    QDialog *w = c.make();
+    w->show();
+    c.first(w, *shop.db);
+    c.run(w);
+    const QString before = c.shown(w);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(!before.startsWith(QStringLiteral(" / ")));
+
+    c.second(w, *shop.db);
+    {
+        HeldWorker held;
+        held.install();
+        bool cancelled = false;
+        whenHeld(w, held, [w, &cancelled]() { cancelled = clickCancel(w); });
+        c.run(w);
+        QVERIFY(cancelled);
+        QCOMPARE(c.shown(w), before);
+        if (engine == u"postgresql")
+            QTRY_VERIFY(held.interrupted);
+    }
+    c.run(w);
+    const QString after = c.shown(w);
+    QVERIFY2(after != before, qPrintable(after));
+    QCOMPARE(messages.texts, QStringList());
+    delete w;
+    QCOMPARE(statConnections(), QStringList());
+    stat::StatRun::setProgressDelay(-1);
 }
 
 QTEST_MAIN(TestStat)

@@ -263,9 +263,10 @@ private slots:
             QCOMPARE(next.executed, first.executed);
         }
         // The whole receipt at once, whatever its number of lines: BEGIN, the numbers, the stock lock
-        // (PostgreSQL), the supplier, the products, the handler, the stores, the receipt's owner, header,
-        // lines, stock, movements, the supplier's latest entry, the new entry, COMMIT.
-        QCOMPARE(first.executed, qint64(db.isPostgres() ? 16 : 15));
+        // (PostgreSQL), the supplier, one check of the products, the stores, the handler and the
+        // receipt's owner, header, lines, stock, movements, the supplier's latest entry, the new entry,
+        // COMMIT.
+        QCOMPARE(first.executed, qint64(db.isPostgres() ? 13 : 12));
         QCOMPARE(shop::stock(db, QStringLiteral("P10")), 12.0);
         QCOMPARE(shop::count(db, QStringLiteral("JHDMXB")), 30);
         QCOMPARE(shop::count(db, QStringLiteral("GYSJSWLB"), QStringLiteral("JF = ?"), {Money::fromYuan(80).toDb()}), 3);

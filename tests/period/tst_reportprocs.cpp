@@ -31,6 +31,8 @@ private slots:
     void summaryAddsUp();
     void statisticsAreNetOfReturns_data() { testdb::addEngineRows(); }
     void statisticsAreNetOfReturns();
+    void summarySplitsAtThePeriodsFirstMoment_data() { testdb::addEngineRows(); }
+    void summarySplitsAtThePeriodsFirstMoment();
     void soldOutProductClosesAtValueZero_data() { testdb::addEngineRows(); }
     void soldOutProductClosesAtValueZero();
     void savedDocumentsReachReports_data() { testdb::addEngineRows(); }
@@ -274,6 +276,32 @@ void TestReportProcs::statisticsAreNetOfReturns()
 // Received 10 at 1.00 and sold out at a cost of 1.10: the product closes at quantity and value
 // zero in the summary and at month-end, the 1.00 difference is cost of sales, and the next
 // period opens at zero instead of carrying -1.00 for ever.
+// A document recorded in the last second before the period belongs to the opening balance, one
+// recorded at the period's first moment to the period: the documents since the last close are read
+// in one pass and split there.
+void TestReportProcs::summarySplitsAtThePeriodsFirstMoment()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("split"));
+    masterData(*db);
+    receipt(*db, QStringLiteral("J1"), QStringLiteral("S01"), QStringLiteral("P3"), 10, yuan("1"), at("2026-11-30 23:59:59"));
+    sale(*db, QStringLiteral("X1"), QStringLiteral("J1"), QStringLiteral("P3"), 3, yuan("2"), yuan("1"), at("2026-11-30 23:59:59"));
+    receipt(*db, QStringLiteral("J2"), QStringLiteral("S01"), QStringLiteral("P3"), 5, yuan("1"), at("2026-12-01 00:00:00"));
+    sale(*db, QStringLiteral("X2"), QStringLiteral("J1"), QStringLiteral("P3"), 2, yuan("2"), yuan("1"), at("2026-12-01 00:00:00"));
+
+    const procs::ResultRows dec = procs::spSelYZJZ(*db, iso("2026-12-01"), iso("2026-12-31"));
+    QCOMPARE(dec.rowCount(), 1);
+    const auto n = [&](const char *c) { return dec.value(0, QString::fromLatin1(c)).toDouble(); };
+    const auto m = [&](const char *c) { return Money::fromDb(dec.value(0, QString::fromLatin1(c))).toString(); };
+    QCOMPARE(n("BalaCount"), 7.0);
+    QCOMPARE(m("BalaMoney"), QStringLiteral("7.00"));
+    QCOMPARE(n("inCount"), 5.0);
+    QCOMPARE(n("SaleCount"), 2.0);
+    QCOMPARE(m("SaleMoney"), QStringLiteral("2.00"));
+    QCOMPARE(n("StoreCount"), 10.0);
+}
+
 void TestReportProcs::soldOutProductClosesAtValueZero()
 {
     QFETCH(QString, engine);
