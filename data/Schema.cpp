@@ -121,6 +121,8 @@ const std::vector<Step> &steps()
          }},
         // the import windows' commands and the first operator's rights to them
         {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
+        // tenders, the tenders of each sale, discounts under a limit, deleted lines and shift reports
+        {12, "tenders, split payment, discounts and shift reports", [](Db &db) { installPayments(db); }},
     };
     return all;
 }

@@ -195,7 +195,20 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                             .arg(doc.handed.toString()));
         return result;
     }
-    const auto amounts = Payment(doc.due).amounts(doc.handed);
+    // Tender lines: they must pay the sale (change only from cash); their sum is the amount handed over.
+    const bool split = doc.split && !doc.split->allCash();
+    Money handed = doc.handed;
+    if (doc.split) {
+        const TenderVerdict verdict = doc.split->due() == doc.due ? doc.split->check() : TenderVerdict::Short;
+        if (verdict != TenderVerdict::Ok) {
+            result.status = SaveStatus::BadAmount;
+            result.amountMessage = doc.split->message(verdict);
+            applog::warning(QStringLiteral("sale"), QStringLiteral("save refused: tenders: %1").arg(result.amountMessage));
+            return result;
+        }
+        handed = doc.split->tendered();
+    }
+    const auto amounts = Payment(doc.due).amounts(handed);
     if (!amounts) {
         result.status = SaveStatus::BadAmount;
         return result;
@@ -346,6 +359,19 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                         throw;
                     throw SaveFailure{SaveStatus::AccountFailed, QStringLiteral("spSaveKHSellWL: ") + e.text()};
                 }
+            }
+            // What each tender took, in one statement; an all-cash sale writes none.
+            if (split) {
+                QStringList tuples;
+                QVariantList values;
+                int hh = 0;
+                for (const StoredTender &t : doc.split->stored()) {
+                    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+                    values << result.saleNo << ++hh << t.code << t.taken.toDb() << t.tendered.toDb()
+                           << keyOrNull(t.reference);
+                }
+                db.exec(QStringLiteral("INSERT INTO XSFKB (XSNO, HH, FKNO, FKJE, SFJE, CKHM) VALUES ") + tuples.join(u", "),
+                        values);
             }
             // A recalled held sale goes with the sale that recalled it, in the same transaction.
             if (doc.heldId > 0)

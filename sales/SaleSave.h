@@ -4,6 +4,7 @@
 #include "core/DocumentSave.h"
 #include "core/Money.h"
 #include "sales/SellsGrid.h"
+#include "sales/Tenders.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,9 @@ struct SaleDocument
     QString storeNo;     // the store list's key when the save began
     QList<SaleLine> lines;
     qint64 heldId = 0;   // the held sale the till recalled for this sale (0: none), deleted with it
+    // Paid by tender lines; none (or one cash line without a reference): all cash, `handed` is the
+    // cash handed over and no tender row is written.
+    std::optional<SplitPayment> split;
 };
 
 // The lines of the grid from row 1 up to the first row with an empty code, each read once: code,
@@ -57,7 +61,8 @@ QList<SaleLine> saleLines(const SellsGrid &grid);
 enum class SaveStatus {
     Saved,
     NotANumber,     // the amount handed over does not read as a number
-    BadAmount,      // the amount handed over is negative or finer than a cent: nothing written
+    BadAmount,      // the amount handed over is negative or finer than a cent, or the tenders do not
+                    // pay the sale (amountMessage says why): nothing written
     TooWide,        // a text is wider than its column in GBK bytes: nothing written
     NoSerialNumber, // the database issued no sale or movement number
     Failed,         // a statement or a data-module operation failed; rolled back
