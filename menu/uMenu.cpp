@@ -12,6 +12,7 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
     setWindowState(Qt::WindowMaximized);
 
     addCommand(topMenu(QStringLiteral("miSys")), QStringLiteral("miVarSet"), QStringLiteral("&V系统变量设置"));
+    addCommand(topMenu(QStringLiteral("miSys")), QStringLiteral("miTender"), QStringLiteral("&T付款方式维护"));
 
     QMenu *base = topMenu(QStringLiteral("miBase"));
     addCommand(base, QStringLiteral("miDept"), QStringLiteral("&B部门维护"));

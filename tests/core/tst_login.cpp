@@ -428,6 +428,7 @@ void TestLogin::menuCommands_data()
         {"miOperator", "&O操作员录入", "miSys", false},
         {"miInitDatabase", "&D初始化数据库", "miSys", false},
         {"miVarSet", "&V系统变量设置", "miSys", false},
+        {"miTender", "&T付款方式维护", "miSys", false},
         {"miDept", "&B部门维护", "miBase", false},
         {"miInputStore", "&C仓库维护", "miBase", false},
         {"miSupply", "&S厂商信息维护", "miBase", false},
@@ -634,7 +635,7 @@ void TestLogin::rightsDecideTheEnabledCommands()
     QVERIFY(s.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
     auto *all = new TfrmMenu;
     QCOMPARE(enabledRightControlled(all).size(), shownRightControlled(all));
-    QCOMPARE(shownRightControlled(all), 51);
+    QCOMPARE(shownRightControlled(all), 52);
     // Hidden commands stay hidden whatever the rights.
     QVERIFY(!all->command(QStringLiteral("miOutStore"))->isVisible());
     QVERIFY(!all->command(QStringLiteral("miZX"))->isVisible());
@@ -686,7 +687,7 @@ void TestLogin::operatorWithoutRights()
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAbout", "frmUpdatePassword"}));
     QCOMPARE(enabledNow, QStringList());
-    QCOMPARE(controlled, 51);
+    QCOMPARE(controlled, 52);
     QVERIFY(menusThemselvesEnabled);
     QVERIFY(firstMenuAsLoggedIn);
     QVERIFY(helpWorks);
@@ -746,7 +747,7 @@ void TestLogin::logOutAndLogInAgain()
     QTest::mouseClick(login->bitYes, Qt::LeftButton);
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAgainLogin"}));
-    QCOMPARE(afterNo.size(), 51);
+    QCOMPARE(afterNo.size(), 52);
     QCOMPARE(afterLogout, QStringList());
     QVERIFY(logoutMenuState);
     QCOMPARE(operatorAfterLogout, QStringLiteral("001"));
