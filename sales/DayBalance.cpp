@@ -1,6 +1,10 @@
 #include "sales/DayBalance.h"
 
+#include "sales/Tenders.h"
 #include "sales/TillLogic.h"
+
+#include <QSet>
+#include <QSqlQuery>
 
 namespace sales {
 
@@ -33,6 +37,94 @@ HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings 
     const QDateTime recorded = takings.day.isValid() ? QDateTime(takings.day, balanceDate.time()) : balanceDate;
     if (!dm.SaveCashierHandIn(no, recorded, takings.cashierNo, cashierName, *handed, takings))
         return HandInStatus::Failed;
+    return HandInStatus::Saved;
+}
+
+QList<TenderTaking> tenderTakings(Db &db, const CashierTakings &takings)
+{
+    QList<TenderTaking> out;
+    if (takings.saleNos.isEmpty())
+        return out;
+    QHash<QString, QString> names;
+    QStringList order;
+    for (const Tender &t : readTenders(db)) {
+        names.insert(t.code, t.name);
+        order << t.code;
+    }
+    QHash<QString, Money> sums;
+    // The same rows the total was summed from: open, this cashier's, this day's, and among the sales summed.
+    const QSet<QString> summed(takings.saleNos.cbegin(), takings.saleNos.cend());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT K.XSNO, K.SKMONEY, F.FKNO, F.FKJE FROM SYYSKB K "
+                                         "LEFT JOIN XSFKB F ON F.XSNO = K.XSNO AND F.FKNO <> ? "
+                                         "WHERE K.JKFLAG = 0 AND K.BNNO = ? AND K.SKDATE >= ? AND K.SKDATE < ?"),
+                          {QString::fromUtf16(kOnAccountTender), takings.cashierNo, QDateTime(takings.day, QTime(0, 0)),
+                           QDateTime(takings.day.addDays(1), QTime(0, 0))});
+    while (q.next()) {
+        if (!summed.contains(q.value(0).toString()))
+            continue;
+        if (q.value(2).isNull())
+            sums[QString::fromUtf16(kCashTender)] += Money::fromDb(q.value(1));
+        else
+            sums[q.value(2).toString().trimmed()] += Money::fromDb(q.value(3));
+    }
+    for (const QString &code : std::as_const(order)) {
+        if (sums.contains(code))
+            out.append({code, names.value(code), sums.take(code)});
+    }
+    // A tender deleted from the table since still counts, under its code.
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        out.append({it.key(), it.key(), it.value()});
+    return out;
+}
+
+Money cashDue(const QList<TenderTaking> &byTender)
+{
+    for (const TenderTaking &t : byTender) {
+        if (t.code == kCashTender)
+            return t.due;
+    }
+    return Money();
+}
+
+HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings &takings,
+                    const QList<TenderTaking> &byTender, const QDateTime &balanceDate, const QString &cashierName,
+                    const QString &cashCountedText)
+{
+    const auto counted = Money::parse(cashCountedText);
+    if (!counted || checkCash(cashCountedText) != CashVerdict::Ok)
+        return HandInStatus::NotANumber;
+    Money others;
+    for (const TenderTaking &t : byTender) {
+        if (t.code != kCashTender)
+            others += t.due;
+    }
+    Db &db = dm.database();
+    try {
+        Transaction tx(db);
+        const QString no = dm.GetSerialNo(operatorNo, QStringLiteral("j"));
+        if (no.isEmpty())
+            return HandInStatus::NoSerialNumber;
+        const QDateTime recorded = takings.day.isValid() ? QDateTime(takings.day, balanceDate.time()) : balanceDate;
+        if (!dm.SaveCashierHandIn(no, recorded, takings.cashierNo, cashierName, *counted + others, takings))
+            return HandInStatus::Failed;
+        // Cash as counted, the others as recorded; cash is listed even when none was taken but some counted.
+        QList<TenderTaking> rows = byTender;
+        if (!std::any_of(rows.cbegin(), rows.cend(), [](const TenderTaking &t) { return t.code == kCashTender; })
+            && !counted->isZero())
+            rows.prepend({QString::fromUtf16(kCashTender), QString(), Money()});
+        if (!rows.isEmpty()) {
+            QStringList tuples;
+            QVariantList values;
+            for (const TenderTaking &t : std::as_const(rows)) {
+                tuples << QStringLiteral("(?, ?, ?, ?)");
+                values << no << t.code << t.due.toDb() << (t.code == kCashTender ? *counted : t.due).toDb();
+            }
+            db.exec(QStringLiteral("INSERT INTO SYYJKMXB (JKLSNO, FKNO, YJJE, SJJE) VALUES ") + tuples.join(u", "), values);
+        }
+        tx.commit();
+    } catch (const DbError &) {
+        return HandInStatus::Failed;
+    }
     return HandInStatus::Saved;
 }
 

@@ -14,13 +14,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 TfrmOperatorDayBalance::TfrmOperatorDayBalance(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmOperatorDayBalance"));
     setWindowTitle(QStringLiteral("收银员日结"));
-    resize(360, 260);
+    resize(360, 380);
     buildControls();
     FormCreate();
 }
@@ -54,6 +56,15 @@ void TfrmOperatorDayBalance::buildControls()
     edTrueMoney = new QLineEdit(pnBaseHint);
     edTrueMoney->setObjectName(QStringLiteral("edTrueMoney"));
     form->addRow(QStringLiteral("实缴款额"), edTrueMoney);
+
+    // Each tender apart: cash is counted (实缴款额), the others are handed in as recorded.
+    sgTenders = new QTableWidget(0, 2, pnBaseHint);
+    sgTenders->setObjectName(QStringLiteral("sgTenders"));
+    sgTenders->setHorizontalHeaderLabels({QStringLiteral("付款方式"), QStringLiteral("应缴款额")});
+    sgTenders->horizontalHeader()->setStretchLastSection(true);
+    sgTenders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgTenders->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(sgTenders);
 
     auto *buttons = new QHBoxLayout;
     bitYes = new QPushButton(QStringLiteral("缴款"), pnBaseHint);
@@ -109,7 +120,18 @@ bool TfrmOperatorDayBalance::sumTakings()
     TfrmDM *dm = TfrmDM::instance();
     m_takings = dm ? dm->ReadCashierTakings(cashierNo, dtBalanceDate->date()) : CashierTakings{};
     pnMoney->setText(m_takings.text());
-    edTrueMoney->setText(pnMoney->text());
+    try {
+        m_byTender = sales::tenderTakings(appDb(), m_takings);
+    } catch (const DbError &) {
+        m_byTender.clear();
+    }
+    sgTenders->setRowCount(int(m_byTender.size()));
+    for (int r = 0; r < m_byTender.size(); ++r) {
+        sgTenders->setItem(r, 0, new QTableWidgetItem(m_byTender.at(r).name));
+        sgTenders->setItem(r, 1, new QTableWidgetItem(m_byTender.at(r).due.toString()));
+    }
+    // The cash is counted; a cashier who took only cash hands in the whole amount as before.
+    edTrueMoney->setText(m_byTender.isEmpty() ? pnMoney->text() : sales::cashDue(m_byTender).toString());
     bitYes->setEnabled(pnMoney->text() != u"0.00");
     return bitYes->isEnabled();
 }
@@ -118,8 +140,8 @@ void TfrmOperatorDayBalance::bitYesClick()
 {
     TfrmDM *dm = TfrmDM::instance();
     const sales::HandInStatus status =
-        dm ? sales::handIn(*dm, CurrentOperatorNo, m_takings, dtBalanceDate->dateTime(), pnOperatorName->text(),
-                           edTrueMoney->text())
+        dm ? sales::handIn(*dm, CurrentOperatorNo, m_takings, m_byTender, dtBalanceDate->dateTime(),
+                           pnOperatorName->text(), edTrueMoney->text())
            : sales::HandInStatus::Failed;
     if (status == sales::HandInStatus::Saved) {
         pnOperatorName->clear();
@@ -127,6 +149,8 @@ void TfrmOperatorDayBalance::bitYesClick()
         edTrueMoney->clear();
         bitYes->setEnabled(false);
         m_takings = CashierTakings{};
+        m_byTender.clear();
+        sgTenders->setRowCount(0);
     }
     ui::info(this, sales::handInMessage(status));
     if (status == sales::HandInStatus::NotANumber)

@@ -2,8 +2,10 @@
 
 #include "core/uBase.h"
 #include "data/dm/uDM.h"
+#include "sales/DayBalance.h"
 
 class QComboBox;
+class QTableWidget;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -35,4 +37,6 @@ private:
     QPushButton *bitClose = nullptr;
 
     CashierTakings m_takings; // the rows behind the amount shown in pnMoney
+    QList<sales::TenderTaking> m_byTender; // the same per tender, as sgTenders shows it
+    QTableWidget *sgTenders = nullptr;
 };

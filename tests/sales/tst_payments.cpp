@@ -1,4 +1,5 @@
 #include "data/dm/uDM.h"
+#include "sales/DayBalance.h"
 #include "sales/SaleSave.h"
 #include "sales/Tenders.h"
 #include "tests/support/TestDb.h"
@@ -129,6 +130,8 @@ private slots:
     void wholesaleWeChatRestOnAccount();
     void allCashAddsNoStatement_data() { testdb::addEngineRows(); }
     void allCashAddsNoStatement();
+    void dayEndPerTender_data() { testdb::addEngineRows(); }
+    void dayEndPerTender();
 };
 
 void TestPayments::newShopHasTheAgreedTenders()
@@ -315,6 +318,53 @@ void TestPayments::allCashAddsNoStatement()
     QCOMPARE(statements(shop.sale(TillKind::Retail, {tl("01", "100")})), cash);
     QCOMPARE(statements(shop.sale(TillKind::Retail, {tl("02", "50"), tl("01", "30")})), cash + 1);
     QCOMPARE(shop.count(QStringLiteral("XSFKB")), 4);
+}
+
+void TestPayments::dayEndPerTender()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    Db &db = *shop.db;
+    // Cash alone (72.10), card and cash with change (50 + 22.10 of 30), WeChat Pay alone (72.10), and a
+    // wholesale sale of 100 paid 60 by Alipay with 40 on account.
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {}, yuan("100"))).saved());
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("02", "50"), tl("01", "30")})).saved());
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("03", "72.10")})).saved());
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Wholesale, {tl("04", "60")})).saved());
+    const CashierTakings takings = shop.dm.ReadCashierTakings(QStringLiteral("001"), QDate::currentDate());
+    QCOMPARE(takings.total, yuan("276.30"));
+    const QList<TenderTaking> byTender = tenderTakings(db, takings);
+    QStringList shown;
+    Money sum;
+    for (const TenderTaking &t : byTender) {
+        shown << t.code + u' ' + t.name + u' ' + t.due.toString();
+        sum += t.due;
+    }
+    QCOMPARE(shown, QStringList({QStringLiteral("01 现金 94.20"), QStringLiteral("02 银行卡 50.00"),
+                                 QStringLiteral("03 微信支付 72.10"), QStringLiteral("04 支付宝 60.00")}));
+    QCOMPARE(sum, takings.total);
+    QCOMPARE(cashDue(byTender), yuan("94.20"));
+
+    // The cash counted is 0.20 short; the other tenders go in as recorded.
+    QCOMPARE(int(handIn(shop.dm, QStringLiteral("001"), takings, byTender, QDateTime::currentDateTime(),
+                        QStringLiteral("系统管理员"), QStringLiteral("94.00"))),
+             int(HandInStatus::Saved));
+    QCOMPARE(shop.rows(QStringLiteral("SELECT CAST(SJJE AS BIGINT), CAST(YJJE AS BIGINT) FROM SYYJKB")),
+             QStringList{QStringLiteral("2761000|2763000")});
+    QCOMPARE(shop.rows(QStringLiteral("SELECT FKNO, CAST(YJJE AS BIGINT), CAST(SJJE AS BIGINT) FROM SYYJKMXB ORDER BY FKNO")),
+             QStringList({QStringLiteral("01|942000|940000"), QStringLiteral("02|500000|500000"),
+                          QStringLiteral("03|721000|721000"), QStringLiteral("04|600000|600000")}));
+    QCOMPARE(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM SYYSKB WHERE JKFLAG = 0")).toInt(), 0);
+    // Nothing left for the day; a cash count that is not money records nothing.
+    const CashierTakings again = shop.dm.ReadCashierTakings(QStringLiteral("001"), QDate::currentDate());
+    QVERIFY(tenderTakings(db, again).isEmpty());
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("02", "72.10")})).saved());
+    const CashierTakings card = shop.dm.ReadCashierTakings(QStringLiteral("001"), QDate::currentDate());
+    QCOMPARE(int(handIn(shop.dm, QStringLiteral("001"), card, tenderTakings(db, card), QDateTime::currentDateTime(),
+                        QStringLiteral("系统管理员"), QStringLiteral("abc"))),
+             int(HandInStatus::NotANumber));
+    QCOMPARE(shop.count(QStringLiteral("SYYJKB")), 1);
+    QCOMPARE(shop.count(QStringLiteral("SYYJKMXB")), 4);
 }
 
 QTEST_GUILESS_MAIN(TestPayments)
