@@ -42,39 +42,10 @@ HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings 
 
 QList<TenderTaking> tenderTakings(Db &db, const CashierTakings &takings)
 {
-    QList<TenderTaking> out;
-    if (takings.saleNos.isEmpty())
-        return out;
-    QHash<QString, QString> names;
-    QStringList order;
-    for (const Tender &t : readTenders(db)) {
-        names.insert(t.code, t.name);
-        order << t.code;
-    }
-    QHash<QString, Money> sums;
     // The same rows the total was summed from: open, this cashier's, this day's, and among the sales summed.
-    const QSet<QString> summed(takings.saleNos.cbegin(), takings.saleNos.cend());
-    QSqlQuery q = db.exec(QStringLiteral("SELECT K.XSNO, K.SKMONEY, F.FKNO, F.FKJE FROM SYYSKB K "
-                                         "LEFT JOIN XSFKB F ON F.XSNO = K.XSNO AND F.FKNO <> ? "
-                                         "WHERE K.JKFLAG = 0 AND K.BNNO = ? AND K.SKDATE >= ? AND K.SKDATE < ?"),
-                          {QString::fromUtf16(kOnAccountTender), takings.cashierNo, QDateTime(takings.day, QTime(0, 0)),
-                           QDateTime(takings.day.addDays(1), QTime(0, 0))});
-    while (q.next()) {
-        if (!summed.contains(q.value(0).toString()))
-            continue;
-        if (q.value(2).isNull())
-            sums[QString::fromUtf16(kCashTender)] += Money::fromDb(q.value(1));
-        else
-            sums[q.value(2).toString().trimmed()] += Money::fromDb(q.value(3));
-    }
-    for (const QString &code : std::as_const(order)) {
-        if (sums.contains(code))
-            out.append({code, names.value(code), sums.take(code)});
-    }
-    // A tender deleted from the table since still counts, under its code.
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        out.append({it.key(), it.key(), it.value()});
-    return out;
+    if (takings.saleNos.isEmpty())
+        return {};
+    return takingsByTender(db, takings.cashierNo, takings.day, true, takings.saleNos);
 }
 
 Money cashDue(const QList<TenderTaking> &byTender)

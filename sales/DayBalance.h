@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dm/uDM.h"
+#include "sales/Tenders.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,12 +22,6 @@ QString handInMessage(HandInStatus status);
 // What a cashier's summed takings hold per tender: a sale paid by several tenders counts each of
 // them (cash net of change), a sale paid in cash alone counts its takings as cash. On account is
 // no takings and is not listed.
-struct TenderTaking
-{
-    QString code;
-    QString name;
-    Money due;
-};
 QList<TenderTaking> tenderTakings(Db &db, const CashierTakings &takings);
 // The cash of the takings (what the cashier counts); the other tenders are handed in as recorded.
 Money cashDue(const QList<TenderTaking> &byTender);

@@ -57,6 +57,21 @@ Money SaleLine::amount() const
     return lineAmount(price, rebate, quantity);
 }
 
+Money SaleLine::discount() const
+{
+    const bool belowList = listPrice && *listPrice > price;
+    // A scale label's amount is the printed one: no discount unless one was given on the line.
+    if (rebate == Money::fromYuan(100) && !belowList)
+        return Money();
+    SaleLine full = *this;
+    full.labelAmount.reset();
+    full.rebate = Money::fromYuan(100);
+    if (belowList)
+        full.price = *listPrice;
+    const Money off = full.amount() - amount();
+    return off.isNegative() ? Money() : off;
+}
+
 QList<SaleLine> saleLines(const SellsGrid &grid)
 {
     QList<SaleLine> lines;
@@ -70,6 +85,9 @@ QList<SaleLine> saleLines(const SellsGrid &grid)
         l.unit = grid.cell(r, SellsGrid::ColUnit).trimmed();
         l.staffNo = grid.cell(r, SellsGrid::ColOffNo);
         l.labelAmount = grid.labelAmount(r);
+        if (const QString list = grid.cell(r, SellsGrid::ColListPrice).trimmed(); !list.isEmpty())
+            l.listPrice = readAsMoney(list);
+        l.approver = grid.cell(r, SellsGrid::ColApprover).trimmed();
         lines << l;
     }
     return lines;
@@ -329,11 +347,13 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                 QStringList tuples;
                 QVariantList values;
                 for (const SaleLine &line : lines) {
-                    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
                     values << result.saleNo << line.code << line.name << line.unit << line.count
-                           << line.price.toDb() << line.rate() << line.amount().toDb() << keyOrNull(line.staffNo);
+                           << line.price.toDb() << line.rate() << line.amount().toDb() << keyOrNull(line.staffNo)
+                           << line.discount().toDb() << keyOrNull(line.approver);
                 }
-                db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) VALUES ")
+                db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO, ZKJE, ZKSP) "
+                                       "VALUES ")
                             + tuples.join(u", "),
                         values);
             }

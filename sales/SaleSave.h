@@ -25,13 +25,18 @@ struct SaleLine
     double count = 0;       // SPSL
     QString unit;
     QString staffNo;        // empty: no salesperson (stored as NULL)
-    std::optional<Money> labelAmount; // a scale label's line: ZJE is the label's amount
+    std::optional<Money> labelAmount; // a scale label's or a discounted line: ZJE is this amount
+    std::optional<Money> listPrice;   // the catalogue price the line was sold from, when known
+    QString approver;                 // ZKSP: the manager who allowed the discount (empty: none)
 
     // ZKL: the rate as a whole percent.
     int rate() const { return int(rebate.raw() / Money::Scale); }
     // ZJE: count × price × rate ÷ 100, rounded to four decimals as the grid shows it; a scale
     // label's amount as printed.
     Money amount() const;
+    // ZKJE: what the line gives off its catalogue price (or its own price when that is not known):
+    // a rate or amount taken off, or a price typed below the catalogue price; 0 for none.
+    Money discount() const;
 };
 
 // Everything a payment window hands to the save, already typed: the amounts read from its labels

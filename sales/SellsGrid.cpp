@@ -26,7 +26,7 @@ Money lineAmount(Money price, Money rate, Money quantity)
     return Money::fromRaw(static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L)));
 }
 
-SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind) << QString(), ColCode, false)
+SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind) << QString() << QString() << QString(), ColCode, false)
 {
 }
 
@@ -69,7 +69,8 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
 
     const int match = m_lines.findLine([&](const QStringList &line) {
         return line.at(ColCode) == entry.productNo && line.at(ColPrice) == entry.price
-            && line.at(ColStore) == entry.store && line.at(ColLabelAmount).isEmpty() && entry.labelAmount.isEmpty();
+            && line.at(ColStore) == entry.store && line.at(ColLabelAmount).isEmpty() && entry.labelAmount.isEmpty()
+            && line.at(ColApprover) == entry.approver;
     });
     if (match > 0) {
         const double newCount = readQuantity(m_lines.cell(match, ColCount)).value_or(0)
@@ -84,7 +85,7 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
 
     const QString memPrice = entry.memPrice.isEmpty() ? entry.price : entry.memPrice;
     const Money quantity = readAsMoney(entry.count).value_or(Money());
-    QStringList line(ColLabelAmount + 1, QString());
+    QStringList line(ColApprover + 1, QString());
     line[ColCode] = entry.productNo;
     line[ColName] = entry.productName;
     line[ColPrice] = entry.price;
@@ -98,6 +99,8 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
     line[ColOffName] = entry.offName;
     line[ColOffNo] = entry.offNo;
     line[ColLabelAmount] = entry.labelAmount;
+    line[ColListPrice] = entry.listPrice;
+    line[ColApprover] = entry.approver;
     m_lines.insertTopLine(line);
     ++m_lineCount;
     return AddResult::Inserted;
@@ -115,6 +118,18 @@ void SellsGrid::clear()
 {
     m_lines.clear();
     m_lineCount = 0;
+}
+
+bool SellsGrid::setDiscountedAmount(int row, Money amount, int rate, const QString &approver)
+{
+    if (!m_lines.isLineRow(row))
+        return false;
+    m_lines.setCell(row, ColAmount, amount.toString());
+    m_lines.setCell(row, ColLabelAmount, amount.toString());
+    m_lines.setCell(row, ColRebate, QString::number(rate));
+    if (!approver.isEmpty())
+        m_lines.setCell(row, ColApprover, approver);
+    return true;
 }
 
 double SellsGrid::soldQuantity(const QString &productNo) const

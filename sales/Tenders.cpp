@@ -2,6 +2,9 @@
 
 #include "core/Gbk.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace sales {
@@ -32,6 +35,43 @@ QList<Tender> offeredTenders(const QList<Tender> &all, TillKind kind)
         offered << t;
     }
     return offered;
+}
+
+QList<TenderTaking> takingsByTender(Db &db, const QString &cashierNo, const QDate &day, bool openOnly,
+                                    const QStringList &onlySales)
+{
+    QList<TenderTaking> out;
+    QHash<QString, QString> names;
+    QStringList order;
+    for (const Tender &t : readTenders(db)) {
+        names.insert(t.code, t.name);
+        order << t.code;
+    }
+    QHash<QString, Money> sums;
+    const QSet<QString> only(onlySales.cbegin(), onlySales.cend());
+    // The day as a range of date-times, bound as values: [day 00:00, next day 00:00).
+    QSqlQuery q = db.exec(QStringLiteral("SELECT K.XSNO, K.SKMONEY, F.FKNO, F.FKJE FROM SYYSKB K "
+                                         "LEFT JOIN XSFKB F ON F.XSNO = K.XSNO AND F.FKNO <> ? "
+                                         "WHERE K.BNNO = ? AND K.SKDATE >= ? AND K.SKDATE < ?%1")
+                              .arg(openOnly ? QStringLiteral(" AND K.JKFLAG = 0") : QString()),
+                          {QString::fromUtf16(kOnAccountTender), cashierNo, QDateTime(day, QTime(0, 0)),
+                           QDateTime(day.addDays(1), QTime(0, 0))});
+    while (q.next()) {
+        if (!only.isEmpty() && !only.contains(q.value(0).toString()))
+            continue;
+        if (q.value(2).isNull())
+            sums[QString::fromUtf16(kCashTender)] += Money::fromDb(q.value(1));
+        else
+            sums[q.value(2).toString().trimmed()] += Money::fromDb(q.value(3));
+    }
+    for (const QString &code : std::as_const(order)) {
+        if (sums.contains(code))
+            out.append({code, names.value(code), sums.take(code)});
+    }
+    // A tender deleted from the table since still counts, under its code.
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        out.append({it.key(), it.key(), it.value()});
+    return out;
 }
 
 SplitPayment::SplitPayment(TillKind kind, Money due, QList<Tender> tenders)

@@ -4,6 +4,7 @@
 #include "core/Money.h"
 #include "sales/SellsGrid.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -46,6 +47,20 @@ struct StoredTender
     Money tendered; // SFJE
     QString reference;
 };
+
+// What a cashier took by one tender.
+struct TenderTaking
+{
+    QString code;
+    QString name;
+    Money due;
+};
+// A cashier's takings of a day per tender, in tender order: a sale paid by several tenders counts
+// each of them (cash net of change), a sale paid in cash alone counts its takings as cash; on
+// account is no takings and is not listed. openOnly: only the takings not handed in; onlySales:
+// only these sales (empty: every sale of the day).
+QList<TenderTaking> takingsByTender(Db &db, const QString &cashierNo, const QDate &day, bool openOnly,
+                                    const QStringList &onlySales = {});
 
 enum class TenderVerdict {
     Ok,

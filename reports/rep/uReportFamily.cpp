@@ -195,6 +195,12 @@ QHash<QString, ReportSpec> buildSpecs()
         add(s);
     }
     {
+        ReportSpec s = spec("TfrmRepShift", "收银员交班报表");
+        s.headerFields = {pair("收银员：", "SYYNAME"), pair("日期：", "RQ"), pair("报表：", "LX")};
+        s.columns = {col("项目", "XM", 5), col("笔数", "BS", 2, Q), col("金额", "JE", 3, M)};
+        add(s);
+    }
+    {
         ReportSpec s = spec("TfrmRepXSMX", "销售明细表");
         s.grouping = Grouping::EveryPage;
         s.columns = {col("销售流水号", "XSNO", 3.5), col("编号", "SPNO", 3), col("名称", "SPNAME", 5),
@@ -269,6 +275,7 @@ TW_DEFINE_REPORT(TfrmRepBS)
 TW_DEFINE_REPORT(TfrmRephjth)
 TW_DEFINE_REPORT(TfrmRepOperBala)
 TW_DEFINE_REPORT(TfrmRepXSMX)
+TW_DEFINE_REPORT(TfrmRepShift)
 TW_DEFINE_REPORT(TfrmRepkccx)
 TW_DEFINE_REPORT(TfrmRepgysth)
 TW_DEFINE_REPORT(TfrmRepInStore)
