@@ -63,9 +63,9 @@ void installPayments(Db &db)
     for (const auto &t : tenders)
         db.exec(QStringLiteral("INSERT INTO FKFS (FKNO, FKMC, ZLBZ, QXBZ, SYBZ, PFBZ) VALUES (?, ?, ?, ?, ?, ?)"),
                 {QString::fromLatin1(t.no), QString::fromUtf8(t.name), t.change, t.drawer, t.inUse, t.wholesaleOnly});
-    // The tender editor and the discount right, after the commands of their menu; the first operator
+    // The tender editor, the shift report and the discount right, after the commands of their menu; the first operator
     // may use both and give any discount, as he may everything in a new database.
-    const char *const commands[][2] = {{"miTender", "付款方式维护"}, {"miDiscount", "销售折扣"}};
+    const char *const commands[][2] = {{"miTender", "付款方式维护"}, {"miShiftReport", "收银员交班报表"}, {"miDiscount", "销售折扣"}};
     for (const auto &c : commands) {
         const QString code = QString::fromLatin1(c[0]);
         const QString caption = QString::fromUtf8(c[1]);

@@ -1,5 +1,9 @@
 #include "data/dm/uDM.h"
+#include "core/Password.h"
 #include "sales/DayBalance.h"
+#include "sales/Discounts.h"
+#include "sales/HeldSales.h"
+#include "sales/ShiftReport.h"
 #include "sales/SaleSave.h"
 #include "sales/Tenders.h"
 #include "tests/support/TestDb.h"
@@ -132,6 +136,16 @@ private slots:
     void allCashAddsNoStatement();
     void dayEndPerTender_data() { testdb::addEngineRows(); }
     void dayEndPerTender();
+
+    void discountVerdicts_data();
+    void discountVerdicts();
+    void discountArithmetic();
+    void managerApproval_data() { testdb::addEngineRows(); }
+    void managerApproval();
+    void discountedLinesStored_data() { testdb::addEngineRows(); }
+    void discountedLinesStored();
+    void shiftFiguresMatchTheStoredRows_data() { testdb::addEngineRows(); }
+    void shiftFiguresMatchTheStoredRows();
 };
 
 void TestPayments::newShopHasTheAgreedTenders()
@@ -365,6 +379,237 @@ void TestPayments::dayEndPerTender()
              int(HandInStatus::NotANumber));
     QCOMPARE(shop.count(QStringLiteral("SYYJKB")), 1);
     QCOMPARE(shop.count(QStringLiteral("SYYJKMXB")), 4);
+}
+
+void TestPayments::discountVerdicts_data()
+{
+    QTest::addColumn<bool>("hasRight");
+    QTest::addColumn<int>("maxPercent");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("lowest");
+    QTest::addColumn<int>("verdict");
+    const int ok = int(DiscountVerdict::Allowed), above = int(DiscountVerdict::AboveLimit),
+              low = int(DiscountVerdict::BelowLowest), bad = int(DiscountVerdict::Invalid);
+    QTest::newRow("at the limit") << true << 10 << "20.00" << "18.00" << "10" << ok;
+    QTest::newRow("a cent above the limit") << true << 10 << "20.00" << "17.99" << "10" << above;
+    QTest::newRow("no right") << false << 50 << "20.00" << "19.00" << "10" << above;
+    QTest::newRow("no discount needs no right") << false << 0 << "20.00" << "20.00" << "10" << ok;
+    QTest::newRow("below the lowest price") << true << 100 << "20.00" << "9.99" << "10" << low;
+    QTest::newRow("above the amount") << true << 100 << "20.00" << "20.01" << "10" << bad;
+    QTest::newRow("negative") << true << 100 << "20.00" << "-1" << "0" << bad;
+}
+
+void TestPayments::discountVerdicts()
+{
+    QFETCH(bool, hasRight);
+    QFETCH(int, maxPercent);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, lowest);
+    QFETCH(int, verdict);
+    const DiscountRequest r{*Money::parse(before), *Money::parse(after), *Money::parse(lowest)};
+    QCOMPARE(int(judgeDiscount({hasRight, maxPercent}, r)), verdict);
+}
+
+void TestPayments::discountArithmetic()
+{
+    QCOMPARE(discountedAmount(yuan("19.99"), DiscountKind::Percent, yuan("15")), std::optional<Money>(yuan("16.99")));
+    QCOMPARE(discountedAmount(yuan("20"), DiscountKind::Amount, yuan("4.80")), std::optional<Money>(yuan("15.20")));
+    QCOMPARE(discountedAmount(yuan("20"), DiscountKind::Percent, yuan("100")), std::optional<Money>(Money()));
+    QVERIFY(!discountedAmount(yuan("20"), DiscountKind::Percent, yuan("101")));
+    QVERIFY(!discountedAmount(yuan("20"), DiscountKind::Amount, yuan("20.01")));
+    QVERIFY(!discountedAmount(yuan("20"), DiscountKind::Amount, yuan("0.001")));
+    QVERIFY(!discountedAmount(yuan("20"), DiscountKind::Amount, Money()));
+    QCOMPARE(ratePercent(yuan("20"), yuan("20")), 100);
+    QCOMPARE(ratePercent(yuan("20"), yuan("15.20")), 76);
+    // However small, a discount never shows as 100%.
+    QCOMPARE(ratePercent(yuan("100"), yuan("99.99")), 99);
+    // Spread in proportion, to the cent, adding up to the new total exactly.
+    const QList<Money> spread = spreadDiscount({yuan("10"), yuan("10"), yuan("10")}, yuan("20"));
+    QCOMPARE(spread, QList<Money>({yuan("6.67"), yuan("6.67"), yuan("6.66")}));
+    QCOMPARE(spreadDiscount({yuan("37.50"), yuan("34.60")}, yuan("64.89")), QList<Money>({yuan("33.75"), yuan("31.14")}));
+}
+
+void TestPayments::managerApproval()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    Db &db = *shop.db;
+    // 010 a manager who may give 30%, 011 one who may give 5%, 012 a cashier without the right.
+    const struct { const char *no, *password; int limit; bool right; } ops[] = {
+        {"010", "m10", 30, true}, {"011", "m11", 5, true}, {"012", "c12", 50, false}};
+    for (const auto &o : ops) {
+        db.exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME, BNPASSWORD, ZKXE) VALUES (?, ?, ?, ?)"),
+                {QString::fromLatin1(o.no), QString::fromLatin1(o.no), password::hash(QString::fromLatin1(o.password)), o.limit});
+        if (o.right)
+            db.exec(QStringLiteral("INSERT INTO SYSRIGHTSET (BNNO, RSFUN, RSNAME, RSRIGHT) VALUES (?, 'miDiscount', '销售折扣', 1)"),
+                    {QString::fromLatin1(o.no)});
+    }
+    QCOMPARE(readDiscountLimit(db, QStringLiteral("010")).maxPercent, 30);
+    QVERIFY(readDiscountLimit(db, QStringLiteral("010")).hasRight);
+    QVERIFY(!readDiscountLimit(db, QStringLiteral("012")).hasRight);
+    QVERIFY(!readDiscountLimit(db, QStringLiteral("999")).hasRight);
+    // 20% off, and 20% off below the lowest price.
+    const DiscountRequest twenty{yuan("20"), yuan("16"), yuan("10")};
+    const DiscountRequest belowLowest{yuan("20"), yuan("16"), yuan("17")};
+    QCOMPARE(checkManager(db, QStringLiteral("010"), QStringLiteral("m10"), twenty), ManagerVerdict::Approved);
+    QCOMPARE(checkManager(db, QStringLiteral("010"), QStringLiteral("m10"), belowLowest), ManagerVerdict::Approved);
+    QCOMPARE(checkManager(db, QStringLiteral("010"), QStringLiteral("wrong"), twenty), ManagerVerdict::WrongPassword);
+    QCOMPARE(checkManager(db, QStringLiteral("999"), QStringLiteral("m10"), twenty), ManagerVerdict::WrongPassword);
+    QCOMPARE(checkManager(db, QStringLiteral("011"), QStringLiteral("m11"), twenty), ManagerVerdict::NotAllowed);
+    QCOMPARE(checkManager(db, QStringLiteral("012"), QStringLiteral("c12"), twenty), ManagerVerdict::NotAllowed);
+}
+
+void TestPayments::discountedLinesStored()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    // P1 3 at 12.5 (catalogue 20: sold below it), 10% off; P2 2 at the catalogue price 20, 5.00 off with
+    // a manager's approval; both end up as the grid holds them.
+    SellsGrid grid;
+    SellsGrid::Entry a;
+    a.productNo = QStringLiteral("P1");
+    a.productName = QStringLiteral("商品P1");
+    a.price = QStringLiteral("12.5");
+    a.count = QStringLiteral("3");
+    a.unit = QStringLiteral("个");
+    a.listPrice = QStringLiteral("20.00");
+    SellsGrid::Entry b = a;
+    b.productNo = QStringLiteral("P2");
+    b.productName = QStringLiteral("商品P2");
+    b.price = QStringLiteral("20.00");
+    b.count = QStringLiteral("2");
+    grid.addLine(a); // row 1 after b goes on top: row 2
+    grid.addLine(b);
+    QVERIFY(grid.setDiscountedAmount(2, yuan("33.75"), 90, QString()));
+    QVERIFY(grid.setDiscountedAmount(1, yuan("35"), ratePercent(yuan("40"), yuan("35")), QStringLiteral("001")));
+    QVERIFY(!grid.setDiscountedAmount(3, yuan("1"), 50, QString()));
+    QCOMPARE(grid.total(), yuan("68.75"));
+    // A discounted line is not merged with a new entry of the same product at the same price.
+    b.count = QStringLiteral("1");
+    QCOMPARE(grid.addLine(b), SellsGrid::AddResult::Inserted);
+    QVERIFY(grid.deleteLine(1));
+
+    SaleDocument d = shop.sale(TillKind::Retail, {}, yuan("100"));
+    d.lines = saleLines(grid);
+    d.due = grid.total();
+    const SaveResult r = saveSale(*shop.db, shop.dm, d);
+    QCOMPARE(int(r.status), int(SaveStatus::Saved));
+    QCOMPARE(shop.rows(QStringLiteral("SELECT SPNO, SPDJ, ZKL, CAST(ZJE AS BIGINT), CAST(ZKJE AS BIGINT), ZKSP FROM XSMXB "
+                                      "ORDER BY SPNO")),
+             QStringList({QStringLiteral("P1|125000|90|337500|262500|"), QStringLiteral("P2|200000|88|350000|50000|001")}));
+    // The cost rows carry the discounted amounts, so profit is counted on what was taken.
+    QCOMPARE(shop.db->scalar(QStringLiteral("SELECT CAST(SUM(XSJE) AS BIGINT) FROM XSCBB")).toLongLong(), yuan("68.75").raw());
+    QCOMPARE(shop.rows(QStringLiteral("SELECT CAST(SPZE AS BIGINT) FROM XSB")), QStringList{QStringLiteral("687500")});
+    // An undiscounted line at its catalogue price stores no discount.
+    SaleLine plain{QStringLiteral("P1"), QString(), yuan("20"), Money::fromYuan(100), 2, QString(), {}};
+    plain.listPrice = yuan("20");
+    QCOMPARE(plain.discount(), Money());
+    plain.price = yuan("18");
+    QCOMPARE(plain.discount(), yuan("4"));
+}
+
+void TestPayments::shiftFiguresMatchTheStoredRows()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    Db &db = *shop.db;
+    const QString me = QStringLiteral("001");
+    db.exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME) VALUES ('002', '陈静')"));
+    // The day: cash 72.10; card 50 + cash 30 (change 7.90); WeChat 72.10; Alipay 69.60 for the sale with
+    // 2.50 off its first line; wholesale 100: 60 cash, 40 on account.
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {}, yuan("100"))).saved());
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("02", "50"), tl("01", "30")})).saved());
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("03", "72.10")})).saved());
+    SaleDocument discounted = shop.sale(TillKind::Retail, {});
+    discounted.lines[0].labelAmount = yuan("35"); // P1 3 x 12.5 = 37.50, 2.50 off
+    discounted.lines[0].rebate = Money::fromYuan(93);
+    discounted.due = yuan("69.60");
+    SplitPayment alipay(TillKind::Retail, discounted.due, shop.tenders);
+    alipay.setLines({tl("04", "69.60")});
+    discounted.split = alipay;
+    discounted.handed = alipay.tendered();
+    QVERIFY(saveSale(db, shop.dm, discounted).saved());
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Wholesale, {}, yuan("60"))).saved());
+    // Another cashier's sale and yesterday's sale of this cashier are not this shift's.
+    SaleDocument other = shop.sale(TillKind::Retail, {}, yuan("100"));
+    other.operatorNo = QStringLiteral("002");
+    QVERIFY(saveSale(db, shop.dm, other).saved());
+    const SaveResult old = saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("02", "72.10")}));
+    QVERIFY(old.saved());
+    const QDateTime yesterday = QDateTime(QDate::currentDate().addDays(-1), QTime(12, 0));
+    db.exec(QStringLiteral("UPDATE XSB SET XSDATE = ? WHERE XSNO = ?"), {yesterday, old.saleNo});
+    db.exec(QStringLiteral("UPDATE SYYSKB SET SKDATE = ? WHERE XSNO = ?"), {yesterday, old.saleNo});
+    // A customer return of 25.00, a held sale of 20.00, two deleted lines; the cash is handed in (the
+    // report counts takings whether handed in or not).
+    db.exec(QStringLiteral("INSERT INTO KHTHSJB (THDNO, KHNO, BNNO, CZDATE) VALUES ('c1', '000', '001', ?)"),
+            {QDateTime::currentDateTime()});
+    db.exec(QStringLiteral("INSERT INTO KHTHMXB (THDNO, SPNO, SPNAME, SL, DJ, JE) VALUES ('c1', 'P1', 'x', 1, ?, ?), "
+                           "('c1', 'P2', 'y', 1, ?, ?)"),
+            {yuan("12.5").toDb(), yuan("12.5").toDb(), yuan("12.5").toDb(), yuan("12.5").toDb()});
+    SellsGrid heldGrid;
+    SellsGrid::Entry e;
+    e.productNo = QStringLiteral("P1");
+    e.price = QStringLiteral("20");
+    e.count = QStringLiteral("1");
+    heldGrid.addLine(e);
+    HeldSale header;
+    header.operatorNo = me;
+    header.storeNo = QStringLiteral("001");
+    held::hold(db, header, heldGrid);
+    recordVoidedLines(db, me, {{QStringLiteral("P1"), QStringLiteral("x"), 2, yuan("25")},
+                               {QStringLiteral("P2"), QStringLiteral("y"), 1, yuan("20")}});
+    const CashierTakings open = shop.dm.ReadCashierTakings(me, QDate::currentDate());
+    QCOMPARE(int(handIn(shop.dm, me, open, tenderTakings(db, open), QDateTime::currentDateTime(), QStringLiteral("x"),
+                        cashDue(tenderTakings(db, open)).toString())),
+             int(HandInStatus::Saved));
+
+    const ShiftFigures f = shiftFigures(db, me, QDate::currentDate());
+    QCOMPARE(f.salesCount, 5);
+    QCOMPARE(f.salesAmount, yuan("385.90")); // 72.10 x 3 + 69.60 + 100
+    QCOMPARE(f.returnsCount, 1);
+    QCOMPARE(f.returnsAmount, yuan("25"));
+    QCOMPARE(f.discountedLines, 1);
+    QCOMPARE(f.discounts, yuan("2.50"));
+    QStringList tenders;
+    for (const TenderTaking &t : f.tenders)
+        tenders << t.name + u' ' + t.due.toString();
+    // Cash: 72.10 + 22.10 + 60.
+    QCOMPARE(tenders, QStringList({QStringLiteral("现金 154.20"), QStringLiteral("银行卡 50.00"),
+                                   QStringLiteral("微信支付 72.10"), QStringLiteral("支付宝 69.60")}));
+    QCOMPARE(f.takings, yuan("345.90"));
+    QCOMPARE(f.onAccountCount, 1);
+    QCOMPARE(f.onAccount, yuan("40"));
+    QCOMPARE(f.takings + f.onAccount, f.salesAmount);
+    QCOMPARE(f.heldCount, 1);
+    QCOMPARE(f.heldAmount, yuan("20"));
+    QCOMPARE(f.voidedCount, 2);
+    QCOMPARE(f.voidedAmount, yuan("45"));
+    QVERIFY(!f.finalPrinted);
+
+    // The report's rows: every item once, the tenders between the discounts and their sum.
+    const reports::DataSet rows = shiftRows(f, true);
+    QStringList items;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        items << rows.value(r, QStringLiteral("XM")).toString() + u' ' + Money::fromDb(rows.value(r, QStringLiteral("JE"))).toString();
+    const QStringList expected{QStringLiteral("销售 385.90"),        QStringLiteral("退货 25.00"),
+                               QStringLiteral("折扣 2.50"),          QStringLiteral("收款：现金 154.20"),
+                               QStringLiteral("收款：银行卡 50.00"), QStringLiteral("收款：微信支付 72.10"),
+                               QStringLiteral("收款：支付宝 69.60"), QStringLiteral("收款合计 345.90"),
+                               QStringLiteral("挂账 40.00"),         QStringLiteral("未结挂单 20.00"),
+                               QStringLiteral("删除商品行 45.00")};
+    QCOMPARE(items, expected);
+    QCOMPARE(rows.value(0, QStringLiteral("LX")).toString(), QStringLiteral("Z（终结）"));
+
+    // The final report once per cashier and day; another cashier's day is still open.
+    QCOMPARE(recordFinal(db, me, QDate::currentDate(), me), FinalStatus::Recorded);
+    QCOMPARE(recordFinal(db, me, QDate::currentDate(), me), FinalStatus::AlreadyDone);
+    QVERIFY(shiftFigures(db, me, QDate::currentDate()).finalPrinted);
+    QCOMPARE(recordFinal(db, QStringLiteral("002"), QDate::currentDate(), me), FinalStatus::Recorded);
+    const ShiftFigures second = shiftFigures(db, QStringLiteral("002"), QDate::currentDate());
+    QCOMPARE(second.salesCount, 1);
+    QCOMPARE(second.takings, yuan("72.10"));
 }
 
 QTEST_GUILESS_MAIN(TestPayments)
