@@ -59,7 +59,7 @@ Money cashDue(const QList<TenderTaking> &byTender)
 
 HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings &takings,
                     const QList<TenderTaking> &byTender, const QDateTime &balanceDate, const QString &cashierName,
-                    const QString &cashCountedText)
+                    const QString &cashCountedText, QString *handInNo)
 {
     const auto counted = Money::parse(cashCountedText);
     if (!counted || checkCash(cashCountedText) != CashVerdict::Ok)
@@ -93,6 +93,8 @@ HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings 
             db.exec(QStringLiteral("INSERT INTO SYYJKMXB (JKLSNO, FKNO, YJJE, SJJE) VALUES ") + tuples.join(u", "), values);
         }
         tx.commit();
+        if (handInNo)
+            *handInNo = no;
     } catch (const DbError &) {
         return HandInStatus::Failed;
     }

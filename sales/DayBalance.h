@@ -35,6 +35,6 @@ HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings 
 // SJJE is the cash counted plus the other tenders.
 HandInStatus handIn(TfrmDM &dm, const QString &operatorNo, const CashierTakings &takings,
                     const QList<TenderTaking> &byTender, const QDateTime &balanceDate, const QString &cashierName,
-                    const QString &cashCountedText);
+                    const QString &cashCountedText, QString *handInNo = nullptr);
 
 } // namespace sales

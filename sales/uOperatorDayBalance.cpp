@@ -5,6 +5,7 @@
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "sales/DayBalance.h"
+#include "reports/rep/uReportFamily.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -17,6 +18,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 TfrmOperatorDayBalance::TfrmOperatorDayBalance(QWidget *owner) : TfrmBase(owner)
 {
@@ -71,7 +74,11 @@ void TfrmOperatorDayBalance::buildControls()
     bitYes->setObjectName(QStringLiteral("bitYes"));
     bitClose = new QPushButton(QStringLiteral("关闭"), pnBaseHint);
     bitClose->setObjectName(QStringLiteral("bitClose"));
+    bitPrint = new QPushButton(QStringLiteral("打印缴款单"), pnBaseHint);
+    bitPrint->setObjectName(QStringLiteral("bitPrint"));
+    bitPrint->setEnabled(false);
     buttons->addWidget(bitYes);
+    buttons->addWidget(bitPrint);
     buttons->addWidget(bitClose);
     layout->addLayout(buttons);
 
@@ -83,6 +90,7 @@ void TfrmOperatorDayBalance::buildControls()
     });
     connect(bitYes, &QPushButton::clicked, this, [this] { bitYesClick(); });
     connect(bitClose, &QPushButton::clicked, this, [this] { bitCloseClick(); });
+    connect(bitPrint, &QPushButton::clicked, this, [this] { bitPrintClick(); });
 }
 
 void TfrmOperatorDayBalance::FormCreate()
@@ -141,7 +149,7 @@ void TfrmOperatorDayBalance::bitYesClick()
     TfrmDM *dm = TfrmDM::instance();
     const sales::HandInStatus status =
         dm ? sales::handIn(*dm, CurrentOperatorNo, m_takings, m_byTender, dtBalanceDate->dateTime(),
-                           pnOperatorName->text(), edTrueMoney->text())
+                           pnOperatorName->text(), edTrueMoney->text(), &m_lastHandIn)
            : sales::HandInStatus::Failed;
     if (status == sales::HandInStatus::Saved) {
         pnOperatorName->clear();
@@ -151,10 +159,24 @@ void TfrmOperatorDayBalance::bitYesClick()
         m_takings = CashierTakings{};
         m_byTender.clear();
         sgTenders->setRowCount(0);
+        bitPrint->setEnabled(true);
     }
     ui::info(this, sales::handInMessage(status));
     if (status == sales::HandInStatus::NotANumber)
         edTrueMoney->setFocus();
+}
+
+void TfrmOperatorDayBalance::bitPrintClick()
+{
+    if (m_lastHandIn.isEmpty())
+        return;
+    try {
+        TfrmRepHandIn rep(&appDb(), this);
+        rep.setParam(QStringLiteral("no"), m_lastHandIn);
+        rep.print();
+    } catch (const std::exception &e) {
+        ui::info(this, QStringLiteral("缴款单未能打印！\n%1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TfrmOperatorDayBalance::bitCloseClick()

@@ -72,6 +72,14 @@ public:
     explicit TfrmRepShift(Db *db, QObject *owner = nullptr);
 };
 
+// 收银员缴款单 of one hand-in, one row per tender (the designed statement takes the hand-in's number)
+class TfrmRepHandIn final : public TfrmBaseReport
+{
+    Q_OBJECT
+public:
+    explicit TfrmRepHandIn(Db *db, QObject *owner = nullptr);
+};
+
 // 销售明细表 with its captions on every page, over vwSPXSMXCX
 class TfrmRepXSMX final : public TfrmBaseReport
 {
