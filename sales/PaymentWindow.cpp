@@ -339,7 +339,10 @@ void PaymentWindow::bitPrintClick()
     TfrmDM *dm = TfrmDM::instance();
     SaveResult result;
     // The two amounts are read once, here; the save works on the typed sale.
-    const EnteredAmounts entered = readAmounts(lbFalseMoney->text(), edTrueMoney->text());
+    // With other tenders an empty cash box is no cash.
+    const QString cashText = !m_tenderLines.isEmpty() && edTrueMoney->text().trimmed().isEmpty() ? QStringLiteral("0")
+                                                                                               : edTrueMoney->text();
+    const EnteredAmounts entered = readAmounts(lbFalseMoney->text(), cashText);
     if (entered.refusal)
         result = *entered.refusal;
     else if (dm && m_tenderLines.isEmpty())
