@@ -33,6 +33,15 @@ TfrmInputTender::TfrmInputTender(QWidget *owner) : TfrmBaseInput(owner)
     FormCreate();
 }
 
+void TfrmInputTender::BitAddClick()
+{
+    // A new tender is in use from the start.
+    if (state() != State::Browse)
+        return;
+    TfrmBaseInput::BitAddClick();
+    setFieldValue(QStringLiteral("SYBZ"), true);
+}
+
 bool TfrmInputTender::beforePost()
 {
     const QString code = fieldValue(QStringLiteral("FKNO")).toString().trimmed();

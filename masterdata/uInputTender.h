@@ -10,6 +10,7 @@ public:
     explicit TfrmInputTender(QWidget *owner = nullptr);
 
 protected:
+    void BitAddClick() override;
     bool beforePost() override;
     void BitDeleteClick() override;
 };
