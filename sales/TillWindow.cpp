@@ -1,5 +1,3 @@
-#include "sales/ShiftReport.h"
-#include "sales/uDiscount.h"
 #include "sales/TillWindow.h"
 
 #include <QCloseEvent>
@@ -18,6 +16,8 @@
 #include "sales/TillLogic.h"
 #include "sales/HeldSales.h"
 #include "sales/TillReceipt.h"
+#include "sales/ShiftReport.h"
+#include "sales/uDiscount.h"
 #include "sales/uHeldSales.h"
 #include "sales/uQuickSearch.h"
 
