@@ -124,6 +124,8 @@ const std::vector<Step> &steps()
         // the charts trace one product's sales and rank a category's: its cost rows by product and time
         {11, "cost rows indexed by product and time",
          [](Db &db) { db.exec(QStringLiteral("CREATE INDEX IX_XSCBB_SPNO ON XSCBB(SPNO, CZDATE)")); }},
+        // tenders, the tenders of each sale, discounts under a limit, deleted lines and shift reports
+        {12, "tenders, split payment, discounts and shift reports", [](Db &db) { installPayments(db); }},
         // member and stored-value cards at the till: the member card a sale was sold to (XSB.HYKH), and
         // every change of a stored-value card's balance (CZKMXB: payments, returns, top-ups)
         {13, "member card of a sale and the stored-value card ledger",

@@ -11,6 +11,7 @@
 #include "masterdata/uInputProductUnit.h"
 #include "masterdata/uInputStore.h"
 #include "masterdata/uInputStoreCard.h"
+#include "masterdata/uInputTender.h"
 #include "masterdata/uInputSupplyAndProduct.h"
 #include "masterdata/uOfficeClerk.h"
 #include "masterdata/uProductInput.h"
@@ -44,6 +45,7 @@ void registerMasterDataWindows()
     add<TfrmInputMember>("miMember");
     add<TfrmInputStoreCard>("miStoreCard");
     add<TfrmInputSupplyAndProduct>("miSuppAndProd");
+    add<TfrmInputTender>("miTender");
 
     const struct
     {

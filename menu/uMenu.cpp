@@ -12,6 +12,7 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
     setWindowState(Qt::WindowMaximized);
 
     addCommand(topMenu(QStringLiteral("miSys")), QStringLiteral("miVarSet"), QStringLiteral("&V系统变量设置"));
+    addCommand(topMenu(QStringLiteral("miSys")), QStringLiteral("miTender"), QStringLiteral("&T付款方式维护"));
 
     QMenu *base = topMenu(QStringLiteral("miBase"));
     addCommand(base, QStringLiteral("miDept"), QStringLiteral("&B部门维护"));
@@ -35,6 +36,7 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
     addCommand(sales, QStringLiteral("miPOS"), QStringLiteral("&l零售"));
     addCommand(sales, QStringLiteral("miJobPos"), QStringLiteral("&P批发"));
     addCommand(sales, QStringLiteral("miDayOver"), QStringLiteral("&D收银员日结"));
+    addCommand(sales, QStringLiteral("miShiftReport"), QStringLiteral("&Z收银员交班报表"));
 
     QMenu *operation = topMenu(QStringLiteral("N3"));
     addCommand(operation, QStringLiteral("miReceive"), QStringLiteral("&I入库业务处理"));

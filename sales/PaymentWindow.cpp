@@ -15,6 +15,9 @@
 #include "sales/TillWindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -100,6 +103,35 @@ void PaymentWindow::buildControls()
     grid->addWidget(lbPayMoney, 3, 1);
     grid->addWidget(caption(QStringLiteral("元")), 3, 2);
 
+    // Other tenders: choose, type the amount and the reference, F2 adds the line.
+    auto *tenderRow = new QHBoxLayout;
+    cbTender = new QComboBox(pnBaseHint);
+    cbTender->setObjectName(QStringLiteral("cbTender"));
+    edTenderMoney = new QLineEdit(pnBaseHint);
+    edTenderMoney->setObjectName(QStringLiteral("edTenderMoney"));
+    edits::installNumericKeyFilter(edTenderMoney);
+    edTenderRef = new QLineEdit(pnBaseHint);
+    edTenderRef->setObjectName(QStringLiteral("edTenderRef"));
+    edTenderRef->setPlaceholderText(QStringLiteral("卡号后四位或交易单号"));
+    bitAddTender = new QPushButton(QStringLiteral("添加付款[F2]"), pnBaseHint);
+    bitAddTender->setObjectName(QStringLiteral("bitAddTender"));
+    tenderRow->addWidget(new QLabel(QStringLiteral("付款方式："), pnBaseHint));
+    tenderRow->addWidget(cbTender);
+    tenderRow->addWidget(new QLabel(QStringLiteral("金额："), pnBaseHint));
+    tenderRow->addWidget(edTenderMoney);
+    tenderRow->addWidget(new QLabel(QStringLiteral("凭证号："), pnBaseHint));
+    tenderRow->addWidget(edTenderRef, 1);
+    tenderRow->addWidget(bitAddTender);
+    layout->addLayout(tenderRow);
+    sgTenders = new QTableWidget(0, 3, pnBaseHint);
+    sgTenders->setObjectName(QStringLiteral("sgTenders"));
+    sgTenders->setHorizontalHeaderLabels({QStringLiteral("付款方式"), QStringLiteral("金额"), QStringLiteral("凭证号")});
+    sgTenders->horizontalHeader()->setStretchLastSection(true);
+    sgTenders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgTenders->setFocusPolicy(Qt::NoFocus);
+    sgTenders->setMaximumHeight(110);
+    layout->addWidget(sgTenders);
+
     cbPrintCheck = new QCheckBox(QStringLiteral("打印票据"), pnBaseHint);
     cbPrintCheck->setObjectName(QStringLiteral("cbPrintCheck"));
     cbPrintCheck->setChecked(true);
@@ -127,6 +159,11 @@ void PaymentWindow::buildControls()
     setTabOrder(edTrueMoney, cbPrintCheck);
     setTabOrder(cbPrintCheck, bitPrint);
     setTabOrder(bitPrint, bitClose);
+    setTabOrder(bitClose, cbTender);
+    setTabOrder(cbTender, edTenderMoney);
+    setTabOrder(edTenderMoney, edTenderRef);
+    setTabOrder(edTenderRef, bitAddTender);
+    connect(bitAddTender, &QPushButton::clicked, this, [this] { bitAddTenderClick(); });
 
     connect(edTrueMoney, &QLineEdit::textChanged, this, [this] { edTrueMoneyChange(); });
     connect(edTrueMoney, &QLineEdit::returnPressed, this, [this] { edTrueMoneyKeyDown(); });
@@ -138,6 +175,16 @@ void PaymentWindow::FormCreate()
 {
     TfrmBase::FormCreate();
     cbPrintCheck->setChecked(printCheckFromSysVariable(sysVariableRow(appDb(), QStringLiteral("isPrint"))));
+    try {
+        m_tenders = readTenders(appDb());
+    } catch (const DbError &) {
+        // Without the tender table the window takes cash only, as it always did.
+        m_tenders.clear();
+    }
+    for (const Tender &t : offeredTenders(m_tenders, m_till ? m_till->kind() : TillKind::Retail)) {
+        if (t.code != kCashTender)
+            cbTender->addItem(t.name, t.code);
+    }
     pnTotalMoney->setText(m_payment.totalText());
     lbFalseMoney->setText(m_payment.dueText());
     edTrueMoney->setText(lbFalseMoney->text());
@@ -154,12 +201,123 @@ bool PaymentWindow::FormKeyDown(QKeyEvent *event)
         bitCloseClick();
         return true;
     }
+    if (event->key() == Qt::Key_F2) {
+        bitAddTenderClick();
+        return true;
+    }
+    if (event->key() == Qt::Key_F3) {
+        bitDelTenderClick();
+        return true;
+    }
     return false;
+}
+
+SplitPayment PaymentWindow::splitPayment(Money cash) const
+{
+    SplitPayment split(m_till ? m_till->kind() : TillKind::Retail, m_payment.due(), m_tenders);
+    QList<TenderLine> lines = m_tenderLines;
+    if (!cash.isZero())
+        lines.append({QString::fromUtf16(kCashTender), cash, QString()});
+    split.setLines(lines);
+    return split;
+}
+
+void PaymentWindow::bitAddTenderClick()
+{
+    if (m_saving || m_saved || cbTender->currentIndex() < 0)
+        return;
+    const auto amount = Money::parse(edTenderMoney->text());
+    TenderLine line{cbTender->currentData().toString(), amount.value_or(Money()), edTenderRef->text().trimmed()};
+    SplitPayment split(m_till ? m_till->kind() : TillKind::Retail, m_payment.due(), m_tenders);
+    QList<TenderLine> lines = m_tenderLines;
+    lines.append(line);
+    split.setLines(lines);
+    const TenderVerdict verdict = amount ? split.check() : TenderVerdict::BadAmount;
+    // Short is what the cash still pays; anything else is refused here already.
+    if (verdict != TenderVerdict::Ok && verdict != TenderVerdict::Short) {
+        ui::info(this, split.message(verdict));
+        edTenderMoney->setFocus();
+        edTenderMoney->selectAll();
+        return;
+    }
+    m_tenderLines = lines;
+    showTenderLines();
+    edTenderMoney->clear();
+    edTenderRef->clear();
+    // The cash pays what the other tenders leave.
+    const Money rest = m_payment.due() - split.tendered();
+    edTrueMoney->setText(rest.isNegative() ? Money().toString() : rest.toString());
+    edTrueMoney->setFocus();
+    edTrueMoney->selectAll();
+}
+
+void PaymentWindow::bitDelTenderClick()
+{
+    if (m_saving || m_saved || m_tenderLines.isEmpty())
+        return;
+    m_tenderLines.removeLast();
+    showTenderLines();
+    Money other;
+    for (const TenderLine &l : std::as_const(m_tenderLines))
+        other += l.amount;
+    const Money rest = m_payment.due() - other;
+    edTrueMoney->setText(rest.isNegative() ? Money().toString() : rest.toString());
+    edTrueMoney->setFocus();
+    edTrueMoney->selectAll();
+}
+
+void PaymentWindow::showTenderLines()
+{
+    sgTenders->setRowCount(int(m_tenderLines.size()));
+    for (int r = 0; r < m_tenderLines.size(); ++r) {
+        const TenderLine &l = m_tenderLines.at(r);
+        QString name = l.code;
+        for (const Tender &t : std::as_const(m_tenders)) {
+            if (t.code == l.code)
+                name = t.name;
+        }
+        sgTenders->setItem(r, 0, new QTableWidgetItem(name));
+        sgTenders->setItem(r, 1, new QTableWidgetItem(l.amount.toString()));
+        sgTenders->setItem(r, 2, new QTableWidgetItem(l.reference));
+    }
+    edTrueMoneyChange();
+}
+
+QString PaymentWindow::handedText() const
+{
+    if (m_tenderLines.isEmpty())
+        return edTrueMoney->text();
+    return splitPayment(Money::parse(edTrueMoney->text()).value_or(Money())).tendered().toString();
+}
+
+QStringList PaymentWindow::tenderTexts() const
+{
+    QStringList out;
+    if (m_tenderLines.isEmpty())
+        return out;
+    const SplitPayment split = splitPayment(Money::parse(edTrueMoney->text()).value_or(Money()));
+    for (const TenderLine &l : split.lines()) {
+        const Tender *t = split.tender(l.code);
+        QString text = (t ? t->name : l.code) + u' ' + l.amount.toString();
+        if (!l.reference.isEmpty())
+            text += u' ' + l.reference;
+        out << text;
+    }
+    if (!split.onAccount().isZero())
+        out << QStringLiteral("挂账 ") + split.onAccount().toString();
+    return out;
 }
 
 void PaymentWindow::edTrueMoneyChange()
 {
-    lbPayMoney->setText(m_payment.changeText(edTrueMoney->text()));
+    if (m_tenderLines.isEmpty()) {
+        lbPayMoney->setText(m_payment.changeText(edTrueMoney->text()));
+        return;
+    }
+    // With other tenders the change is what all of them give beyond the amount due, paid in cash.
+    const auto cash = Money::parse(edTrueMoney->text());
+    lbPayMoney->setText(cash && checkCash(edTrueMoney->text()) == CashVerdict::Ok ? splitPayment(*cash).change().toString()
+                                                                                : Money().toString());
 }
 
 void PaymentWindow::edTrueMoneyKeyDown()
@@ -181,11 +339,21 @@ void PaymentWindow::bitPrintClick()
     TfrmDM *dm = TfrmDM::instance();
     SaveResult result;
     // The two amounts are read once, here; the save works on the typed sale.
-    const EnteredAmounts entered = readAmounts(lbFalseMoney->text(), edTrueMoney->text());
+    // With other tenders an empty cash box is no cash.
+    const QString cashText = !m_tenderLines.isEmpty() && edTrueMoney->text().trimmed().isEmpty() ? QStringLiteral("0")
+                                                                                               : edTrueMoney->text();
+    const EnteredAmounts entered = readAmounts(lbFalseMoney->text(), cashText);
     if (entered.refusal)
         result = *entered.refusal;
-    else if (dm)
+    else if (dm && m_tenderLines.isEmpty())
         result = saveSale(appDb(), *dm, m_till->saleDocument(entered.due, entered.handed), m_till->saleSaver());
+    else if (dm) {
+        // Other tenders with the cash: the save checks that they pay the sale, change from cash only.
+        const SplitPayment split = splitPayment(entered.handed);
+        SaleDocument doc = m_till->saleDocument(entered.due, split.tendered());
+        doc.split = split;
+        result = saveSale(appDb(), *dm, doc, m_till->saleSaver());
+    }
     if (!result.saved()) {
         m_saving = false;
         bitPrint->setEnabled(true);
@@ -217,9 +385,11 @@ void PaymentWindow::bitPrintClick()
     if (roll.configured())
         rollRefused = !printSaleOnRollPrinter(this, roll,
                                               saleRollReceipt(*m_till, result.saleNo, today(), lbFalseMoney->text(),
-                                                              edTrueMoney->text(), lbPayMoney->text()),
+                                                              handedText(), lbPayMoney->text()),
                                               receiptOnRoll && cbPrintCheck->isChecked(),
-                                              isCashPayment(m_till->kind(), edTrueMoney->text()));
+                                              m_tenderLines.isEmpty()
+                                                  ? isCashPayment(m_till->kind(), edTrueMoney->text())
+                                                  : splitPayment(entered.handed).opensDrawer());
     // In quick scan the next customer's first code may come at once: the till shows the saved
     // sale itself, and no box is there to swallow the scan.
     const bool quickScan = m_till && m_till->isQuickScan();
@@ -228,7 +398,7 @@ void PaymentWindow::bitPrintClick()
     else if (!rollRefused && !quickScan)
         ui::info(this, saveMessage(SaveStatus::Saved));
     const QString due = lbFalseMoney->text();
-    const auto handedAmount = Money::parse(edTrueMoney->text());
+    const auto handedAmount = Money::parse(handedText());
     const QString handed = handedAmount ? handedAmount->toString() : edTrueMoney->text();
     const QString change = lbPayMoney->text();
     close();
@@ -258,8 +428,9 @@ void PaymentWindow::PrintSellsText(const QString &saleNo)
     r.saleNo = saleNo;
     r.dateText = today();
     r.dueText = lbFalseMoney->text();
-    r.handedText = edTrueMoney->text();
+    r.handedText = handedText();
     r.changeText = lbPayMoney->text();
+    r.tenderTexts = tenderTexts();
     const QStringList lines = sellsTextLines(r, m_till->grid());
     mmPrintData->setPlainText(lines.join(u'\n'));
 
@@ -284,7 +455,7 @@ void PaymentWindow::PrintSellsBill(const QString &saleNo)
     in.saleNo = saleNo;
     in.dateText = today();
     in.dueText = lbFalseMoney->text();
-    in.handedText = edTrueMoney->text();
+    in.handedText = handedText();
     in.storeName = m_till->storeName();
     in.salespeople = m_till->grid().distinctOffNames();
     in.operatorName = CurrentOperatorName;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/uBase.h"
+#include "sales/Tenders.h"
 #include "sales/TillLogic.h"
 
 #include <QPointer>
 #include <QString>
 
 class QCheckBox;
+class QComboBox;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -41,6 +44,16 @@ private:
     void edTrueMoneyKeyDown();
     void bitPrintClick();
     void bitCloseClick();
+    // Tender lines other than cash (F2 adds the line typed, F3 removes the last one); the cash handed
+    // over stays in edTrueMoney, so that all cash is still one key press.
+    void bitAddTenderClick();
+    void bitDelTenderClick();
+    void showTenderLines();
+    // The split of this payment: the tender lines and the cash typed.
+    SplitPayment splitPayment(Money cash) const;
+    // The amount handed over the receipt prints: the cash typed, or every tender's sum.
+    QString handedText() const;
+    QStringList tenderTexts() const;
 
     QLabel *pnTotalMoney = nullptr;
     QLabel *lbFalseMoney = nullptr;
@@ -50,6 +63,13 @@ private:
     QPushButton *bitPrint = nullptr;
     QPushButton *bitClose = nullptr;
     QPlainTextEdit *mmPrintData = nullptr;
+    QComboBox *cbTender = nullptr;
+    QLineEdit *edTenderMoney = nullptr;
+    QLineEdit *edTenderRef = nullptr;
+    QPushButton *bitAddTender = nullptr;
+    QTableWidget *sgTenders = nullptr;
+    QList<Tender> m_tenders;
+    QList<TenderLine> m_tenderLines; // the tenders other than cash, in the order added
 
     QPointer<TillWindow> m_till;
     Payment m_payment;

@@ -57,6 +57,21 @@ Money SaleLine::amount() const
     return lineAmount(price, rebate, quantity);
 }
 
+Money SaleLine::discount() const
+{
+    const bool belowList = listPrice && *listPrice > price;
+    // A scale label's amount is the printed one: no discount unless one was given on the line.
+    if (rebate == Money::fromYuan(100) && !belowList)
+        return Money();
+    SaleLine full = *this;
+    full.labelAmount.reset();
+    full.rebate = Money::fromYuan(100);
+    if (belowList)
+        full.price = *listPrice;
+    const Money off = full.amount() - amount();
+    return off.isNegative() ? Money() : off;
+}
+
 QList<SaleLine> saleLines(const SellsGrid &grid)
 {
     QList<SaleLine> lines;
@@ -70,6 +85,9 @@ QList<SaleLine> saleLines(const SellsGrid &grid)
         l.unit = grid.cell(r, SellsGrid::ColUnit).trimmed();
         l.staffNo = grid.cell(r, SellsGrid::ColOffNo);
         l.labelAmount = grid.labelAmount(r);
+        if (const QString list = grid.cell(r, SellsGrid::ColListPrice).trimmed(); !list.isEmpty())
+            l.listPrice = readAsMoney(list);
+        l.approver = grid.cell(r, SellsGrid::ColApprover).trimmed();
         lines << l;
     }
     return lines;
@@ -195,7 +213,20 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                             .arg(doc.handed.toString()));
         return result;
     }
-    const auto amounts = Payment(doc.due).amounts(doc.handed);
+    // Tender lines: they must pay the sale (change only from cash); their sum is the amount handed over.
+    const bool split = doc.split && !doc.split->allCash();
+    Money handed = doc.handed;
+    if (doc.split) {
+        const TenderVerdict verdict = doc.split->due() == doc.due ? doc.split->check() : TenderVerdict::Short;
+        if (verdict != TenderVerdict::Ok) {
+            result.status = SaveStatus::BadAmount;
+            result.amountMessage = doc.split->message(verdict);
+            applog::warning(QStringLiteral("sale"), QStringLiteral("save refused: tenders: %1").arg(result.amountMessage));
+            return result;
+        }
+        handed = doc.split->tendered();
+    }
+    const auto amounts = Payment(doc.due).amounts(handed);
     if (!amounts) {
         result.status = SaveStatus::BadAmount;
         return result;
@@ -316,11 +347,13 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                 QStringList tuples;
                 QVariantList values;
                 for (const SaleLine &line : lines) {
-                    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
                     values << result.saleNo << line.code << line.name << line.unit << line.count
-                           << line.price.toDb() << line.rate() << line.amount().toDb() << keyOrNull(line.staffNo);
+                           << line.price.toDb() << line.rate() << line.amount().toDb() << keyOrNull(line.staffNo)
+                           << line.discount().toDb() << keyOrNull(line.approver);
                 }
-                db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO) VALUES ")
+                db.exec(QStringLiteral("INSERT INTO XSMXB (XSNO, SPNO, SPNAME, JLDW, SPSL, SPDJ, ZKL, ZJE, ZYNO, ZKJE, ZKSP) "
+                                       "VALUES ")
                             + tuples.join(u", "),
                         values);
             }
@@ -346,6 +379,19 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                         throw;
                     throw SaveFailure{SaveStatus::AccountFailed, QStringLiteral("spSaveKHSellWL: ") + e.text()};
                 }
+            }
+            // What each tender took, in one statement; an all-cash sale writes none.
+            if (split) {
+                QStringList tuples;
+                QVariantList values;
+                int hh = 0;
+                for (const StoredTender &t : doc.split->stored()) {
+                    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+                    values << result.saleNo << ++hh << t.code << t.taken.toDb() << t.tendered.toDb()
+                           << keyOrNull(t.reference);
+                }
+                db.exec(QStringLiteral("INSERT INTO XSFKB (XSNO, HH, FKNO, FKJE, SFJE, CKHM) VALUES ") + tuples.join(u", "),
+                        values);
             }
             // A recalled held sale goes with the sale that recalled it, in the same transaction.
             if (doc.heldId > 0)

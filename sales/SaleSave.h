@@ -4,6 +4,7 @@
 #include "core/DocumentSave.h"
 #include "core/Money.h"
 #include "sales/SellsGrid.h"
+#include "sales/Tenders.h"
 
 #include <QList>
 #include <QString>
@@ -24,13 +25,18 @@ struct SaleLine
     double count = 0;       // SPSL
     QString unit;
     QString staffNo;        // empty: no salesperson (stored as NULL)
-    std::optional<Money> labelAmount; // a scale label's line: ZJE is the label's amount
+    std::optional<Money> labelAmount; // a scale label's or a discounted line: ZJE is this amount
+    std::optional<Money> listPrice;   // the catalogue price the line was sold from, when known
+    QString approver;                 // ZKSP: the manager who allowed the discount (empty: none)
 
     // ZKL: the rate as a whole percent.
     int rate() const { return int(rebate.raw() / Money::Scale); }
     // ZJE: count × price × rate ÷ 100, rounded to four decimals as the grid shows it; a scale
     // label's amount as printed.
     Money amount() const;
+    // ZKJE: what the line gives off its catalogue price (or its own price when that is not known):
+    // a rate or amount taken off, or a price typed below the catalogue price; 0 for none.
+    Money discount() const;
 };
 
 // Everything a payment window hands to the save, already typed: the amounts read from its labels
@@ -49,6 +55,9 @@ struct SaleDocument
     QList<SaleLine> lines;
     qint64 heldId = 0;   // the held sale the till recalled for this sale (0: none), deleted with it
     QString memberCardNo; // XSB.HYKH: the member card the sale was sold to (empty: none)
+    // Paid by tender lines; none (or one cash line without a reference): all cash, `handed` is the
+    // cash handed over and no tender row is written.
+    std::optional<SplitPayment> split;
 };
 
 // The lines of the grid from row 1 up to the first row with an empty code, each read once: code,
@@ -58,7 +67,8 @@ QList<SaleLine> saleLines(const SellsGrid &grid);
 enum class SaveStatus {
     Saved,
     NotANumber,     // the amount handed over does not read as a number
-    BadAmount,      // the amount handed over is negative or finer than a cent: nothing written
+    BadAmount,      // the amount handed over is negative or finer than a cent, or the tenders do not
+                    // pay the sale (amountMessage says why): nothing written
     TooWide,        // a text is wider than its column in GBK bytes: nothing written
     NoSerialNumber, // the database issued no sale or movement number
     Failed,         // a statement or a data-module operation failed; rolled back

@@ -7,6 +7,7 @@
 #include "sales/uJobPOS.h"
 #include "sales/uOperatorDayBalance.h"
 #include "sales/uPOS.h"
+#include "sales/uShiftReport.h"
 
 #include <QDateTime>
 
@@ -38,6 +39,7 @@ QString printTestReceipt(const ReceiptPrinterChoice &choice)
 void registerSalesWindows()
 {
     windows::add(QStringLiteral("miPOS"), [](QWidget *owner) { return new TfrmPOS(owner); });
+    windows::add(QStringLiteral("miShiftReport"), [](QWidget *owner) { return new TfrmShiftReport(owner); });
     windows::add(QStringLiteral("miJobPos"), [](QWidget *owner) { return new TfrmJobPOS(owner); });
     windows::add(QStringLiteral("miDayOver"), [](QWidget *owner) { return new TfrmOperatorDayBalance(owner); });
     TfrmVarSet::setTestPrinter(&sales::printTestReceipt);

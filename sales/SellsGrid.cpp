@@ -26,7 +26,8 @@ Money lineAmount(Money price, Money rate, Money quantity)
     return Money::fromRaw(static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L)));
 }
 
-SellsGrid::SellsGrid(TillKind kind) : m_lines(headings(kind) << QString() << QString(), ColCode, false)
+SellsGrid::SellsGrid(TillKind kind)
+    : m_lines(headings(kind) << QString() << QString() << QString() << QString(), ColCode, false)
 {
 }
 
@@ -77,7 +78,8 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
     }
     const int match = m_lines.findLine([&](const QStringList &line) {
         return line.at(ColCode) == entry.productNo && line.at(ColPrice) == priceText
-            && line.at(ColStore) == entry.store && line.at(ColLabelAmount).isEmpty() && entry.labelAmount.isEmpty();
+            && line.at(ColStore) == entry.store && line.at(ColLabelAmount).isEmpty() && entry.labelAmount.isEmpty()
+            && line.at(ColApprover) == entry.approver;
     });
     if (match > 0) {
         const double newCount = readQuantity(m_lines.cell(match, ColCount)).value_or(0)
@@ -94,7 +96,7 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
 
     const QString memPrice = entry.memPrice.isEmpty() ? entry.price : entry.memPrice;
     const Money quantity = readAsMoney(entry.count).value_or(Money());
-    QStringList line(ColListPrice + 1, QString());
+    QStringList line(ColPreMemberPrice + 1, QString());
     line[ColCode] = entry.productNo;
     line[ColName] = entry.productName;
     line[ColPrice] = entry.price;
@@ -108,6 +110,8 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
     line[ColOffName] = entry.offName;
     line[ColOffNo] = entry.offNo;
     line[ColLabelAmount] = entry.labelAmount;
+    line[ColListPrice] = entry.listPrice;
+    line[ColApprover] = entry.approver;
     m_lines.insertTopLine(line);
     ++m_lineCount;
     if (hasMember())
@@ -147,9 +151,11 @@ void SellsGrid::applyMemberPrice(int row)
     const auto price = readAsMoney(m_lines.cell(row, ColPrice));
     const auto mem = readAsMoney(m_lines.cell(row, ColMemPrice));
     if (price && mem && *mem < *price) {
-        if (m_lines.cell(row, ColListPrice).isEmpty())
-            m_lines.setCell(row, ColListPrice, m_lines.cell(row, ColPrice));
+        if (m_lines.cell(row, ColPreMemberPrice).isEmpty())
+            m_lines.setCell(row, ColPreMemberPrice, m_lines.cell(row, ColPrice));
         m_lines.setCell(row, ColPrice, m_lines.cell(row, ColMemPrice));
+        // The member price is the member's own price, not a cashier's discount: discounts are measured from it.
+        m_lines.setCell(row, ColListPrice, m_lines.cell(row, ColMemPrice));
         const Money rate = readAsMoney(m_lines.cell(row, ColRebate)).value_or(Money());
         const Money quantity = readAsMoney(m_lines.cell(row, ColCount)).value_or(Money());
         m_lines.setCell(row, ColAmount, lineAmount(*mem, rate, quantity).toString());
@@ -162,7 +168,7 @@ Money SellsGrid::memberSaving() const
     Money saving;
     const int n = m_lines.lineRows();
     for (int r = 1; r <= n; ++r) {
-        const auto listPrice = readAsMoney(m_lines.cell(r, ColListPrice));
+        const auto listPrice = readAsMoney(m_lines.cell(r, ColPreMemberPrice));
         if (!listPrice)
             continue;
         const Money rate = readAsMoney(m_lines.cell(r, ColRebate)).value_or(Money());
@@ -171,6 +177,18 @@ Money SellsGrid::memberSaving() const
         saving += lineAmount(*listPrice, rate, quantity) - lineAmount(sold, rate, quantity);
     }
     return saving;
+}
+
+bool SellsGrid::setDiscountedAmount(int row, Money amount, int rate, const QString &approver)
+{
+    if (!m_lines.isLineRow(row))
+        return false;
+    m_lines.setCell(row, ColAmount, amount.toString());
+    m_lines.setCell(row, ColLabelAmount, amount.toString());
+    m_lines.setCell(row, ColRebate, QString::number(rate));
+    if (!approver.isEmpty())
+        m_lines.setCell(row, ColApprover, approver);
+    return true;
 }
 
 double SellsGrid::soldQuantity(const QString &productNo) const

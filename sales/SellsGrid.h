@@ -34,10 +34,16 @@ public:
         ColOffName = 11,
         ColOffNo = 12,
         ColumnCount = 13,
-        // Not shown: the amount a scale label fixes for its line ("0.00"), empty for other lines.
+        // Not shown: the amount a scale label or a discount fixes for its line ("0.00"), empty for
+        // other lines.
         ColLabelAmount = 13,
+        // Not shown: the price a discount is measured from: the catalogue price the line was sold from
+        // (a price typed below it is a discount), or the member price once a member's card set it.
+        ColListPrice = 14,
+        // Not shown: the manager who allowed the line's discount above the cashier's limit.
+        ColApprover = 15,
         // Not shown: the price the line had before a member price replaced it; empty otherwise.
-        ColListPrice = 14
+        ColPreMemberPrice = 16
     };
 
     // What the till's edit boxes hold when a quantity is confirmed.
@@ -56,6 +62,8 @@ public:
         // A scale label's line: its amount is the label's, not quantity × price, and it is never
         // merged with another line.
         QString labelAmount;
+        QString listPrice; // the catalogue price; empty: the price itself
+        QString approver;  // the manager who allowed a price below the cashier's limit
     };
 
     enum class AddResult { Merged, Inserted };
@@ -85,6 +93,9 @@ public:
     // a line.
     bool deleteLine(int row);
     void clear();
+    // A discount on a line: its amount is fixed (never merged again), its rate is the whole percent
+    // left, and the approving manager (if any) is kept. False when the row is not a line.
+    bool setDiscountedAmount(int row, Money amount, int rate, const QString &approver);
 
     // Quantity of the product already on the sale (sum of column 5 over its lines).
     double soldQuantity(const QString &productNo) const;

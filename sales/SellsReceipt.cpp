@@ -25,6 +25,17 @@ QString padLeft(const QString &text, int width)
     return w >= width ? text : QString(width - w, u' ') + text;
 }
 
+namespace {
+
+// The line's rate as a whole percent ("100%" for a line without discount).
+QString rateText(const QString &rebate)
+{
+    const auto rate = readAsMoney(rebate);
+    return rate ? QString::number(rate->raw() / Money::Scale) + u'%' : QStringLiteral("100%");
+}
+
+} // namespace
+
 QStringList sellsTextLines(const TextReceipt &r, const SellsGrid &grid)
 {
     const bool retail = r.kind == TillKind::Retail;
@@ -48,15 +59,17 @@ QStringList sellsTextLines(const TextReceipt &r, const SellsGrid &grid)
         out << indent + padRight(grid.cell(row, SellsGrid::ColCode).trimmed(), 15)
                 + padLeft(grid.cell(row, SellsGrid::ColPrice).trimmed(), 8)
                 + padLeft(grid.cell(row, SellsGrid::ColCount).trimmed(), 6)
-                + padLeft(QStringLiteral("100%"), 6)
+                + padLeft(rateText(grid.cell(row, SellsGrid::ColRebate)), 6)
                 + padLeft(amount.toString(), 9);
     }
     out << separator
         << two
         << QStringLiteral("        合计金额：") + r.dueText
         << QStringLiteral("        收款金额：") + Money::parse(r.handedText).value_or(Money()).toString()
-        << QStringLiteral("        找    零：") + r.changeText
-        << memberReceiptLines(grid, indent)
+        << QStringLiteral("        找    零：") + r.changeText;
+    for (const QString &tender : r.tenderTexts)
+        out << QStringLiteral("        付款方式：") + tender;
+    out << memberReceiptLines(grid, indent)
         << nine
         << QStringLiteral("          联系电话: ") + r.shopTel
         << two;

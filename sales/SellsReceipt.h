@@ -23,6 +23,9 @@ struct TextReceipt
     QString dueText;      // as the payment window shows it
     QString handedText;   // as typed
     QString changeText;   // as shown
+    // A payment by several tenders: one text per tender line ("银行卡 50.00 6222"), printed after the
+    // change; empty for cash alone.
+    QStringList tenderTexts;
 };
 
 // Pads with blanks to a GBK byte width; longer text is kept whole.

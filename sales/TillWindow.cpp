@@ -16,6 +16,8 @@
 #include "sales/TillLogic.h"
 #include "sales/HeldSales.h"
 #include "sales/TillReceipt.h"
+#include "sales/ShiftReport.h"
+#include "sales/uDiscount.h"
 #include "sales/uHeldSales.h"
 #include "sales/MemberCard.h"
 #include "sales/uMemberCard.h"
@@ -512,6 +514,12 @@ bool TillWindow::FormKeyDown(QKeyEvent *event)
     case Qt::Key_F1:
         bitSellsClick();
         return true;
+    case Qt::Key_F2:
+        lineDiscount();
+        return true;
+    case Qt::Key_F3:
+        saleDiscount();
+        return true;
     case Qt::Key_F4:
         bitMemberCardClick();
         return true;
@@ -527,9 +535,14 @@ bool TillWindow::FormKeyDown(QKeyEvent *event)
     case Qt::Key_F8:
         bitDeleteClick();
         return true;
-    case Qt::Key_F9:
+    case Qt::Key_F9: {
+        QList<int> rows;
+        for (int r = 1; r <= m_grid.lineRows(); ++r)
+            rows << r;
+        recordVoided(rows);
         bitClearClick();
         return true;
+    }
     case Qt::Key_F12:
         reprintLastRollReceipt(this);
         return true;
@@ -607,6 +620,8 @@ void TillWindow::edProductNoKeyDown()
     edCount->setText(QStringLiteral("1"));
     edDw->setText(q.value(3).toString());
     m_catalogPrice = edPrice->text();
+    m_priceCheckedFor.clear();
+    m_priceApprover.clear();
     q.finish();
     if (m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0) {
         const QString past = lastPriceOfClient(code);
@@ -639,6 +654,8 @@ void TillWindow::edPriceExit()
         return;
     switch (checkPrice(edPrice->text(), edMemPrice->text())) {
     case PriceVerdict::Ok:
+        if (!approvePrice())
+            focusAndSelect(edPrice);
         break;
     case PriceVerdict::BelowLowest:
         ui::warning(this, QStringLiteral("对不起，销售价不能低于最低销售价格，请重新输入！！！"));
@@ -696,6 +713,8 @@ void TillWindow::quickScan()
     edCount->setText(input->count);
     edDw->setText(q.value(3).toString());
     m_catalogPrice = edPrice->text();
+    m_priceCheckedFor.clear();
+    m_priceApprover.clear();
     q.finish();
     if (m_kind == TillKind::Wholesale && edNameList->currentIndex() >= 0) {
         const QString past = lastPriceOfClient(input->code);
@@ -753,6 +772,8 @@ bool TillWindow::scaleLabelEntry(const QString &code, const QString &count)
     edCount->setText(label.quantityText());
     edDw->setText(p.unit);
     m_catalogPrice = edPrice->text();
+    m_priceCheckedFor.clear();
+    m_priceApprover.clear();
     TfrmDM *dm = TfrmDM::instance();
     const double stock = dm ? dm->GetStoreCount(p.code, m_currentStore) : 0;
     edSellCount->setText(formatQuantity(stock - m_grid.soldQuantity(p.code)));
@@ -817,6 +838,12 @@ bool TillWindow::confirmEntry()
     // A price that is a scanned code never reaches a line, however the focus left the box.
     if (!m_quickScan && refusePriceOutOfSense())
         return false;
+    // A price below the catalogue price needs the cashier's limit, or a manager's approval, however
+    // the focus left the price box.
+    if (m_labelAmount.isEmpty() && edPrice->text() != m_priceCheckedFor && !approvePrice()) {
+        focusAndSelect(m_quickScan ? edProductNo : edPrice);
+        return false;
+    }
     if (!AddSellsLine()) {
         ui::warning(this, lineOverflowMessage());
         focusAndSelect(retry);
@@ -841,6 +868,10 @@ bool TillWindow::AddSellsLine()
     e.offName = edOffName->text();
     e.offNo = edOffNO->text();
     e.labelAmount = m_labelAmount;
+    if (m_labelAmount.isEmpty() && edProductNo->text() == m_lookedUpProduct && !m_catalogPrice.isEmpty()) {
+        e.listPrice = m_catalogPrice;
+        e.approver = m_priceApprover;
+    }
     if (!lineFits(m_grid, e))
         return false;
     m_grid.addLine(e);
@@ -856,8 +887,119 @@ void TillWindow::showLastSale(const QString &due, const QString &handed, const Q
     pnLastSale->setText(QStringLiteral("上一笔  应收 %1  实收 %2  找零 %3").arg(due, handed, change));
 }
 
+bool TillWindow::approvePrice()
+{
+    m_priceApprover.clear();
+    m_priceCheckedFor.clear();
+    const auto price = readAsMoney(edPrice->text());
+    const auto list = readAsMoney(m_catalogPrice);
+    if (!price || !list || *price >= *list || edProductNo->text() != m_lookedUpProduct) {
+        m_priceCheckedFor = edPrice->text();
+        return true;
+    }
+    // The limit is a percent of the price: judged per unit, the lowest price having been checked already.
+    const std::optional<QString> approver
+        = approveDiscount(this, CurrentOperatorNo, DiscountRequest{*list, *price, Money()});
+    if (!approver)
+        return false;
+    m_priceApprover = *approver;
+    m_priceCheckedFor = edPrice->text();
+    return true;
+}
+
+void TillWindow::lineDiscount()
+{
+    const int row = sgSellsData->currentRow();
+    if (!m_grid.isLineRow(row)) {
+        ui::info(this, QStringLiteral("请先选择要打折的商品！"));
+        return;
+    }
+    const Money price = readAsMoney(m_grid.cell(row, SellsGrid::ColPrice)).value_or(Money());
+    const Money quantity = readAsMoney(m_grid.cell(row, SellsGrid::ColCount)).value_or(Money());
+    const Money before = m_grid.labelAmount(row) && m_grid.cell(row, SellsGrid::ColRebate) == u"100"
+                             ? *m_grid.labelAmount(row)
+                             : lineAmount(price, Money::fromYuan(100), quantity);
+    const auto asked = askDiscount(this, m_grid.cell(row, SellsGrid::ColName), before);
+    if (!asked)
+        return;
+    const auto after = discountedAmount(before, asked->kind, asked->value);
+    if (!after) {
+        ui::info(this, discountMessage(DiscountVerdict::Invalid));
+        return;
+    }
+    const auto list = readAsMoney(m_grid.cell(row, SellsGrid::ColListPrice));
+    const Money full = list && *list > price ? lineAmount(*list, Money::fromYuan(100), quantity) : before;
+    const Money lowest = lineAmount(readAsMoney(m_grid.cell(row, SellsGrid::ColMemPrice)).value_or(Money()),
+                                    Money::fromYuan(100), quantity);
+    const auto approver = approveDiscount(this, CurrentOperatorNo, DiscountRequest{full, *after, lowest});
+    if (!approver)
+        return;
+    m_grid.setDiscountedAmount(row, *after, ratePercent(before, *after), *approver);
+    syncGrid();
+    sgSellsData->setCurrentCell(row, 1);
+}
+
+void TillWindow::saleDiscount()
+{
+    const int n = m_grid.lineRows();
+    if (n == 0) {
+        ui::info(this, QStringLiteral("无销售纪录,不可打折！"));
+        return;
+    }
+    QList<Money> amounts, fulls;
+    Money before, full, lowest;
+    for (int r = 1; r <= n; ++r) {
+        const Money price = readAsMoney(m_grid.cell(r, SellsGrid::ColPrice)).value_or(Money());
+        const Money quantity = readAsMoney(m_grid.cell(r, SellsGrid::ColCount)).value_or(Money());
+        const Money amount = readAsMoney(m_grid.cell(r, SellsGrid::ColAmount)).value_or(Money());
+        const auto list = readAsMoney(m_grid.cell(r, SellsGrid::ColListPrice));
+        const Money lineFull = lineAmount(list && *list > price ? *list : price, Money::fromYuan(100), quantity);
+        amounts << amount;
+        fulls << lineAmount(price, Money::fromYuan(100), quantity);
+        before += amount;
+        full += lineFull;
+        lowest += lineAmount(readAsMoney(m_grid.cell(r, SellsGrid::ColMemPrice)).value_or(Money()), Money::fromYuan(100),
+                             quantity);
+    }
+    const auto asked = askDiscount(this, QStringLiteral("整单折扣"), before);
+    if (!asked)
+        return;
+    const auto after = discountedAmount(before, asked->kind, asked->value);
+    if (!after) {
+        ui::info(this, discountMessage(DiscountVerdict::Invalid));
+        return;
+    }
+    const auto approver = approveDiscount(this, CurrentOperatorNo, DiscountRequest{full, *after, lowest});
+    if (!approver)
+        return;
+    const QList<Money> spread = spreadDiscount(amounts, *after);
+    for (int r = 1; r <= n; ++r)
+        m_grid.setDiscountedAmount(r, spread.at(r - 1), ratePercent(fulls.at(r - 1), spread.at(r - 1)), *approver);
+    syncGrid();
+}
+
+void TillWindow::recordVoided(const QList<int> &rows)
+{
+    QList<VoidedLine> lines;
+    for (int r : rows) {
+        if (!m_grid.isLineRow(r))
+            continue;
+        lines.append({m_grid.cell(r, SellsGrid::ColCode), m_grid.cell(r, SellsGrid::ColName),
+                      readQuantity(m_grid.cell(r, SellsGrid::ColCount)).value_or(0),
+                      readAsMoney(m_grid.cell(r, SellsGrid::ColAmount)).value_or(Money())});
+    }
+    try {
+        recordVoidedLines(appDb(), CurrentOperatorNo, lines);
+    } catch (const DbError &e) {
+        // The till goes on: a deleted line is not part of any sale.
+        applog::error(QStringLiteral("till"), QStringLiteral("deleted lines not recorded: %1").arg(e.text()));
+    }
+}
+
 void TillWindow::bitDeleteClick()
 {
+    if (m_grid.isLineRow(sgSellsData->currentRow()))
+        recordVoided({sgSellsData->currentRow()});
     if (!m_grid.deleteLine(sgSellsData->currentRow()))
         return;
     syncGrid();

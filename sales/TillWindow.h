@@ -147,6 +147,16 @@ private:
     QString m_catalogPrice;    // its catalogue price, the bound of a sensible price
     bool m_quickScan = false;  // a found code adds one unit at once (system variable isQuickScan)
     QString m_labelAmount;     // while a scale label's line is added: the amount it fixes
+    QString m_priceApprover;   // the manager who allowed the price typed below the cashier's limit
+    QString m_priceCheckedFor; // the price text that approvePrice last let through
+
+    // Discounts under the operator's limit (F2 the current line, F3 the whole sale); a price typed
+    // below the catalogue price is checked against the same limit when the price box is left.
+    void lineDiscount();
+    void saleDiscount();
+    bool approvePrice();
+    // Lines deleted (F8) or cleared (F9) before payment, for the shift report.
+    void recordVoided(const QList<int> &rows);
 };
 
 } // namespace sales

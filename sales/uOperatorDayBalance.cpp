@@ -5,6 +5,7 @@
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "sales/DayBalance.h"
+#include "reports/rep/uReportFamily.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -14,13 +15,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 TfrmOperatorDayBalance::TfrmOperatorDayBalance(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmOperatorDayBalance"));
     setWindowTitle(QStringLiteral("收银员日结"));
-    resize(360, 260);
+    resize(360, 380);
     buildControls();
     FormCreate();
 }
@@ -55,12 +60,25 @@ void TfrmOperatorDayBalance::buildControls()
     edTrueMoney->setObjectName(QStringLiteral("edTrueMoney"));
     form->addRow(QStringLiteral("实缴款额"), edTrueMoney);
 
+    // Each tender apart: cash is counted (实缴款额), the others are handed in as recorded.
+    sgTenders = new QTableWidget(0, 2, pnBaseHint);
+    sgTenders->setObjectName(QStringLiteral("sgTenders"));
+    sgTenders->setHorizontalHeaderLabels({QStringLiteral("付款方式"), QStringLiteral("应缴款额")});
+    sgTenders->horizontalHeader()->setStretchLastSection(true);
+    sgTenders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgTenders->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(sgTenders);
+
     auto *buttons = new QHBoxLayout;
     bitYes = new QPushButton(QStringLiteral("缴款"), pnBaseHint);
     bitYes->setObjectName(QStringLiteral("bitYes"));
     bitClose = new QPushButton(QStringLiteral("关闭"), pnBaseHint);
     bitClose->setObjectName(QStringLiteral("bitClose"));
+    bitPrint = new QPushButton(QStringLiteral("打印缴款单"), pnBaseHint);
+    bitPrint->setObjectName(QStringLiteral("bitPrint"));
+    bitPrint->setEnabled(false);
     buttons->addWidget(bitYes);
+    buttons->addWidget(bitPrint);
     buttons->addWidget(bitClose);
     layout->addLayout(buttons);
 
@@ -72,6 +90,7 @@ void TfrmOperatorDayBalance::buildControls()
     });
     connect(bitYes, &QPushButton::clicked, this, [this] { bitYesClick(); });
     connect(bitClose, &QPushButton::clicked, this, [this] { bitCloseClick(); });
+    connect(bitPrint, &QPushButton::clicked, this, [this] { bitPrintClick(); });
 }
 
 void TfrmOperatorDayBalance::FormCreate()
@@ -109,7 +128,18 @@ bool TfrmOperatorDayBalance::sumTakings()
     TfrmDM *dm = TfrmDM::instance();
     m_takings = dm ? dm->ReadCashierTakings(cashierNo, dtBalanceDate->date()) : CashierTakings{};
     pnMoney->setText(m_takings.text());
-    edTrueMoney->setText(pnMoney->text());
+    try {
+        m_byTender = sales::tenderTakings(appDb(), m_takings);
+    } catch (const DbError &) {
+        m_byTender.clear();
+    }
+    sgTenders->setRowCount(int(m_byTender.size()));
+    for (int r = 0; r < m_byTender.size(); ++r) {
+        sgTenders->setItem(r, 0, new QTableWidgetItem(m_byTender.at(r).name));
+        sgTenders->setItem(r, 1, new QTableWidgetItem(m_byTender.at(r).due.toString()));
+    }
+    // The cash is counted; a cashier who took only cash hands in the whole amount as before.
+    edTrueMoney->setText(m_byTender.isEmpty() ? pnMoney->text() : sales::cashDue(m_byTender).toString());
     bitYes->setEnabled(pnMoney->text() != u"0.00");
     return bitYes->isEnabled();
 }
@@ -118,8 +148,8 @@ void TfrmOperatorDayBalance::bitYesClick()
 {
     TfrmDM *dm = TfrmDM::instance();
     const sales::HandInStatus status =
-        dm ? sales::handIn(*dm, CurrentOperatorNo, m_takings, dtBalanceDate->dateTime(), pnOperatorName->text(),
-                           edTrueMoney->text())
+        dm ? sales::handIn(*dm, CurrentOperatorNo, m_takings, m_byTender, dtBalanceDate->dateTime(),
+                           pnOperatorName->text(), edTrueMoney->text(), &m_lastHandIn)
            : sales::HandInStatus::Failed;
     if (status == sales::HandInStatus::Saved) {
         pnOperatorName->clear();
@@ -127,10 +157,26 @@ void TfrmOperatorDayBalance::bitYesClick()
         edTrueMoney->clear();
         bitYes->setEnabled(false);
         m_takings = CashierTakings{};
+        m_byTender.clear();
+        sgTenders->setRowCount(0);
+        bitPrint->setEnabled(true);
     }
     ui::info(this, sales::handInMessage(status));
     if (status == sales::HandInStatus::NotANumber)
         edTrueMoney->setFocus();
+}
+
+void TfrmOperatorDayBalance::bitPrintClick()
+{
+    if (m_lastHandIn.isEmpty())
+        return;
+    try {
+        TfrmRepHandIn rep(&appDb(), this);
+        rep.setParam(QStringLiteral("no"), m_lastHandIn);
+        rep.print();
+    } catch (const std::exception &e) {
+        ui::info(this, QStringLiteral("缴款单未能打印！\n%1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TfrmOperatorDayBalance::bitCloseClick()

@@ -2,8 +2,10 @@
 
 #include "core/uBase.h"
 #include "data/dm/uDM.h"
+#include "sales/DayBalance.h"
 
 class QComboBox;
+class QTableWidget;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,7 @@ private:
     bool sumTakings(); // the chosen cashier's open takings of the chosen day; true when there are any
     void bitYesClick();
     void bitCloseClick();
+    void bitPrintClick(); // the last hand-in's slip, each tender apart
 
     QDateTimeEdit *dtBalanceDate = nullptr;
     QComboBox *lcbOperatorNo = nullptr;
@@ -35,4 +38,8 @@ private:
     QPushButton *bitClose = nullptr;
 
     CashierTakings m_takings; // the rows behind the amount shown in pnMoney
+    QList<sales::TenderTaking> m_byTender; // the same per tender, as sgTenders shows it
+    QTableWidget *sgTenders = nullptr;
+    QPushButton *bitPrint = nullptr;
+    QString m_lastHandIn;
 };

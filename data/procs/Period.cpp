@@ -187,8 +187,10 @@ const QStringList &initialisedTables()
 {
     // Children before the rows they refer to.
     static const QStringList tables = {
-        QStringLiteral("XSCBB"),    QStringLiteral("XSMXB"),    QStringLiteral("SYYSKB"),
-        QStringLiteral("XSB"),      QStringLiteral("SYYJKB"),   QStringLiteral("KHTHMXB"),
+        QStringLiteral("XSCBB"),    QStringLiteral("XSMXB"),    QStringLiteral("XSFKB"),
+        QStringLiteral("SYYSKB"),   QStringLiteral("XSB"),      QStringLiteral("SYYJKMXB"),
+        QStringLiteral("SYYJKB"),   QStringLiteral("SCMXB"),    QStringLiteral("SYYZB"),
+        QStringLiteral("KHTHMXB"),
         QStringLiteral("KHTHSJB"),  QStringLiteral("GYSTHMXB"), QStringLiteral("GYSTHSJB"),
         QStringLiteral("JHDMXB"),   QStringLiteral("JHDSJB"),   QStringLiteral("QTJHDMXB"),
         QStringLiteral("HJTHB"),    QStringLiteral("CKDB"),     QStringLiteral("BSB"),

@@ -195,6 +195,20 @@ QHash<QString, ReportSpec> buildSpecs()
         add(s);
     }
     {
+        ReportSpec s = spec("TfrmRepShift", "收银员交班报表");
+        s.headerFields = {pair("收银员：", "SYYNAME"), pair("日期：", "RQ"), pair("报表：", "LX")};
+        s.columns = {col("项目", "XM", 5), col("笔数", "BS", 2, Q), col("金额", "JE", 3, M)};
+        add(s);
+    }
+    {
+        ReportSpec s = spec("TfrmRepHandIn", "收银员缴款单");
+        s.headerFields = {pair("缴款流水号：", "JKLSNO"), pair("收银员：", "SYYNAME"), pair("缴款日期：", "JKDATE")};
+        s.columns = {col("付款方式", "FKMC", 4), col("应缴款", "YJJE", 3, M), col("实缴款", "SJJE", 3, M)};
+        s.totalCaption = QStringLiteral("合计：");
+        s.totals = {sum("YJJE"), sum("SJJE")};
+        add(s);
+    }
+    {
         ReportSpec s = spec("TfrmRepXSMX", "销售明细表");
         s.grouping = Grouping::EveryPage;
         s.columns = {col("销售流水号", "XSNO", 3.5), col("编号", "SPNO", 3), col("名称", "SPNAME", 5),
@@ -269,6 +283,17 @@ TW_DEFINE_REPORT(TfrmRepBS)
 TW_DEFINE_REPORT(TfrmRephjth)
 TW_DEFINE_REPORT(TfrmRepOperBala)
 TW_DEFINE_REPORT(TfrmRepXSMX)
+TW_DEFINE_REPORT(TfrmRepShift)
+
+TfrmRepHandIn::TfrmRepHandIn(Db *db, QObject *owner) : TfrmBaseReport(db, owner)
+{
+    setObjectName(QStringLiteral("frmRepHandIn"));
+    setLayout(layoutOf("TfrmRepHandIn"));
+    setDesignedSql(QStringLiteral("SELECT J.JKLSNO, J.SYYNAME, %1 AS JKDATE, F.FKMC, M.YJJE, M.SJJE FROM SYYJKMXB M "
+                                  "JOIN SYYJKB J ON J.JKLSNO = M.JKLSNO JOIN FKFS F ON F.FKNO = M.FKNO "
+                                  "WHERE M.JKLSNO = :no ORDER BY M.FKNO")
+                       .arg(dateText(db, QStringLiteral("J.JKDATE"))));
+}
 TW_DEFINE_REPORT(TfrmRepkccx)
 TW_DEFINE_REPORT(TfrmRepgysth)
 TW_DEFINE_REPORT(TfrmRepInStore)

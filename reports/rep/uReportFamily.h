@@ -64,6 +64,22 @@ public:
     explicit TfrmRepOperBala(Db *db, QObject *owner = nullptr);
 };
 
+// 收银员交班报表: a cashier's shift figures, one row per item (rows given by the caller)
+class TfrmRepShift final : public TfrmBaseReport
+{
+    Q_OBJECT
+public:
+    explicit TfrmRepShift(Db *db, QObject *owner = nullptr);
+};
+
+// 收银员缴款单 of one hand-in, one row per tender (the designed statement takes the hand-in's number)
+class TfrmRepHandIn final : public TfrmBaseReport
+{
+    Q_OBJECT
+public:
+    explicit TfrmRepHandIn(Db *db, QObject *owner = nullptr);
+};
+
 // 销售明细表 with its captions on every page, over vwSPXSMXCX
 class TfrmRepXSMX final : public TfrmBaseReport
 {

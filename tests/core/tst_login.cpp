@@ -428,6 +428,7 @@ void TestLogin::menuCommands_data()
         {"miOperator", "&O操作员录入", "miSys", false},
         {"miInitDatabase", "&D初始化数据库", "miSys", false},
         {"miVarSet", "&V系统变量设置", "miSys", false},
+        {"miTender", "&T付款方式维护", "miSys", false},
         {"miDept", "&B部门维护", "miBase", false},
         {"miInputStore", "&C仓库维护", "miBase", false},
         {"miSupply", "&S厂商信息维护", "miBase", false},
@@ -443,6 +444,7 @@ void TestLogin::menuCommands_data()
         {"miPOS", "&l零售", "N24", false},
         {"miJobPos", "&P批发", "N24", false},
         {"miDayOver", "&D收银员日结", "N24", false},
+        {"miShiftReport", "&Z收银员交班报表", "N24", false},
         {"miReceive", "&I入库业务处理", "N3", false},
         {"miImportStock", "&Q期初库存导入", "N3", false},
         {"miDPCL", "&D调拨处理", "N3", false},
@@ -634,7 +636,7 @@ void TestLogin::rightsDecideTheEnabledCommands()
     QVERIFY(s.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
     auto *all = new TfrmMenu;
     QCOMPARE(enabledRightControlled(all).size(), shownRightControlled(all));
-    QCOMPARE(shownRightControlled(all), 51);
+    QCOMPARE(shownRightControlled(all), 53);
     // Hidden commands stay hidden whatever the rights.
     QVERIFY(!all->command(QStringLiteral("miOutStore"))->isVisible());
     QVERIFY(!all->command(QStringLiteral("miZX"))->isVisible());
@@ -686,7 +688,7 @@ void TestLogin::operatorWithoutRights()
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAbout", "frmUpdatePassword"}));
     QCOMPARE(enabledNow, QStringList());
-    QCOMPARE(controlled, 51);
+    QCOMPARE(controlled, 53);
     QVERIFY(menusThemselvesEnabled);
     QVERIFY(firstMenuAsLoggedIn);
     QVERIFY(helpWorks);
@@ -746,7 +748,7 @@ void TestLogin::logOutAndLogInAgain()
     QTest::mouseClick(login->bitYes, Qt::LeftButton);
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAgainLogin"}));
-    QCOMPARE(afterNo.size(), 51);
+    QCOMPARE(afterNo.size(), 53);
     QCOMPARE(afterLogout, QStringList());
     QVERIFY(logoutMenuState);
     QCOMPARE(operatorAfterLogout, QStringLiteral("001"));

@@ -201,14 +201,14 @@ void tst_MasterData::rightsSaveInsertsUpdatesAndKeeps()
     auto db = tdb.connect(QStringLiteral("m"));
     db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME) VALUES ('002', '李四')"));
     const QList<rights::Function> sys = rights::functionsOf(*db, QStringLiteral("SysSet"));
-    QCOMPARE(sys.size(), 4);
+    QCOMPARE(sys.size(), 5);
     QCOMPARE(sys.first().code, QStringLiteral("miRightSet"));
 
     QList<rights::Choice> choices;
     for (const rights::Function &f : sys)
         choices.append({f, f.code == u"miVarSet"});
     QCOMPARE(rights::save(*db, QStringLiteral("002"), choices), 0);
-    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SYSRIGHTSET WHERE BNNO = '002'")).toInt(), 4);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SYSRIGHTSET WHERE BNNO = '002'")).toInt(), 5);
     QCOMPARE(db->scalar(QStringLiteral("SELECT RSFUN FROM SYSRIGHTSET WHERE BNNO = '002' AND RSRIGHT = 1")).toString(),
              QStringLiteral("miVarSet"));
 
@@ -221,7 +221,7 @@ void tst_MasterData::rightsSaveInsertsUpdatesAndKeeps()
     QCOMPARE(db->scalar(QStringLiteral("SELECT RSRIGHT FROM SYSRIGHTSET WHERE BNNO = '002' AND RSFUN = 'miRightSet'")).toInt(), 1);
 
     // An operator that does not exist: every function fails alone, nothing is written.
-    QCOMPARE(rights::save(*db, QStringLiteral("999"), choices), 4);
+    QCOMPARE(rights::save(*db, QStringLiteral("999"), choices), 5);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SYSRIGHTSET WHERE BNNO = '999'")).toInt(), 0);
 }
 

@@ -387,7 +387,7 @@ void TestPeriod::initialisationEmptiesBusinessData()
                               QStringLiteral("SYSVARIABLE"), QStringLiteral("SCHEMA_VERSION"), QStringLiteral("SPB"),
                               QStringLiteral("CSB"), QStringLiteral("STORE"), QStringLiteral("KHB"),
                               QStringLiteral("SPFLB"), QStringLiteral("DEPT"), QStringLiteral("GZRYB"),
-                              QStringLiteral("CZTMGSB")};
+                              QStringLiteral("CZTMGSB"), QStringLiteral("FKFS")};
     QMap<QString, int> before;
     for (const QString &t : kept)
         before[t] = count(t);

@@ -3,6 +3,7 @@
 #include "core/Money.h"
 #include "core/Password.h"
 #include "data/Schema.h"
+#include "data/SchemaSteps.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
@@ -216,7 +217,9 @@ void TestWickset::runAgainKeepsDataAndForceRecreates()
         QCOMPARE(db->scalar(QStringLiteral("SELECT CSNAME FROM CSB WHERE CSNO = 'S01'")).toString(),
                  QStringLiteral("留下的厂商"));
         QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM BMAN")), 1);
-        QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM SCHEMA_VERSION")), schema::currentVersion());
+        // Each step once (their numbers may leave gaps), the newest one last.
+        QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM SCHEMA_VERSION")), int(schema::detail::steps().size()));
+        QCOMPARE(count(*db, QStringLiteral("SELECT MAX(VERSION) FROM SCHEMA_VERSION")), schema::currentVersion());
     }
 
     const Result forced = target.run({QStringLiteral("--force")});
