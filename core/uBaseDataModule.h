@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The connection data module: owns the one database connection of the program and the
 // operator checks made on it. Exactly one exists while the program runs (main creates it
 // before any window); every layer reaches the connection through frmBaseDataModule().
@@ -35,6 +37,11 @@ public:
     // Stores the hash of the new password. False when no row changed (unknown operator) or
     // the statement failed; on success the stored hash is given back through storedHash.
     bool UpdatePassword(const QString &operatorNo, const QString &newPassword, QString *storedHash = nullptr);
+
+    // Told of every login CheckLogin refuses, with the operator number as typed (the audit log's writer
+    // sits in a layer above this one). Its errors pass to CheckLogin's caller.
+    using LoginRefusedListener = std::function<void(Db &, const QString &operatorNo)>;
+    static void setLoginRefusedListener(LoginRefusedListener listener);
 
 private:
     Db m_database;

@@ -121,6 +121,8 @@ const std::vector<Step> &steps()
          }},
         // the import windows' commands and the first operator's rights to them
         {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
+        // the log of who did what: rows chained by their hashes, the chain's end, the query window's right
+        {14, "audit log, its chain end and its query command", [](Db &db) { installAuditLog(db); }},
     };
     return all;
 }
