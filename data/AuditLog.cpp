@@ -135,9 +135,10 @@ std::optional<Statement> statement(Db &db, const Entry &entry, const QString &op
                                  clean(machineName()), clean(entry.action).left(40), clean(entry.table).left(40),
                                  clean(entry.key).left(200), json(before), json(after)};
     QVariantList values;
+    // Empty, never NULL: a null QString binds as NULL.
     for (const QString &c : columns)
-        values.append(c);
-    values.append(body(columns));
+        values.append(c.isNull() ? QStringLiteral("") : c);
+    values.append(QString(body(columns)));
     if (db.isSqlite()) {
         registerSqliteHash(db);
         // Writers are one at a time (BEGIN IMMEDIATE); a trigger moves the chain's end along.

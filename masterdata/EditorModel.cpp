@@ -240,6 +240,16 @@ QVariantMap EditorModel::storedRow(const QSqlRecord &key) const
     return row;
 }
 
+// Money columns in the log as the screen shows them ("3.80"), not as stored ten-thousandths.
+QVariantMap EditorModel::shown(QVariantMap values) const
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (m_kinds.value(it.key().toLower(), Kind::Text) == Kind::Money && !it.value().isNull() && it.value().isValid())
+            it.value() = Money::fromDb(it.value()).toString();
+    }
+    return values;
+}
+
 QString EditorModel::keyText(const QSqlRecord &values) const
 {
     const QSqlIndex pk = primaryKey();
@@ -273,6 +283,8 @@ bool EditorModel::updateRowInTable(int row, const QSqlRecord &values)
         price = price || (isPriceField(it.key()) && it.value().toString() != before.value(it.key()).toString());
     }
     e.action = price && e.table == u"SPB" ? audit::action::kPriceChanged : audit::action::kRowChanged;
+    e.before = shown(e.before);
+    e.after = shown(e.after);
     try {
         audit::write(*m_auditDb, e);
     } catch (const DbError &) {
@@ -291,7 +303,7 @@ bool EditorModel::insertRowIntoTable(const QSqlRecord &values)
     e.action = audit::action::kRowAdded;
     e.table = tableName().toUpper();
     e.key = keyText(values);
-    e.after = fieldsOf(values, true);
+    e.after = shown(fieldsOf(values, true));
     e.keepUnchanged = true;
     try {
         audit::write(*m_auditDb, e);
@@ -318,7 +330,7 @@ bool EditorModel::deleteRowFromTable(int row)
     e.action = audit::action::kRowDeleted;
     e.table = tableName().toUpper();
     e.key = keyText(key);
-    e.before = before;
+    e.before = shown(before);
     e.keepUnchanged = true;
     try {
         audit::write(*m_auditDb, e);

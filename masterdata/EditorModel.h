@@ -59,6 +59,7 @@ private:
     QString nameOf(int column) const;
     QVariantMap storedRow(const QSqlRecord &key) const;
     QString keyText(const QSqlRecord &values) const;
+    QVariantMap shown(QVariantMap values) const;
 
     Db *m_auditDb = nullptr;
 

@@ -179,6 +179,16 @@ QString fillFromBackup(Db &db, const Request &request, const QString &file, cons
         }
         if (!upgrade) {
             posdat::load(db, file, contents, progress);
+            // A backup that carries the audit log gets the restore as its next row.
+            if (posdat::userTables(db).contains(QStringLiteral("CZRZB"))) {
+                audit::Entry e;
+                e.action = audit::action::kRestore;
+                e.table = QStringLiteral("*");
+                e.key = QFileInfo(file).fileName();
+                e.after = {{QStringLiteral("FILE"), file}, {QStringLiteral("VERSION"), contents.schemaVersion},
+                           {QStringLiteral("ROWS"), contents.totalRows()}};
+                audit::write(db, e, QStringLiteral("wickset"));
+            }
             tx.commit();
         }
     } catch (const posdat::Error &e) {
