@@ -4,6 +4,7 @@
 #include "core/DocumentSave.h"
 #include "core/Money.h"
 #include "sales/SellsGrid.h"
+#include "sales/TillAudit.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,7 @@ struct SaleDocument
     QString storeNo;     // the store list's key when the save began
     QList<SaleLine> lines;
     qint64 heldId = 0;   // the held sale the till recalled for this sale (0: none), deleted with it
+    tillaudit::DeletedLines deletedLines; // lines deleted before payment: one log row with the sale
 };
 
 // The lines of the grid from row 1 up to the first row with an empty code, each read once: code,
@@ -110,6 +112,7 @@ DocumentSave makeSaleSaver();
 // order, and every refusal is written to the log with its cause. A retail sale whose lines each take
 // from their product's oldest open receipt line runs 11 statements, BEGIN and COMMIT included,
 // whatever its number of lines (12 when a line spans receipt lines): on PostgreSQL one round trip each.
+// Lines deleted before payment add one statement, the audit log's row (named by the sale number).
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc);
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &saver);
 
