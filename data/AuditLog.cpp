@@ -72,8 +72,13 @@ void registerSqliteHash(Db &db)
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(QStringLiteral("audit log: no SQLite handle"));
     auto *sqlite = *static_cast<sqlite3 *const *>(handle.data());
-    if (!sqlite || sqlite3_create_function(sqlite, "TW_SHA256", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                           &sqliteSha256, nullptr, nullptr) != SQLITE_OK)
+    if (!sqlite)
+        throw DbError(QStringLiteral("audit log: no SQLite handle"));
+    const int rc = sqlite3_create_function(sqlite, "TW_SHA256", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                           &sqliteSha256, nullptr, nullptr);
+    // SQLITE_BUSY: the function is there already and a statement of the connection is still being
+    // read (a window's model), so SQLite will not redefine it; the one there is this one.
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         throw DbError(QStringLiteral("audit log: the hash function could not be registered"));
 }
 
