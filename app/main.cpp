@@ -134,6 +134,7 @@ TfrmLogin *createLoginWindow()
 {
     TfrmLogin::setMainWindowFactory([](QWidget *owner) { return new TfrmMenu(owner); });
     audit::recordRefusedLogins();
+    audit::recordPasswordChanges();
     return new TfrmLogin;
 }
 

@@ -91,6 +91,12 @@ TfrmBaseDataModule::LoginRefusedListener &loginRefusedListener()
     return listener;
 }
 
+TfrmBaseDataModule::PasswordChangedListener &passwordChangedListener()
+{
+    static TfrmBaseDataModule::PasswordChangedListener listener;
+    return listener;
+}
+
 void refused(Db &db, const QString &operatorNo)
 {
     if (loginRefusedListener())
@@ -101,6 +107,11 @@ void refused(Db &db, const QString &operatorNo)
 void TfrmBaseDataModule::setLoginRefusedListener(LoginRefusedListener listener)
 {
     loginRefusedListener() = std::move(listener);
+}
+
+void TfrmBaseDataModule::setPasswordChangedListener(PasswordChangedListener listener)
+{
+    passwordChangedListener() = std::move(listener);
 }
 
 bool TfrmBaseDataModule::CheckLogin(const QString &operatorNo, const QString &password)
@@ -128,10 +139,14 @@ bool TfrmBaseDataModule::UpdatePassword(const QString &operatorNo, const QString
 {
     try {
         const QString hashed = password::hash(newPassword);
+        Transaction tx(m_database);
         const int changed = m_database.execCount(
             QStringLiteral("UPDATE BMAN SET BNPASSWORD = ? WHERE BNNO = ?"), {hashed, operatorNo});
         if (changed <= 0)
             return false;
+        if (passwordChangedListener())
+            passwordChangedListener()(m_database, operatorNo);
+        tx.commit();
         if (storedHash)
             *storedHash = hashed;
         return true;

@@ -89,7 +89,7 @@ QStringList actions()
     using namespace action;
     return {kPriceChanged, kRowAdded, kRowChanged, kRowDeleted, kRightsChanged, kVariableChanged,
             kDatabaseInitialised, kLineDeleted, kSaleCleared, kHeldSaleDiscarded, kReprint, kDrawerOpened,
-            kDayEnd, kStocktakeUpdate, kMonthEnd, kRestore, kImport, kLoginFailed};
+            kDayEnd, kStocktakeUpdate, kMonthEnd, kRestore, kImport, kLoginFailed, kPasswordChanged};
 }
 
 QString machineName()
@@ -237,6 +237,18 @@ void recordRefusedLogins()
         e.table = QStringLiteral("BMAN");
         e.key = typedNo.left(200);
         write(db, e, typedNo.left(20));
+    });
+}
+
+void recordPasswordChanges()
+{
+    TfrmBaseDataModule::setPasswordChangedListener([](Db &db, const QString &operatorNo) {
+        Entry e;
+        e.action = action::kPasswordChanged;
+        e.table = QStringLiteral("BMAN");
+        e.key = operatorNo.left(200);
+        e.after.insert(QStringLiteral("口令"), QStringLiteral("已修改"));
+        write(db, e);
     });
 }
 

@@ -35,6 +35,7 @@ inline const QString kMonthEnd = QStringLiteral("月末结转");
 inline const QString kRestore = QStringLiteral("恢复数据库");
 inline const QString kImport = QStringLiteral("导入数据");
 inline const QString kLoginFailed = QStringLiteral("登录失败");
+inline const QString kPasswordChanged = QStringLiteral("修改口令");
 } // namespace action
 
 // Every action, in the order the query window lists them.
@@ -58,6 +59,9 @@ QString machineName();
 
 // Makes every refused login write a row (with the operator number typed, never the password).
 void recordRefusedLogins();
+// Makes every password stored through the data module (the password-change window) write a row in
+// the same transaction: the operator's number, never the password or its hash.
+void recordPasswordChanges();
 
 // Writes one row inside the caller's transaction (in a short one of its own when there is none). An
 // entry that changes nothing (no field left after dropping unchanged ones, for a change) writes no row

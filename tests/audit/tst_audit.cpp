@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,8 @@ private slots:
     void refusedActionsWriteNoRow();
     void refusedLoginIsLoggedWithoutPassword_data() { testdb::addEngineRows(); }
     void refusedLoginIsLoggedWithoutPassword();
+    void passwordChangeIsLoggedWithoutHash_data() { testdb::addEngineRows(); }
+    void passwordChangeIsLoggedWithoutHash();
 };
 
 namespace {
@@ -420,6 +423,45 @@ void tst_Audit::refusedLoginIsLoggedWithoutPassword()
         QCOMPARE(q.value(2).toString(), typed);
         QVERIFY(!q.value(3).toString().contains(QStringLiteral("-pw")));
     }
+}
+
+// A password stored by the data module (the password-change window's save) writes its row in the same
+// transaction, naming the operator and never the password or its hash; without the row, no change.
+void tst_Audit::passwordChangeIsLoggedWithoutHash()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    QTemporaryDir dir;
+    settings::setIniPath(tdb.writeIni(dir.path()));
+    TfrmBaseDataModule dm;
+    dm.DataModuleConnect();
+    QVERIFY(dm.IsConnected());
+    audit::recordPasswordChanges();
+    const auto unset = qScopeGuard([] { TfrmBaseDataModule::setPasswordChangedListener({}); });
+    CurrentOperatorNo = QStringLiteral("001");
+    Db &db = dm.Database();
+    const auto storedHash = [&] { return db.scalar(QStringLiteral("SELECT BNPASSWORD FROM BMAN WHERE BNNO = '001'")).toString(); };
+
+    QString stored;
+    QVERIFY(!dm.UpdatePassword(QStringLiteral("999"), QStringLiteral("n3w-pw"), &stored)); // no such operator
+    QCOMPARE(rowCount(db), 0);
+    QVERIFY(dm.UpdatePassword(QStringLiteral("001"), QStringLiteral("n3w-pw"), &stored));
+    QCOMPARE(storedHash(), stored);
+    QCOMPARE(rowCount(db), 1);
+    const Row r = lastRow(db);
+    QCOMPARE(r.action, audit::action::kPasswordChanged);
+    QCOMPARE(r.table, QStringLiteral("BMAN"));
+    QCOMPARE(r.key, QStringLiteral("001"));
+    QCOMPARE(r.op, QStringLiteral("001"));
+    const QString logged = db.scalar(QStringLiteral("SELECT JZ || XZ FROM CZRZB")).toString();
+    QVERIFY(!logged.contains(stored.mid(stored.size() / 2)));
+    QVERIFY(!logged.contains(QStringLiteral("n3w-pw")));
+
+    // The log refuses its row (its chain end is gone): the password stays as it was.
+    db.exec(QStringLiteral("DELETE FROM CZRZWB"));
+    QVERIFY(!dm.UpdatePassword(QStringLiteral("001"), QStringLiteral("other-pw")));
+    QCOMPARE(storedHash(), stored);
+    QCOMPARE(rowCount(db), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Audit)
