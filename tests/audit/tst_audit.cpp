@@ -137,23 +137,32 @@ void tst_Audit::verifyFindsTampering_data()
     QTest::addColumn<QString>("tamper");
     QTest::addColumn<bool>("intact");
     QTest::addColumn<qint64>("brokenRow");
-    for (const QString &engine : testdb::engines()) {
-        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("clean")))) << engine << QString() << true << qint64(0);
-        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("changedValue"))))
-            << engine << QStringLiteral("UPDATE CZRZB SET XZ = '{\"BZ\":\"other\"}' WHERE RZNO = 2") << false << qint64(2);
-        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("changedOperator"))))
-            << engine << QStringLiteral("UPDATE CZRZB SET BNNO = '009' WHERE RZNO = 1") << false << qint64(1);
-        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("deletedMiddleRow"))))
-            << engine << QStringLiteral("DELETE FROM CZRZB WHERE RZNO = 2") << false << qint64(3);
+    QTest::addColumn<QString>("reasonHas"); // what the reason must say
+    const struct
+    {
+        const char *name;
+        QString tamper;
+        qint64 brokenRow;
+        QString reasonHas;
+    } cases[] = {
+        {"changedValue", QStringLiteral("UPDATE CZRZB SET XZ = '{\"BZ\":\"other\"}' WHERE RZNO = 2"), 2, QStringLiteral("校验值不符")},
+        {"changedOperator", QStringLiteral("UPDATE CZRZB SET BNNO = '009' WHERE RZNO = 1"), 1, QStringLiteral("校验值不符")},
+        // The gap is named as such, not only as a hash that does not follow.
+        {"deletedMiddleRow", QStringLiteral("DELETE FROM CZRZB WHERE RZNO = 2"), 3, QStringLiteral("缺少第 2 条")},
         // Renumbered to hide the gap: the hash of the row after it still names the row taken out.
-        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("deletedAndRenumbered"))))
-            << engine << QStringLiteral("DELETE FROM CZRZB WHERE RZNO = 2;UPDATE CZRZB SET RZNO = 2 WHERE RZNO = 3") << false
-            << qint64(2);
-        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("deletedLastRow"))))
-            << engine << QStringLiteral("DELETE FROM CZRZB WHERE RZNO = 3") << false << qint64(3);
-        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("rehashedWithoutChain"))))
-            << engine << QStringLiteral("UPDATE CZRZB SET HX = '%1' WHERE RZNO = 1").arg(audit::sha256Hex(QStringLiteral("x")))
-            << false << qint64(1);
+        {"deletedAndRenumbered", QStringLiteral("DELETE FROM CZRZB WHERE RZNO = 2;UPDATE CZRZB SET RZNO = 2 WHERE RZNO = 3"), 2,
+         QStringLiteral("校验值不符")},
+        {"deletedLastRow", QStringLiteral("DELETE FROM CZRZB WHERE RZNO = 3"), 3, QStringLiteral("缺少第 3 至 3 条")},
+        {"rehashedWithoutChain",
+         QStringLiteral("UPDATE CZRZB SET HX = '%1' WHERE RZNO = 1").arg(audit::sha256Hex(QStringLiteral("x"))), 1,
+         QStringLiteral("校验值不符")},
+    };
+    for (const QString &engine : testdb::engines()) {
+        QTest::newRow(qPrintable(testdb::rowName(engine, QStringLiteral("clean")))) << engine << QString() << true << qint64(0)
+                                                                                  << QString();
+        for (const auto &c : cases)
+            QTest::newRow(qPrintable(testdb::rowName(engine, QString::fromLatin1(c.name))))
+                << engine << c.tamper << false << c.brokenRow << c.reasonHas;
     }
 }
 
@@ -163,6 +172,7 @@ void tst_Audit::verifyFindsTampering()
     QFETCH(QString, tamper);
     QFETCH(bool, intact);
     QFETCH(qint64, brokenRow);
+    QFETCH(QString, reasonHas);
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("a"));
     writeThree(*db);
@@ -172,6 +182,7 @@ void tst_Audit::verifyFindsTampering()
     QCOMPARE(v.intact, intact);
     QCOMPARE(v.brokenRow, brokenRow);
     QCOMPARE(v.reason.isEmpty(), intact);
+    QVERIFY2(v.reason.contains(reasonHas), qPrintable(v.reason));
 }
 
 void tst_Audit::verifyAuditCommandExitsNonZeroOnBrokenChain()
