@@ -634,7 +634,7 @@ void TestLogin::rightsDecideTheEnabledCommands()
     QVERIFY(s.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
     auto *all = new TfrmMenu;
     QCOMPARE(enabledRightControlled(all).size(), shownRightControlled(all));
-    QCOMPARE(shownRightControlled(all), 51);
+    QCOMPARE(shownRightControlled(all), 52); // with 操作日志查询 (miQyCZRZ)
     // Hidden commands stay hidden whatever the rights.
     QVERIFY(!all->command(QStringLiteral("miOutStore"))->isVisible());
     QVERIFY(!all->command(QStringLiteral("miZX"))->isVisible());
@@ -686,7 +686,7 @@ void TestLogin::operatorWithoutRights()
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAbout", "frmUpdatePassword"}));
     QCOMPARE(enabledNow, QStringList());
-    QCOMPARE(controlled, 51);
+    QCOMPARE(controlled, 52);
     QVERIFY(menusThemselvesEnabled);
     QVERIFY(firstMenuAsLoggedIn);
     QVERIFY(helpWorks);
@@ -746,7 +746,7 @@ void TestLogin::logOutAndLogInAgain()
     QTest::mouseClick(login->bitYes, Qt::LeftButton);
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAgainLogin"}));
-    QCOMPARE(afterNo.size(), 51);
+    QCOMPARE(afterNo.size(), 52);
     QCOMPARE(afterLogout, QStringList());
     QVERIFY(logoutMenuState);
     QCOMPARE(operatorAfterLogout, QStringLiteral("001"));
