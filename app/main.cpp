@@ -7,6 +7,7 @@
 #include "core/uLogin.h"
 #include "app/script/ScriptRunner.h"
 #include "core/Log.h"
+#include "data/AuditLog.h"
 #include "data/Schema.h"
 #include "data/dm/uDM.h"
 #include "menu/uMenu.h"
@@ -132,6 +133,8 @@ void showReconnects()
 TfrmLogin *createLoginWindow()
 {
     TfrmLogin::setMainWindowFactory([](QWidget *owner) { return new TfrmMenu(owner); });
+    audit::recordRefusedLogins();
+    audit::recordPasswordChanges();
     return new TfrmLogin;
 }
 

@@ -84,15 +84,50 @@ QString TfrmBaseDataModule::ConnectFailureMessage() const
     return QStringLiteral("数据库未启动，请启动后重新进入！");
 }
 
+namespace {
+TfrmBaseDataModule::LoginRefusedListener &loginRefusedListener()
+{
+    static TfrmBaseDataModule::LoginRefusedListener listener;
+    return listener;
+}
+
+TfrmBaseDataModule::PasswordChangedListener &passwordChangedListener()
+{
+    static TfrmBaseDataModule::PasswordChangedListener listener;
+    return listener;
+}
+
+void refused(Db &db, const QString &operatorNo)
+{
+    if (loginRefusedListener())
+        loginRefusedListener()(db, operatorNo);
+}
+} // namespace
+
+void TfrmBaseDataModule::setLoginRefusedListener(LoginRefusedListener listener)
+{
+    loginRefusedListener() = std::move(listener);
+}
+
+void TfrmBaseDataModule::setPasswordChangedListener(PasswordChangedListener listener)
+{
+    passwordChangedListener() = std::move(listener);
+}
+
 bool TfrmBaseDataModule::CheckLogin(const QString &operatorNo, const QString &password)
 {
     QSqlQuery q = m_database.exec(
         QStringLiteral("SELECT BNNAME, BNPOST, BNPASSWORD FROM BMAN WHERE BNNO = ?"), {operatorNo});
-    if (!q.next())
-        return password::verifyUnknown(password);
-    const QString storedHash = q.value(2).toString();
-    if (!password::verify(storedHash, password))
+    if (!q.next()) {
+        password::verifyUnknown(password);
+        refused(m_database, operatorNo);
         return false;
+    }
+    const QString storedHash = q.value(2).toString();
+    if (!password::verify(storedHash, password)) {
+        refused(m_database, operatorNo);
+        return false;
+    }
     CurrentOperatorNo = operatorNo;
     CurrentOperatorName = q.value(0).toString();
     CurrentOperatorPost = q.value(1).toString();
@@ -104,10 +139,14 @@ bool TfrmBaseDataModule::UpdatePassword(const QString &operatorNo, const QString
 {
     try {
         const QString hashed = password::hash(newPassword);
+        Transaction tx(m_database);
         const int changed = m_database.execCount(
             QStringLiteral("UPDATE BMAN SET BNPASSWORD = ? WHERE BNNO = ?"), {hashed, operatorNo});
         if (changed <= 0)
             return false;
+        if (passwordChangedListener())
+            passwordChangedListener()(m_database, operatorNo);
+        tx.commit();
         if (storedHash)
             *storedHash = hashed;
         return true;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The connection data module: owns the one database connection of the program and the
 // operator checks made on it. Exactly one exists while the program runs (main creates it
 // before any window); every layer reaches the connection through frmBaseDataModule().
@@ -33,8 +35,17 @@ public:
     // them as they were. Database errors are not caught (DbError).
     bool CheckLogin(const QString &operatorNo, const QString &password);
     // Stores the hash of the new password. False when no row changed (unknown operator) or
-    // the statement failed; on success the stored hash is given back through storedHash.
+    // the statement failed; on success the stored hash is given back through storedHash. The
+    // password-changed listener is told inside the same transaction; when it fails, nothing changes.
     bool UpdatePassword(const QString &operatorNo, const QString &newPassword, QString *storedHash = nullptr);
+
+    // Told of every login CheckLogin refuses, with the operator number as typed (the audit log's writer
+    // sits in a layer above this one). Its errors pass to CheckLogin's caller.
+    using LoginRefusedListener = std::function<void(Db &, const QString &operatorNo)>;
+    static void setLoginRefusedListener(LoginRefusedListener listener);
+    // Told of every password UpdatePassword stores, inside its transaction (the operator's number only).
+    using PasswordChangedListener = std::function<void(Db &, const QString &operatorNo)>;
+    static void setPasswordChangedListener(PasswordChangedListener listener);
 
 private:
     Db m_database;

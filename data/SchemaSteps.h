@@ -34,6 +34,7 @@ void installSaleDayIndex(Db &db);
 void insertBaseData(Db &db);
 void installImportCommands(Db &db);
 void installPayments(Db &db);
+void installAuditLog(Db &db);
 void insertDemoData(Db &db);
 
 extern const char *const kTablesV1;

@@ -2,8 +2,11 @@
 
 #include "core/Money.h"
 #include "core/Password.h"
+#include "data/AuditLog.h"
 
 #include <QDateTime>
+#include <QSqlField>
+#include <QSqlIndex>
 #include <QSqlRecord>
 
 namespace {
@@ -22,6 +25,24 @@ QString dateTimeText(const QVariant &v)
 bool isBlank(const QVariant &v)
 {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+// The catalogue's prices and cost: a change of any of them is logged as a price change.
+bool isPriceField(const QString &field)
+{
+    static const QStringList prices = {QStringLiteral("BZJG"), QStringLiteral("ZDJG"), QStringLiteral("PFJG"),
+                                       QStringLiteral("CBJG"), QStringLiteral("HYJG")};
+    return prices.contains(field.toUpper());
+}
+
+QVariantMap fieldsOf(const QSqlRecord &r, bool generatedOnly)
+{
+    QVariantMap m;
+    for (int i = 0; i < r.count(); ++i) {
+        if (!generatedOnly || r.isGenerated(i))
+            m.insert(r.fieldName(i).toUpper(), r.value(i));
+    }
+    return m;
 }
 
 } // namespace
@@ -196,4 +217,125 @@ bool EditorModel::setData(const QModelIndex &index, const QVariant &value, int r
             return true;
     }
     return QSqlTableModel::setData(index, stored, role);
+}
+
+QVariantMap EditorModel::storedRow(const QSqlRecord &key) const
+{
+    QStringList where;
+    QVariantList values;
+    for (int i = 0; i < key.count(); ++i) {
+        if (key.isNull(i)) {
+            where.append(key.fieldName(i) + QStringLiteral(" IS NULL"));
+        } else {
+            where.append(key.fieldName(i) + QStringLiteral(" = ?"));
+            values.append(key.value(i));
+        }
+    }
+    // Table and column names come from the model's own table, never from what was typed.
+    QSqlQuery q = m_auditDb->exec(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(tableName(), where.join(QStringLiteral(" AND "))),
+                                  values);
+    QVariantMap row;
+    if (q.next())
+        row = fieldsOf(q.record(), false);
+    return row;
+}
+
+// Money columns in the log as the screen shows them ("3.80"), not as stored ten-thousandths.
+QVariantMap EditorModel::shown(QVariantMap values) const
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (m_kinds.value(it.key().toLower(), Kind::Text) == Kind::Money && !it.value().isNull() && it.value().isValid())
+            it.value() = Money::fromDb(it.value()).toString();
+    }
+    return values;
+}
+
+QString EditorModel::keyText(const QSqlRecord &values) const
+{
+    const QSqlIndex pk = primaryKey();
+    QStringList parts;
+    for (int i = 0; i < pk.count(); ++i)
+        parts.append(values.value(pk.fieldName(i)).toString());
+    return parts.join(u'/');
+}
+
+bool EditorModel::updateRowInTable(int row, const QSqlRecord &values)
+{
+    if (!m_auditDb)
+        return QSqlTableModel::updateRowInTable(row, values);
+    const QSqlRecord key = primaryValues(row);
+    QVariantMap before;
+    try {
+        before = storedRow(key);
+    } catch (const DbError &) {
+        return false;
+    }
+    if (!QSqlTableModel::updateRowInTable(row, values))
+        return false;
+    audit::Entry e;
+    e.table = tableName().toUpper();
+    e.key = keyText(key);
+    const QVariantMap changed = fieldsOf(values, true);
+    bool price = false;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        e.after.insert(it.key(), it.value());
+        e.before.insert(it.key(), before.value(it.key()));
+        price = price || (isPriceField(it.key()) && it.value().toString() != before.value(it.key()).toString());
+    }
+    e.action = price && e.table == u"SPB" ? audit::action::kPriceChanged : audit::action::kRowChanged;
+    e.before = shown(e.before);
+    e.after = shown(e.after);
+    try {
+        audit::write(*m_auditDb, e);
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
+}
+
+bool EditorModel::insertRowIntoTable(const QSqlRecord &values)
+{
+    if (!m_auditDb)
+        return QSqlTableModel::insertRowIntoTable(values);
+    if (!QSqlTableModel::insertRowIntoTable(values))
+        return false;
+    audit::Entry e;
+    e.action = audit::action::kRowAdded;
+    e.table = tableName().toUpper();
+    e.key = keyText(values);
+    e.after = shown(fieldsOf(values, true));
+    e.keepUnchanged = true;
+    try {
+        audit::write(*m_auditDb, e);
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
+}
+
+bool EditorModel::deleteRowFromTable(int row)
+{
+    if (!m_auditDb)
+        return QSqlTableModel::deleteRowFromTable(row);
+    const QSqlRecord key = primaryValues(row);
+    QVariantMap before;
+    try {
+        before = storedRow(key);
+    } catch (const DbError &) {
+        return false;
+    }
+    if (!QSqlTableModel::deleteRowFromTable(row))
+        return false;
+    audit::Entry e;
+    e.action = audit::action::kRowDeleted;
+    e.table = tableName().toUpper();
+    e.key = keyText(key);
+    e.before = shown(before);
+    e.keepUnchanged = true;
+    try {
+        audit::write(*m_auditDb, e);
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Db.h"
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -43,11 +45,23 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    // Every row added, changed or deleted is written to the audit log on this connection, inside the
+    // transaction the caller holds around submitAll() (a price of a product as a price change).
+    void setAuditDb(Db *db) { m_auditDb = db; }
+
 protected:
     QString orderByClause() const override;
+    bool updateRowInTable(int row, const QSqlRecord &values) override;
+    bool insertRowIntoTable(const QSqlRecord &values) override;
+    bool deleteRowFromTable(int row) override;
 
 private:
     QString nameOf(int column) const;
+    QVariantMap storedRow(const QSqlRecord &key) const;
+    QString keyText(const QSqlRecord &values) const;
+    QVariantMap shown(QVariantMap values) const;
+
+    Db *m_auditDb = nullptr;
 
     QString m_orderBy;
     QHash<QString, Kind> m_kinds;                               // by lower-case column name

@@ -41,6 +41,7 @@ TfrmBaseInput::TfrmBaseInput(QWidget *owner) : TfrmBase(owner)
     setWindowTitle(QStringLiteral("基本表录入基类"));
     resize(790, 520);
     qy = new EditorModel(appDb().handle(), this);
+    qy->setAuditDb(&appDb());
     m_mapper = new QDataWidgetMapper(this);
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     m_mapper->setModel(qy);
@@ -378,6 +379,20 @@ void TfrmBaseInput::BitAddClick()
         key->setFocus(Qt::OtherFocusReason);
 }
 
+// The row's write and its audit row are stored together or not at all.
+bool TfrmBaseInput::submitInTransaction(const std::function<bool()> &submit)
+{
+    try {
+        Transaction tx(appDb());
+        if (!submit())
+            return false;
+        tx.commit();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 void TfrmBaseInput::BitDeleteClick()
 {
     const ui::Answer answer = ui::message({this, QStringLiteral("问题"), QStringLiteral("你确定要删除该记录吗？"),
@@ -385,7 +400,7 @@ void TfrmBaseInput::BitDeleteClick()
     if (answer == ui::Answer::Ok && currentRow() >= 0) {
         const int row = currentRow();
         ++m_loading;
-        const bool ok = qy->removeRow(row) && qy->submitAll();
+        const bool ok = submitInTransaction([&] { return qy->removeRow(row) && qy->submitAll(); });
         if (!ok)
             qy->revertAll();
         qy->selectAll();
@@ -440,7 +455,7 @@ void TfrmBaseInput::postRow()
         return;
     const QVariant key = fieldValue(KeyFieldName);
     ++m_loading;
-    const bool ok = qy->submitAll();
+    const bool ok = submitInTransaction([&] { return qy->submitAll(); });
     --m_loading;
     if (!ok) {
         // The row keeps its editing state and what was typed, to be corrected or cancelled.

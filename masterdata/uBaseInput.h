@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QDataWidgetMapper;
 class QFormLayout;
 class QLabel;
@@ -119,6 +121,7 @@ private:
     void navigate(int where);
     // Money boxes must read before anything reaches the row.
     bool checkMoneyBoxes();
+    bool submitInTransaction(const std::function<bool()> &submit);
     QVariant keyControlValue() const;
 
     struct Mapped

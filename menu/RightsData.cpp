@@ -1,5 +1,9 @@
 #include "menu/RightsData.h"
 
+#include "data/AuditLog.h"
+
+#include <optional>
+
 #include <QSqlQuery>
 
 namespace rights {
@@ -25,6 +29,10 @@ int save(Db &db, const QString &operatorNo, const QList<Choice> &choices)
     int failed = 0;
     for (const Choice &c : choices) {
         try {
+            // Each right with its audit row, together or not at all.
+            std::optional<Transaction> tx;
+            if (!db.inTransaction())
+                tx.emplace(db);
             const QVariant stored = db.scalar(QStringLiteral("SELECT RSRIGHT FROM SYSRIGHTSET WHERE BNNO = ? AND RSFUN = ?"),
                                               {operatorNo, c.function.code});
             const int value = c.allowed ? 1 : 0;
@@ -34,6 +42,16 @@ int save(Db &db, const QString &operatorNo, const QList<Choice> &choices)
             else if ((stored.toInt() != 0) != c.allowed)
                 db.exec(QStringLiteral("UPDATE SYSRIGHTSET SET RSRIGHT = ? WHERE BNNO = ? AND RSFUN = ?"),
                         {value, operatorNo, c.function.code});
+            audit::Entry e;
+            e.action = audit::action::kRightsChanged;
+            e.table = QStringLiteral("SYSRIGHTSET");
+            e.key = operatorNo + u'/' + c.function.code;
+            if (stored.isValid())
+                e.before.insert(QStringLiteral("RSRIGHT"), stored.toInt() != 0 ? 1 : 0);
+            e.after.insert(QStringLiteral("RSRIGHT"), value);
+            audit::write(db, e);
+            if (tx)
+                tx->commit();
         } catch (const DbError &) {
             ++failed;
         }

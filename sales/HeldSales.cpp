@@ -1,5 +1,7 @@
 #include "sales/HeldSales.h"
 
+#include "data/AuditLog.h"
+
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -177,12 +179,33 @@ void removeRecalled(Db &db, qint64 id)
     db.exec(QStringLiteral("DELETE FROM GDB WHERE GDNO = ?"), {id});
 }
 
-void discard(Db &db, qint64 id, const QString &till)
+bool discard(Db &db, qint64 id, const QString &till)
 {
     Transaction tx(db);
+    // The lines as they were held, for the audit log's row.
+    QVariantMap lines;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT m.HH, m.SPNO, m.SPNAME, m.SL, m.SJ FROM GDMXB m JOIN GDB g ON g.GDNO = m.GDNO"
+                                         " WHERE g.GDNO = ? AND g.QDZD = ? ORDER BY m.HH"),
+                          {id, till});
+    while (q.next())
+        lines.insert(QStringLiteral("行%1").arg(q.value(0).toInt(), 2, 10, QLatin1Char('0')),
+                     QStringLiteral("%1 %2 %3 × %4").arg(q.value(1).toString(), q.value(2).toString(),
+                                                        q.value(3).toString(), q.value(4).toString()));
+    q.finish();
     db.exec(QStringLiteral("DELETE FROM GDMXB WHERE GDNO IN (SELECT GDNO FROM GDB WHERE GDNO = ? AND QDZD = ?)"), {id, till});
-    db.exec(QStringLiteral("DELETE FROM GDB WHERE GDNO = ? AND QDZD = ?"), {id, till});
+    const bool discarded = db.execCount(QStringLiteral("DELETE FROM GDB WHERE GDNO = ? AND QDZD = ?"), {id, till}) > 0;
+    if (discarded) {
+        audit::Entry e;
+        e.action = audit::action::kHeldSaleDiscarded;
+        e.table = QStringLiteral("GDB");
+        e.key = QString::number(id);
+        e.before = lines;
+        if (e.before.isEmpty())
+            e.before.insert(QStringLiteral("行数"), 0);
+        audit::write(db, e);
+    }
     tx.commit();
+    return discarded;
 }
 
 void restore(SellsGrid &grid, const HeldSale &sale)

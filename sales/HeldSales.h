@@ -56,8 +56,10 @@ QList<HeldSale> list(Db &db, TillKind kind, const QString &till = thisTill());
 std::optional<HeldSale> take(Db &db, qint64 id, const QString &till = thisTill());
 // Deletes a recalled held sale inside the caller's open transaction (the sale's own save).
 void removeRecalled(Db &db, qint64 id);
-// Deletes a held sale this till recalled and the cashier then cleared, in one transaction.
-void discard(Db &db, qint64 id, const QString &till = thisTill());
+// Deletes a held sale this till recalled and the cashier then cleared, in one transaction with the
+// audit log's row (删除挂单, its held lines as old values). False (no row) when it was already gone,
+// stored with its sale.
+bool discard(Db &db, qint64 id, const QString &till = thisTill());
 // Rebuilds the grid from the held lines, in the order they were held.
 void restore(SellsGrid &grid, const HeldSale &sale);
 

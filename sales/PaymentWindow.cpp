@@ -438,7 +438,7 @@ void PaymentWindow::PrintSellsText(const QString &saleNo)
     job.name = QStringLiteral("receipt");
     job.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
     job.render = sellsTextRenderer(lines, r.kind);
-    rememberLastTextReceipt(lines, r.kind);
+    rememberLastTextReceipt(lines, r.kind, saleNo);
     printing::run(this, printing::Mode::Print, job);
 }
 

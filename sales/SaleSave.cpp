@@ -396,6 +396,12 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             // A recalled held sale goes with the sale that recalled it, in the same transaction.
             if (doc.heldId > 0)
                 held::removeRecalled(db, doc.heldId);
+            // The lines deleted before payment: one row of the audit log, last, so that the log's chain
+            // end is held for the shortest time.
+            if (const auto deleted = doc.deletedLines.entry(QStringLiteral("XSB"), result.saleNo)) {
+                if (const auto s = audit::statement(db, *deleted, doc.operatorNo); s && db.execCount(s->sql, s->values) != 1)
+                    throw SaveFailure{SaveStatus::Failed, QStringLiteral("audit log: the row was not written")};
+            }
             return result.saleNo;
         });
         result.saleNo = outcome.documentNo;

@@ -5,6 +5,7 @@
 #include "core/Money.h"
 #include "sales/SellsGrid.h"
 #include "sales/Tenders.h"
+#include "sales/TillAudit.h"
 
 #include <QList>
 #include <QString>
@@ -58,6 +59,7 @@ struct SaleDocument
     // Paid by tender lines; none (or one cash line without a reference): all cash, `handed` is the
     // cash handed over and no tender row is written.
     std::optional<SplitPayment> split;
+    tillaudit::DeletedLines deletedLines; // lines deleted before payment: one log row with the sale
 };
 
 // The lines of the grid from row 1 up to the first row with an empty code, each read once: code,
@@ -121,6 +123,7 @@ DocumentSave makeSaleSaver();
 // order, and every refusal is written to the log with its cause. A retail sale whose lines each take
 // from their product's oldest open receipt line runs 11 statements, BEGIN and COMMIT included,
 // whatever its number of lines (12 when a line spans receipt lines): on PostgreSQL one round trip each.
+// Lines deleted before payment add one statement, the audit log's row (named by the sale number).
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc);
 SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &saver);
 

@@ -1,9 +1,13 @@
 #include "sales/SalesWindows.h"
 
 #include "core/WindowRegistry.h"
+#include "core/Db.h"
+#include "core/Log.h"
+#include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "menu/uVarSet.h"
 #include "sales/RollPrinter.h"
+#include "sales/TillAudit.h"
 #include "sales/uJobPOS.h"
 #include "sales/uOperatorDayBalance.h"
 #include "sales/uPOS.h"
@@ -23,6 +27,16 @@ QString printTestReceipt(const ReceiptPrinterChoice &choice)
     settings.cashDrawer = choice.cashDrawer;
     if (settings.target.kind == RollPrinterTarget::Kind::Invalid)
         return QStringLiteral("票据打印机“%1”的写法不对").arg(choice.printer);
+    // The pulse opens the drawer without a sale: written to the audit log first, and without the
+    // row no pulse is sent.
+    if (settings.cashDrawer && settings.configured()) {
+        try {
+            tillaudit::writeNow(appDb(), {tillaudit::drawerOpened(QStringLiteral("测试打印"))});
+        } catch (const DbError &e) {
+            applog::error(QStringLiteral("till"), QStringLiteral("drawer pulse not logged: %1").arg(e.text()));
+            return QStringLiteral("数据库忙，钱箱未打开，请稍后再试！");
+        }
+    }
     RollReceipt receipt;
     receipt.shopName = UnitName;
     receipt.shopTel = UnitTel;

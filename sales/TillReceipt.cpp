@@ -1,12 +1,13 @@
 #include "sales/TillReceipt.h"
 
-#include "sales/MemberCard.h"
-
+#include "core/Log.h"
 #include "core/Ui.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "reports/engine/Printing.h"
+#include "sales/MemberCard.h"
 #include "sales/SellsReceipt.h"
+#include "sales/TillAudit.h"
 #include "sales/TillWindow.h"
 
 #include <QPageLayout>
@@ -23,12 +24,28 @@ enum class LastReceipt { None, Roll, Text };
 LastReceipt g_last = LastReceipt::None;
 QStringList g_lastTextLines;
 TillKind g_lastTextKind = TillKind::Retail;
+QString g_lastTextSaleNo;
+
+// A reprint is written to the audit log before it prints; false (said to the cashier) when the
+// database refuses the row, and then nothing is printed.
+bool logReprint(QWidget *parent, const QString &saleNo, const QString &printer)
+{
+    try {
+        tillaudit::writeNow(appDb(), {tillaudit::reprint(saleNo, printer)});
+        return true;
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("till"), QStringLiteral("reprint of %1 not logged: %2").arg(saleNo, e.text()));
+        ui::warning(parent, QStringLiteral("数据库忙，请稍后再试！"));
+        return false;
+    }
+}
 
 } // namespace
 
-void rememberLastTextReceipt(const QStringList &lines, TillKind kind)
+void rememberLastTextReceipt(const QStringList &lines, TillKind kind, const QString &saleNo)
 {
     g_last = LastReceipt::Text;
+    g_lastTextSaleNo = saleNo;
     g_lastTextLines = lines;
     g_lastTextKind = kind;
 }
@@ -81,6 +98,8 @@ void reprintLastRollReceipt(QWidget *parent)
 {
     if (g_last == LastReceipt::Text) {
         QStringList lines = g_lastTextLines;
+        if (!logReprint(parent, g_lastTextSaleNo, QStringLiteral("普通打印机")))
+            return;
         lines.prepend(QStringLiteral("                    重印"));
         printing::Job job;
         job.name = QStringLiteral("receipt");
@@ -99,6 +118,8 @@ void reprintLastRollReceipt(QWidget *parent)
         ui::info(parent, QStringLiteral("没有可重印的票据！"));
         return;
     }
+    if (!logReprint(parent, last->saleNo, QStringLiteral("票据打印机")))
+        return;
     last->reprint = true;
     for (;;) {
         const QString reason = printOnRollPrinter(settings, &*last, false);

@@ -26,10 +26,11 @@ bool printSaleOnRollPrinter(QWidget *parent, const RollPrinterSettings &settings
                             bool printReceipt, bool cash);
 
 // The text receipt just sent to the ordinary printer, for F12.
-void rememberLastTextReceipt(const QStringList &lines, TillKind kind);
+void rememberLastTextReceipt(const QStringList &lines, TillKind kind, const QString &saleNo = {});
 
 // F12 at the till: the last receipt again, marked "重印", on the printer that printed it: the roll
-// printer (no drawer pulse) or the ordinary printer for a text receipt.
+// printer (no drawer pulse) or the ordinary printer for a text receipt. Each reprint is a row of the
+// audit log (重印小票, the sale number), written before it prints.
 void reprintLastRollReceipt(QWidget *parent);
 
 } // namespace sales

@@ -349,7 +349,7 @@ void TillWindow::buildControls()
     connect(bitSerch, &QPushButton::clicked, this, [this] { bitSerchClick(); });
     connect(bitSells, &QPushButton::clicked, this, [this] { bitSellsClick(); });
     connect(bitDelete, &QPushButton::clicked, this, [this] { bitDeleteClick(); });
-    connect(bitClear, &QPushButton::clicked, this, [this] { bitClearClick(); });
+    connect(bitClear, &QPushButton::clicked, this, [this] { clearByCashier(); });
     connect(bitClose, &QPushButton::clicked, this, [this] { bitCloseClick(); });
     connect(bitMemberCard, &QPushButton::clicked, this, [this] { bitMemberCardClick(); });
     connect(bitStoCard, &QPushButton::clicked, this, [this] { bitStoCardClick(); });
@@ -500,6 +500,7 @@ SaleDocument TillWindow::saleDocument(Money due, Money handed) const
     d.lines = saleLines(m_grid);
     d.heldId = m_recalledHeldId;
     d.memberCardNo = m_grid.memberCardNo();
+    d.deletedLines = m_deletedLines;
     return d;
 }
 
@@ -536,11 +537,7 @@ bool TillWindow::FormKeyDown(QKeyEvent *event)
         bitDeleteClick();
         return true;
     case Qt::Key_F9: {
-        QList<int> rows;
-        for (int r = 1; r <= m_grid.lineRows(); ++r)
-            rows << r;
-        recordVoided(rows);
-        bitClearClick();
+        clearByCashier();
         return true;
     }
     case Qt::Key_F12:
@@ -998,10 +995,14 @@ void TillWindow::recordVoided(const QList<int> &rows)
 
 void TillWindow::bitDeleteClick()
 {
-    if (m_grid.isLineRow(sgSellsData->currentRow()))
-        recordVoided({sgSellsData->currentRow()});
-    if (!m_grid.deleteLine(sgSellsData->currentRow()))
+    const int row = sgSellsData->currentRow();
+    tillaudit::DeletedLines deleted = m_deletedLines;
+    deleted.add(m_grid, row);
+    if (m_grid.isLineRow(row))
+        recordVoided({row});
+    if (!m_grid.deleteLine(row))
         return;
+    m_deletedLines = deleted;
     syncGrid();
     sgSellsData->setCurrentCell(1, 1);
     pnSellsCount->setText(QString::number(m_grid.lineCount()));
@@ -1021,9 +1022,36 @@ void TillWindow::discardRecalledSale()
     m_recalledHeldId = 0;
 }
 
+bool TillWindow::writeAuditNow(const QList<std::optional<audit::Entry>> &entries, bool quiet)
+{
+    try {
+        tillaudit::writeNow(appDb(), entries);
+        return true;
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("till"), QStringLiteral("audit log not written: %1").arg(e.text()));
+        if (!quiet)
+            ui::warning(this, QStringLiteral("数据库忙，请稍后再试！"));
+        return false;
+    }
+}
+
+bool TillWindow::clearByCashier()
+{
+    if (!writeAuditNow({m_deletedLines.entry(QStringLiteral("XSB"), QString()), tillaudit::saleCleared(m_grid)}))
+        return false;
+    QList<int> rows;
+    for (int r = 1; r <= m_grid.lineRows(); ++r)
+        rows << r;
+    recordVoided(rows);
+    m_deletedLines.clear();
+    bitClearClick();
+    return true;
+}
+
 void TillWindow::bitClearClick()
 {
     discardRecalledSale();
+    m_deletedLines.clear(); // stored with the sale, or written when it ended unsaved
     m_grid.clear();
     sgSellsData->setColumnHidden(SellsGrid::ColMemPrice, true);
     sgSellsData->setColumnHidden(SellsGrid::ColMemAmount, true);
@@ -1039,8 +1067,7 @@ void TillWindow::lcbRetailStoreCloseUp(int index)
     const QString key = index < 0 ? QString() : lcbRetailStore->itemData(index).toString();
     if (key == m_currentStore)
         return;
-    if (ui::askYesNo(this, QStringLiteral("更换库位将清除当前所售商品，确定要更换库位吗？"))) {
-        bitClearClick();
+    if (ui::askYesNo(this, QStringLiteral("更换库位将清除当前所售商品，确定要更换库位吗？")) && clearByCashier()) {
         m_currentStore = key;
     } else {
         selectStore(m_currentStore);
@@ -1095,6 +1122,8 @@ void TillWindow::holdSale()
         return;
     }
     m_recalledHeldId = 0; // replaced by the new held sale
+    // The lines deleted before the sale was held; the sale itself is kept, so a failure only goes to the log.
+    writeAuditNow({m_deletedLines.entry(QStringLiteral("GDB"), QString::number(id))}, true);
     bitClearClick();
     ui::info(this, QStringLiteral("已挂单，挂单号 %1").arg(id));
 }
@@ -1105,7 +1134,13 @@ void TillWindow::recallSale()
         ui::warning(this, QStringLiteral("当前销售未结账，请先挂单或结账！"));
         return;
     }
-    discardRecalledSale(); // a recalled sale whose lines were all deleted
+    // A sale whose lines were all deleted: those deletions, and a recalled held sale is discarded.
+    if (!m_deletedLines.isEmpty()) {
+        if (!writeAuditNow({m_deletedLines.entry(QStringLiteral("XSB"), QString())}))
+            return;
+        m_deletedLines.clear();
+    }
+    discardRecalledSale();
     QList<HeldSale> sales;
     try {
         sales = held::list(appDb(), m_kind);
@@ -1222,6 +1257,10 @@ void TillWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The unpaid lines the cashier agreed to drop: a sale cleared. The window closes even when the
+    // database refuses the row (the failure is in the program's log).
+    if (writeAuditNow({m_deletedLines.entry(QStringLiteral("XSB"), QString()), tillaudit::saleCleared(m_grid)}, true))
+        m_deletedLines.clear();
     TfrmBase::closeEvent(event);
 }
 

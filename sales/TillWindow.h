@@ -4,6 +4,7 @@
 #include "core/uBase.h"
 #include "sales/SaleSave.h"
 #include "sales/SellsGrid.h"
+#include "sales/TillAudit.h"
 
 #include <QString>
 
@@ -85,6 +86,12 @@ private:
     bool refusePriceOutOfSense();
     void showTotals();
     void bitDeleteClick();
+    // F9, 清除 and a change of store: the sale is dropped, written to the audit log first (with
+    // the lines deleted before); false, and nothing cleared, when the log cannot be written.
+    bool clearByCashier();
+    // Writes the till's audit entries now, in a short transaction; false (said to the cashier
+    // unless quiet) when the database refuses them.
+    bool writeAuditNow(const QList<std::optional<audit::Entry>> &entries, bool quiet = false);
     void lcbRetailStoreCloseUp(int index);
     void bitSellsClick();
     // F6 puts the sale aside in the database and starts a new one; F7 takes a held sale back.
@@ -137,6 +144,8 @@ private:
     SellsGrid m_grid;
     // The held sale recalled into the grid: kept, marked as this till's, until the sale is stored.
     qint64 m_recalledHeldId = 0;
+    // The lines deleted from the sale in progress, logged with its save (or when it ends unsaved).
+    tillaudit::DeletedLines m_deletedLines;
     void discardRecalledSale();
     DocumentSave m_saleSaver = makeSaleSaver();
     // Asks whether unpaid lines may be dropped; true when there are none or the cashier agrees.

@@ -5,7 +5,7 @@ pkgs=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev libqt6opengl6-dev qt6-5compat-dev qt6-translations-l10n
-  libsodium-dev libxlsxwriter-dev libzint-dev libminizip-dev
+  libsodium-dev libsqlite3-dev libxlsxwriter-dev libzint-dev libminizip-dev
   fonts-noto-cjk fonts-arphic-ukai fontconfig adwaita-icon-theme
   postgresql postgresql-client
   poppler-utils zbar-tools ccache

@@ -2,6 +2,7 @@
 
 #include "core/Db.h"
 #include "core/PrivateFile.h"
+#include "data/AuditLog.h"
 #include "data/Schema.h"
 #include "data/PosDat.h"
 #include "data/import/Import.h"
@@ -178,6 +179,16 @@ QString fillFromBackup(Db &db, const Request &request, const QString &file, cons
         }
         if (!upgrade) {
             posdat::load(db, file, contents, progress);
+            // A backup that carries the audit log gets the restore as its next row.
+            if (posdat::userTables(db).contains(QStringLiteral("CZRZB"))) {
+                audit::Entry e;
+                e.action = audit::action::kRestore;
+                e.table = QStringLiteral("*");
+                e.key = QFileInfo(file).fileName();
+                e.after = {{QStringLiteral("FILE"), file}, {QStringLiteral("VERSION"), contents.schemaVersion},
+                           {QStringLiteral("ROWS"), contents.totalRows()}};
+                audit::write(db, e, QStringLiteral("wickset"));
+            }
             tx.commit();
         }
     } catch (const posdat::Error &e) {
@@ -367,6 +378,19 @@ namespace {
 
 // The same checks and the same all-or-nothing write as the import windows; nothing is written
 // while any row has a problem.
+audit::Verdict verifyAuditLog(const Request &request)
+{
+    requireExistingDatabase(request.config);
+    Db db(QStringLiteral("wickset"));
+    openDatabase(db, request.config);
+    const QStringList tables = db.handle().tables();
+    const bool hasLog = std::any_of(tables.cbegin(), tables.cend(),
+                                    [](const QString &t) { return t.compare(u"czrzb", Qt::CaseInsensitive) == 0; });
+    if (!hasLog)
+        throw SetupError{QStringLiteral("%1 还没有操作日志，请先升级数据库").arg(describe(request.config))};
+    return audit::verify(db);
+}
+
 QString importFile(const Request &request, QTextStream &err)
 {
     const DbConfig &config = request.config;
@@ -463,9 +487,11 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
                                             QStringLiteral("ENC"));
     const QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("导入 .xlsx 文件中的这个工作表（默认第一个）。"),
                                          QStringLiteral("NAME"));
+    const QCommandLineOption verifyAudit(QStringLiteral("verify-audit"),
+                                         QStringLiteral("检查操作日志的校验链；发现被改动或删除的记录时指出第一条并以状态 1 退出。"));
     parser.addOption(help);
     for (const QCommandLineOption &o : {single, server, port, user, name, force, demo, backup, restore, import, update,
-                                        createLookups, encodingOption, sheetOption})
+                                        createLookups, encodingOption, sheetOption, verifyAudit})
         parser.addOption(o);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--single 的 SQLite 数据库文件。"),
                                  QStringLiteral("[FILE]"));
@@ -489,6 +515,7 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
                               "  wickset --single --backup /media/usb/Pos.dat   备份单机版数据库\n"
                               "  wickset --server 192.168.10.10 --restore Pos.dat  把备份装入服务器上的新数据库\n"
                               "  wickset --single /data/pos.db --import products 商品.xlsx   导入商品\n"
+                              "  wickset --single /data/pos.db --verify-audit   检查操作日志是否被改动\n"
                               "退出状态：0 成功；1 数据库操作失败；2 命令行有误。\n")
             << kPasswordHint << "\n";
         out.flush();
@@ -518,6 +545,11 @@ std::optional<Request> parseArguments(const QStringList &arguments, QTextStream 
             return usageError(QStringLiteral("--%1 需要备份文件名").arg(o.names().constFirst()));
         request.action = parser.isSet(backup) ? Request::Action::Backup : Request::Action::Restore;
         request.file = QFileInfo(parser.value(o)).absoluteFilePath();
+    }
+    if (parser.isSet(verifyAudit)) {
+        if (request.action != Request::Action::Install || request.demo || request.force || parser.isSet(import))
+            return usageError(QStringLiteral("--verify-audit 不能与 --backup、--restore、--import、--demo 或 --force 一起使用"));
+        request.action = Request::Action::VerifyAudit;
     }
     if (parser.isSet(import)) {
         importing::Table table{};
@@ -600,6 +632,17 @@ int install(const Request &request, QTextStream &out, QTextStream &err)
         case Request::Action::Import:
             done = importFile(request, err);
             break;
+        case Request::Action::VerifyAudit: {
+            const audit::Verdict verdict = verifyAuditLog(request);
+            if (!verdict.intact) {
+                err << "wickset: " << describe(request.config) << QStringLiteral("：操作日志校验失败：")
+                    << verdict.reason << "\n";
+                err.flush();
+                return ExitFailed;
+            }
+            done = QStringLiteral("操作日志完好：%1，共 %2 条记录").arg(describe(request.config)).arg(verdict.rows);
+            break;
+        }
         case Request::Action::Restore: {
             const Existing existing = request.force ? Existing::Replace : Existing::Refuse;
             done = lite ? restoreSqlite(request, request.file, existing, err)

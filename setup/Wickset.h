@@ -21,6 +21,7 @@ struct Request
         Backup,  // write the whole database to a Pos.dat file
         Restore, // fill the database from a Pos.dat file
         Import,  // bring products, suppliers, customers or members in from a spreadsheet file
+        VerifyAudit, // check the audit log's hash chain; fails naming the first broken row
     };
     Action action = Action::Install;
     DbConfig config;     // engine, SQLite path or PostgreSQL server and database name

@@ -182,7 +182,14 @@ SaveResult saveReceipt(Db &db, TfrmDM &dm, const QString &operatorNo, const Rece
                              const ReceiptLine &l = doc.lines.at(i);
                              d.lines.append({l.productNo, l.productName, l.unit, l.quantity, l.price, l.storeNo});
                          }
-                         return dm.SaveInStoreDocument(d);
+                         if (!dm.SaveInStoreDocument(d))
+                             return false;
+                         if (doc.audit) {
+                             audit::Entry e = *doc.audit;
+                             e.key = n.at(0);
+                             audit::write(db, e, operatorNo);
+                         }
+                         return true;
                      });
 }
 

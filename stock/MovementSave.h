@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "data/AuditLog.h"
 #include "data/procs/Batch.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class Db;
@@ -69,6 +71,8 @@ struct ReceiptDocument
     QDateTime date;
     QString remark;
     QList<ReceiptLine> lines;
+    // A row of the audit log written with the receipt, in its transaction, keyed by its number.
+    std::optional<audit::Entry> audit;
 };
 // Numbers "J" (the receipt), "F" (the supplier's account entry), "W" (the movement).
 // The receipt is written as a whole (TfrmDM::SaveInStoreDocument), its lines in lock order.

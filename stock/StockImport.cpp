@@ -117,6 +117,11 @@ WriteResult OpeningStockImporter::write(const CheckResult &checked, const Option
     doc.supplierNo = options.supplierNo;
     doc.date = QDateTime::currentDateTime();
     doc.remark = QStringLiteral("期初库存导入");
+    doc.audit.emplace();
+    doc.audit->action = audit::action::kImport;
+    doc.audit->table = QStringLiteral("JHDSJB");
+    doc.audit->after = {{QStringLiteral("IMPORT"), title()}, {QStringLiteral("INSERTED"), checked.rows.size()},
+                        {QStringLiteral("SUPPLIER"), options.supplierNo}};
     QList<int> lines;
     for (const CheckedRow &r : checked.rows) {
         const Product &p = m_products.value(r.values.at(ProductCol).toString());
@@ -189,7 +194,7 @@ void StocktakeCountImporter::checkRow(CheckedRow &row, const Options &, CheckRes
     row.note = QStringLiteral("盘点数量");
 }
 
-WriteResult StocktakeCountImporter::write(const CheckResult &checked, const Options &, const Progress &progress)
+WriteResult StocktakeCountImporter::write(const CheckResult &checked, const Options &options, const Progress &progress)
 {
     WriteResult result;
     if (!checked.ok()) {
@@ -213,6 +218,11 @@ WriteResult StocktakeCountImporter::write(const CheckResult &checked, const Opti
                 return result;
             }
         }
+        audit::Entry e;
+        e.action = audit::action::kImport;
+        e.table = QStringLiteral("YPDSJB");
+        e.after = {{QStringLiteral("IMPORT"), title()}, {QStringLiteral("UPDATED"), total}};
+        audit::write(m_db, e, options.operatorNo);
         tx.commit();
     } catch (const DbError &e) {
         result = WriteResult{};

@@ -1,5 +1,7 @@
 #include "stock/Stocktake.h"
 
+#include "data/AuditLog.h"
+
 #include "core/Settings.h"
 #include "data/dm/uDM.h"
 #include "data/procs/Period.h"
@@ -167,6 +169,12 @@ UpdateResult applyCounts(Db &db, const QString &operatorNo, const std::function<
             if (progress)
                 progress(i + 1, int(rows.size()));
         }
+        audit::Entry e;
+        e.action = audit::action::kStocktakeUpdate;
+        e.table = QStringLiteral("YPDSJB");
+        e.key = result.movements > 0 ? result.movementNo : QString();
+        e.after = {{QStringLiteral("ROWS"), result.rows}, {QStringLiteral("MOVEMENTS"), result.movements}};
+        audit::write(db, e, operatorNo);
         tx.commit();
         if (result.movements == 0)
             result.movementNo.clear(); // taken, but no difference remained: no movement carries it

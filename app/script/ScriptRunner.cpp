@@ -483,13 +483,10 @@ QString ScriptRunner::execute(const Step &step)
             action->trigger();
             return QString();
         }
-        // A command the design hides has no menu item to click, yet its window is part of the
-        // program: `open` opens it as its handler would. A hidden action is always disabled, so the
-        // operator's right is read as the menu's rights would set it.
-        if (action->isVisible())
-            return QStringLiteral("the command %1 is not hidden: choose it with menu").arg(a[0]);
-        if (CurrentOperatorNo.isEmpty() || !HasRight(CurrentOperatorNo, a[0]))
-            return QStringLiteral("the operator has no right to the command %1").arg(a[0]);
+        // `open` opens a command's window as its handler would, hidden or not (a command the design
+        // hides has no menu item to click). The operator's right is checked as the menu checks it,
+        // by the main window's one door to a command's window: without it the door refuses with its
+        // own message box ("您没有使用此功能的权限！"), which the script answers like any other.
         if (!windows::has(a[0]))
             return QStringLiteral("the command %1 opens no window").arg(a[0]);
         activate(main);

@@ -1,5 +1,7 @@
 #include "data/dm/uDM.h"
 
+#include "data/AuditLog.h"
+
 #include "core/DateText.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -378,6 +380,14 @@ bool TfrmDM::SaveCashierHandIn(const QString &handInNo, const QDateTime &day, co
                 if (marked != part.size())
                     throw DbError(QStringLiteral("收款记录已缴款"));
             }
+            audit::Entry e;
+            e.action = audit::action::kDayEnd;
+            e.table = QStringLiteral("SYYJKB");
+            e.key = handInNo;
+            e.after = {{QStringLiteral("SYYNO"), cashierNo}, {QStringLiteral("SJJE"), handedIn.toString()},
+                       {QStringLiteral("YJJE"), takings.total.toString()},
+                       {QStringLiteral("SALES"), int(takings.saleNos.size())}};
+            audit::write(m_db, e, operatorNo());
         });
     });
 }

@@ -1,5 +1,7 @@
 #include "data/import/Import.h"
 
+#include "data/AuditLog.h"
+
 #include "core/Db.h"
 #include "core/Gbk.h"
 #include "core/Money.h"
@@ -625,6 +627,12 @@ WriteResult TableImporter::write(const CheckResult &checked, const Options &, co
     try {
         Transaction tx(m_db);
         writeRows(checked, progress, result);
+        audit::Entry e;
+        e.action = audit::action::kImport;
+        e.table = tableName().toUpper();
+        e.after = {{QStringLiteral("INSERTED"), result.inserted}, {QStringLiteral("UPDATED"), result.updated},
+                   {QStringLiteral("SKIPPED"), result.skipped}};
+        audit::write(m_db, e);
         tx.commit();
         result.ok = true;
     } catch (const Cancelled &) {

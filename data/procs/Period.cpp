@@ -1,5 +1,7 @@
 #include "data/procs/Period.h"
 
+#include "data/AuditLog.h"
+
 #include "data/procs/PeriodBalances.h"
 #include "data/procs/Procedures.h"
 
@@ -180,6 +182,16 @@ void spMonthJZ(Db &db, const QDate &begin, const QDate &end, const QString &oper
 
         db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = ? WHERE VRNAME = 'BalaBegDate'"), {begin.toString(kIsoDate)});
         db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = ? WHERE VRNAME = 'BalaEndDate'"), {endText});
+        audit::Entry e;
+        e.action = audit::action::kMonthEnd;
+        e.table = QStringLiteral("YZJZB");
+        e.key = endText;
+        e.before = {{QStringLiteral("BalaBegDate"), last.begin.toString(kIsoDate)},
+                    {QStringLiteral("BalaEndDate"), last.end.toString(kIsoDate)}};
+        e.after = {{QStringLiteral("BalaBegDate"), begin.toString(kIsoDate)}, {QStringLiteral("BalaEndDate"), endText},
+                   {QStringLiteral("CUTOFF"), cutoff.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+        e.keepUnchanged = true;
+        audit::write(db, e, operatorNo);
     });
 }
 
@@ -206,6 +218,12 @@ void spIninDatabase(Db &db)
     atomically(db, [&] {
         for (const QString &table : initialisedTables())
             db.exec(QStringLiteral("DELETE FROM %1").arg(table));
+        // The audit log is not business data: it survives, and says who emptied the rest.
+        audit::Entry e;
+        e.action = audit::action::kDatabaseInitialised;
+        e.table = QStringLiteral("*");
+        e.after.insert(QStringLiteral("TABLES"), initialisedTables().join(u','));
+        audit::write(db, e);
     });
 }
 

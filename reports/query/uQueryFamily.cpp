@@ -36,6 +36,19 @@ TfrmQueryProductSell::TfrmQueryProductSell(QWidget *owner, Db *db) : TfrmBaseQue
     setReportClass(QStringLiteral("TfrmRepXSMX"));
 }
 
+TfrmQyCZRZ::TfrmQyCZRZ(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
+{
+    setObjectName(QStringLiteral("frmQyCZRZ"));
+    setWindowTitle(QStringLiteral("操作日志查询"));
+    FormCreate();
+    setSelectFields({col("RZNO", "日志序号", N), col("RZSJ", "操作时间"), col("BNNO", "操作员工号"), col("CZLX", "操作类型"),
+                     col("JQM", "机器名"), col("DXB", "对象表"), col("DXJ", "对象编号"), col("JZ", "原值"),
+                     col("XZ", "新值")});
+    setBaseSql(QStringLiteral("Select RZNO, RZSJ, BNNO, CZLX, JQM, DXB, DXJ, JZ, XZ from CZRZB Where "));
+    setOrderSql(QStringLiteral("Order by RZNO"));
+    setReportClass(QStringLiteral("TfrmRepCZRZ"));
+}
+
 TfrmQueryOperatorBalance::TfrmQueryOperatorBalance(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
 {
     setObjectName(QStringLiteral("frmQueryOperatorBalance"));

@@ -21,6 +21,14 @@ public:
     explicit TfrmQueryProductSell(QWidget *owner = nullptr, Db *db = nullptr);
 };
 
+// 操作日志查询 over the audit log CZRZB: who did what, when and where
+class TfrmQyCZRZ final : public TfrmBaseQuery
+{
+    Q_OBJECT
+public:
+    explicit TfrmQyCZRZ(QWidget *owner = nullptr, Db *db = nullptr);
+};
+
 // 收银员缴款查询 over vwMANBALANCE
 class TfrmQueryOperatorBalance final : public TfrmBaseQuery
 {

@@ -41,6 +41,7 @@ const std::map<QString, Factory> &factories()
         {QStringLiteral("TfrmRepkhjs"), make<TfrmRepkhjs>()},
         {QStringLiteral("TfrmRepgysjs"), make<TfrmRepgysjs>()},
         {QStringLiteral("TfrmRepOperBala"), make<TfrmRepOperBala>()},
+        {QStringLiteral("TfrmRepCZRZ"), make<TfrmRepCZRZ>()},
     };
     return all;
 }

@@ -187,6 +187,12 @@ QHash<QString, ReportSpec> buildSpecs()
         add(s);
     }
     {
+        ReportSpec s = spec("TfrmRepCZRZ", "操作日志");
+        s.columns = {col("序号", "RZNO", 1.5), col("操作时间", "RZSJ", 3.5), col("工号", "BNNO", 1.5),
+                     col("操作类型", "CZLX", 3), col("对象编号", "DXJ", 3), col("原值", "JZ", 5), col("新值", "XZ", 5)};
+        add(s);
+    }
+    {
         ReportSpec s = spec("TfrmRepOperBala", "收银员缴款单");
         s.columns = {col("缴款流水号", "JKLSNO", 3.5), col("缴款日期", "JKDATE", 2.5), col("收银员工号", "SYYNO", 2),
                      col("收银员姓名", "SYYNAME", 2.5), col("应缴款", "YJJE", 2.5, M), col("实缴款", "SJJE", 2.5, M)};
@@ -282,6 +288,7 @@ TW_DEFINE_REPORT(TfrmRepcycl)
 TW_DEFINE_REPORT(TfrmRepBS)
 TW_DEFINE_REPORT(TfrmRephjth)
 TW_DEFINE_REPORT(TfrmRepOperBala)
+TW_DEFINE_REPORT(TfrmRepCZRZ)
 TW_DEFINE_REPORT(TfrmRepXSMX)
 TW_DEFINE_REPORT(TfrmRepShift)
 

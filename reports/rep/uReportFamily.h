@@ -56,6 +56,14 @@ public:
     explicit TfrmRephjth(Db *db, QObject *owner = nullptr);
 };
 
+// 操作日志, over CZRZB
+class TfrmRepCZRZ final : public TfrmBaseReport
+{
+    Q_OBJECT
+public:
+    explicit TfrmRepCZRZ(Db *db, QObject *owner = nullptr);
+};
+
 // 收银员缴款单, over vwMANBALANCE
 class TfrmRepOperBala final : public TfrmBaseReport
 {

@@ -184,6 +184,9 @@ void TestDm::handInMarksOnlySummedRows()
     QCOMPARE(shop::count(db, QStringLiteral("SYYSKB"), QStringLiteral("JKFLAG = 1 AND XSNO IN ('X2', 'X3')")), 2);
     QCOMPARE(shop::count(db, QStringLiteral("SYYSKB"), QStringLiteral("JKFLAG = 0 AND XSNO IN ('X1', 'X5', 'X6', 'X7')")), 4);
     QCOMPARE(env.dm.GetCashierTakings(QStringLiteral("001"), kDay), QStringLiteral("4.00"));
+    // The day-end is in the audit log, written with it.
+    QCOMPARE(shop::count(db, QStringLiteral("CZRZB"), QStringLiteral("CZLX = '收银员日结' AND DXJ = 'j1'")), 1);
+    QVERIFY(db.scalar(QStringLiteral("SELECT XZ FROM CZRZB WHERE DXJ = 'j1'")).toString().contains(QStringLiteral("\"SJJE\":\"3.70\"")));
 
     // Handing in the same rows twice is refused and records nothing.
     QVERIFY(!env.dm.SaveCashierHandIn(QStringLiteral("j2"), QDateTime(kDay, QTime(20, 0)), QStringLiteral("001"),
@@ -194,6 +197,8 @@ void TestDm::handInMarksOnlySummedRows()
     QVERIFY(!env.dm.SaveCashierHandIn(QStringLiteral("j3"), QDateTime(kDay, QTime(20, 0)), QStringLiteral("002"),
                                       QString(), money("4.00"), env.dm.ReadCashierTakings(QStringLiteral("001"), kDay)));
     QCOMPARE(shop::count(db, QStringLiteral("SYYJKB")), 1);
+    // The refused hand-ins left no audit row.
+    QCOMPARE(shop::count(db, QStringLiteral("CZRZB")), 1);
 }
 
 void TestDm::accountEntries_data()

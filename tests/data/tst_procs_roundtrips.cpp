@@ -2,6 +2,7 @@
 // to the server. Once a save has run, the next one prepares nothing (every statement comes from the
 // connection's cache: no read is left half-read to block it) and runs no more statements than the
 // whole-sale procedures need.
+#include "data/AuditLog.h"
 #include "data/dm/uDM.h"
 #include "sales/SaleSave.h"
 #include "stock/MovementSave.h"
@@ -179,6 +180,62 @@ private slots:
         QCOMPARE(shop::stockMismatches(db), QStringList());
         QCOMPARE(shop::receiptUseMismatches(db), QStringList());
         QCOMPARE(shop::overusedLines(db), QStringList());
+    }
+
+    // The audit log costs a sale nothing when the cashier deleted no line, and one statement (its row,
+    // named by the sale number) when they did; a sale refused inside its transaction leaves no row.
+    void saleAuditRow_data() { testdb::addEngineRows(); }
+    void saleAuditRow()
+    {
+        QFETCH(QString, engine);
+        Env env(engine);
+        Db &db = *env.db;
+        QList<shop::Line> goods;
+        for (int i = 1; i <= 3; ++i)
+            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
+        shop::receive(db, QStringLiteral("S01"), goods);
+        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+        const auto auditRows = [&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM CZRZB")).toLongLong(); };
+        const qint64 rowsBefore = auditRows();
+        QStringList auditStatements;
+        db.setStatementListener([&](const QString &sql, const QVariantList &) {
+            if (sql.contains(QStringLiteral("CZRZ")))
+                auditStatements << sql;
+        });
+
+        const sales::SaleDocument clean = retailSale(3);
+        const Db::Counts cleanCounts = countsOf(db, [&] { QVERIFY(sales::saveSale(db, env.dm, clean).saved()); });
+        QCOMPARE(cleanCounts.executed, qint64(11));
+        QVERIFY2(auditStatements.isEmpty(), qPrintable(auditStatements.join(u'\n')));
+
+        sales::SaleDocument withDeleted = retailSale(3);
+        sales::SellsGrid grid;
+        grid.addLine({QStringLiteral("P9"), QStringLiteral("删掉的"), QStringLiteral("4.5"), QStringLiteral("100"),
+                      QStringLiteral("2")});
+        withDeleted.deletedLines.add(grid, 1);
+        sales::SaveResult saved;
+        const Db::Counts deletedCounts = countsOf(db, [&] { saved = sales::saveSale(db, env.dm, withDeleted); });
+        QVERIFY(saved.saved());
+        QCOMPARE(deletedCounts.executed, cleanCounts.executed + 1);
+        QCOMPARE(auditStatements.size(), 1);
+        QCOMPARE(auditRows(), rowsBefore + 1);
+        db.setStatementListener({});
+        QSqlQuery row = db.exec(QStringLiteral("SELECT CZLX, DXB, DXJ, BNNO, JZ FROM CZRZB ORDER BY RZNO DESC"));
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("删除商品行"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("XSB"));
+        QCOMPARE(row.value(2).toString(), saved.saleNo);
+        QCOMPARE(row.value(3).toString(), QStringLiteral("001"));
+        QVERIFY2(row.value(4).toString().contains(QStringLiteral("P9 删掉的 2 × 4.5")), qPrintable(row.value(4).toString()));
+        row.finish();
+
+        // More than the store holds: the save is refused inside its transaction, and its row goes with it.
+        withDeleted.lines[0].count = 1000;
+        withDeleted.due = Money::fromYuan(3006);
+        withDeleted.handed = Money::fromYuan(3006);
+        QCOMPARE(sales::saveSale(db, env.dm, withDeleted).status, sales::SaveStatus::Shortage);
+        QCOMPARE(auditRows(), rowsBefore + 1);
+        QVERIFY(audit::verify(db).intact);
     }
 
     // SQLite's plan of every statement a sale runs, on both ways of taking receipt lines: each table is

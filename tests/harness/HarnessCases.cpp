@@ -192,12 +192,14 @@ expect-enabled miSub true
         {"missingCommand", text(R"(login 001 582
 menu miNothing
 )"), QStringList(), text(R"(^line 2: there is no command miNothing$)")},
-        {"openVisibleCommand", text(R"(login 001 582
+        // `open` takes shown and hidden commands alike (the right is the main window's to check); a
+        // command without a registered window is refused before anything runs its handler.
+        {"openShownCommandWithoutWindow", text(R"(login 001 582
 open miOpen
-)"), QStringList(), text(R"(^line 2: the command miOpen is not hidden: choose it with menu$)")},
-        {"openHiddenCommandWithoutRight", text(R"(login 001 582
+)"), QStringList(), text(R"(^line 2: the command miOpen opens no window$)")},
+        {"openHiddenCommandWithoutWindow", text(R"(login 001 582
 open miHidden
-)"), QStringList(), text(R"(^line 2: the operator has no right to the command miHidden$)")},
+)"), QStringList(), text(R"(^line 2: the command miHidden opens no window$)")},
         {"openMissingCommand", text(R"(login 001 582
 open miNothing
 )"), QStringList(), text(R"(^line 2: there is no command miNothing$)")},

@@ -1,4 +1,5 @@
 #include "core/Ui.h"
+#include "data/AuditLog.h"
 #include "data/dm/uDM.h"
 #include "data/import/Import.h"
 #include "data/procs/Period.h"
@@ -79,6 +80,8 @@ private slots:
     void rowRefusedByTheDatabaseIsNamed();
     void stocktakeCountsGoIntoTheOpenStocktake_data() { testdb::addEngineRows(); }
     void stocktakeCountsGoIntoTheOpenStocktake();
+    void stockImportsAreLoggedWithTheirWrite_data() { testdb::addEngineRows(); }
+    void stockImportsAreLoggedWithTheirWrite();
     void wicksetImportExitsNonZeroWhenNothingIsWritten_data() { testdb::addEngineRows(); }
     void wicksetImportExitsNonZeroWhenNothingIsWritten();
     void importCommandsHaveRightsOfTheirOwn_data() { testdb::addEngineRows(); }
@@ -292,6 +295,61 @@ void tst_Import::stocktakeCountsGoIntoTheOpenStocktake()
     QVERIFY(importer.write(checked, options).ok);
     QCOMPARE(shop.rows(QStringLiteral("SELECT CKNO, CKPDSL, CKGXKCBZ FROM YPDSJB WHERE SPNO = '0001'")),
              QStringList{QStringLiteral("001|7.5|0")});
+}
+
+// Each stock import writes its row of the audit log in its own transaction: with the receipt's number
+// for the opening stock, with the count of rows for the stocktake counts. Without the log's chain end
+// the row cannot be written, and then the import writes nothing either.
+void tst_Import::stockImportsAreLoggedWithTheirWrite()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    const auto logged = [&](const QString &table) {
+        return shop.rows(QStringLiteral("SELECT CZLX, DXJ, BNNO, XZ FROM CZRZB WHERE DXB = '%1'").arg(table));
+    };
+    Options options;
+    options.storeNo = QStringLiteral("001");
+    options.supplierNo = QStringLiteral("S01");
+    options.operatorNo = QStringLiteral("001");
+
+    stockimport::OpeningStockImporter opening(*shop.db, shop.dm);
+    const Sheet stock = csv(QStringLiteral("商品编码,数量,单价\n0001,10,1.5\n"));
+    const CheckResult stockChecked = opening.check(stock, mapHeadings(opening.fields(), stock), options);
+    QVERIFY(stockChecked.ok());
+    const std::optional<QString> chainEnd = shop.rows(QStringLiteral("SELECT RZNO || '/' || HX FROM CZRZWB")).value(0);
+    shop.db->exec(QStringLiteral("DELETE FROM CZRZWB"));
+    QVERIFY(!opening.write(stockChecked, options).ok);
+    QCOMPARE(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM JHDSJB")).toInt(), 0);
+    shop.db->exec(QStringLiteral("INSERT INTO CZRZWB (RZNO, HX) VALUES (?, ?)"),
+                  {chainEnd->section(u'/', 0, 0).toLongLong(), chainEnd->section(u'/', 1)});
+
+    const WriteResult written = opening.write(stockChecked, options);
+    QVERIFY2(written.ok, qPrintable(written.error + written.detail));
+    QStringList rows = logged(QStringLiteral("JHDSJB"));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith(QStringLiteral("导入数据|%1|001|").arg(written.documentNo)), qPrintable(rows[0]));
+    QVERIFY2(rows[0].contains(QStringLiteral("期初库存导入")), qPrintable(rows[0]));
+
+    procs::spInitCheckedData(*shop.db, QDate(2026, 1, 1), QDate(2026, 1, 31));
+    stockimport::StocktakeCountImporter counts(*shop.db, shop.dm);
+    const Sheet counted = csv(QStringLiteral("商品编码,仓库盘点数量\n0001,7\n"));
+    const CheckResult countsChecked = counts.check(counted, mapHeadings(counts.fields(), counted), options);
+    QVERIFY(countsChecked.ok());
+    shop.db->exec(QStringLiteral("DELETE FROM CZRZWB"));
+    QVERIFY(!counts.write(countsChecked, options).ok);
+    QCOMPARE(shop.rows(QStringLiteral("SELECT CKPDSL FROM YPDSJB WHERE SPNO = '0001'")), QStringList{QStringLiteral("0")});
+    QVERIFY(logged(QStringLiteral("YPDSJB")).isEmpty());
+    QVERIFY(!audit::verify(*shop.db).intact); // the chain end is gone: the check says so
+    const qint64 last = shop.db->scalar(QStringLiteral("SELECT MAX(RZNO) FROM CZRZB")).toLongLong();
+    shop.db->exec(QStringLiteral("INSERT INTO CZRZWB (RZNO, HX) SELECT RZNO, HX FROM CZRZB WHERE RZNO = ?"), {last});
+
+    QVERIFY(counts.write(countsChecked, options).ok);
+    QCOMPARE(shop.rows(QStringLiteral("SELECT CKPDSL FROM YPDSJB WHERE SPNO = '0001'")), QStringList{QStringLiteral("7")});
+    rows = logged(QStringLiteral("YPDSJB"));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].startsWith(QStringLiteral("导入数据||001|")) && rows[0].contains(QStringLiteral("盘点数据导入")),
+             qPrintable(rows[0]));
+    QVERIFY(audit::verify(*shop.db).intact);
 }
 
 void tst_Import::wicksetImportExitsNonZeroWhenNothingIsWritten()

@@ -1,4 +1,5 @@
 #include "data/dm/uDM.h"
+#include "data/AuditLog.h"
 #include "sales/HeldSales.h"
 #include "sales/SaleSave.h"
 #include "tests/data/ShopFixture.h"
@@ -6,6 +7,8 @@
 
 #include <QSqlQuery>
 #include <QScopeGuard>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <algorithm>
@@ -125,11 +128,30 @@ void TestHeldSales::heldSaleOutlivesItsConnection()
     QVERIFY(!held::take(*db, id, QStringLiteral("another till")));
     QVERIFY(held::list(*db, TillKind::Retail, QStringLiteral("another till")).isEmpty());
     QCOMPARE(held::list(*db, TillKind::Retail).size(), 1);
-    held::discard(*db, id, QStringLiteral("another till")); // not that till's to discard
+    // Discarding writes the audit log's row, with the held lines as old values, in the same
+    // transaction; a discard that deletes nothing (not that till's, or gone already) writes none.
+    const auto discardRows = [&] {
+        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM CZRZB WHERE CZLX = '删除挂单'")).toInt();
+    };
+    QVERIFY(!held::discard(*db, id, QStringLiteral("another till"))); // not that till's to discard
     QCOMPARE(count(*db, "GDB"), 1);
-    held::discard(*db, id);
+    QCOMPARE(discardRows(), 0);
+    QVERIFY(held::discard(*db, id));
     QCOMPARE(count(*db, "GDB"), 0);
     QCOMPARE(count(*db, "GDMXB"), 0);
+    QCOMPARE(discardRows(), 1);
+    QSqlQuery row = db->exec(QStringLiteral("SELECT DXB, DXJ, JZ FROM CZRZB WHERE CZLX = '删除挂单'"));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("GDB"));
+    QCOMPARE(row.value(1).toString(), QString::number(id));
+    const QJsonObject held = QJsonDocument::fromJson(row.value(2).toString().toUtf8()).object();
+    QCOMPARE(held.size(), 4);
+    QVERIFY2(held.value(QStringLiteral("行01")).toString().startsWith(grid.cell(1, SellsGrid::ColCode) + u' '),
+             qPrintable(held.value(QStringLiteral("行01")).toString()));
+    row.finish();
+    QVERIFY(!held::discard(*db, id));
+    QCOMPARE(discardRows(), 1);
+    QVERIFY(audit::verify(*db).intact);
     QVERIFY(!held::take(*db, id));
 }
 

@@ -837,6 +837,7 @@ void TestTillWindows::printerSettingsAndTestPrint()
     Program program(engine);
     registerSalesWindows();
     MessageLog messages;
+    CurrentOperatorNo = QStringLiteral("001");
     const QString device = program.dir.filePath(QStringLiteral("lp0"));
     {
         QFile f(device);
@@ -850,8 +851,13 @@ void TestTillWindows::printerSettingsAndTestPrint()
         QVERIFY(child<QCheckBox>(window.get(), "cbCashDrawer")->isChecked());
         QVERIFY(child<QCheckBox>(window.get(), "cbQuickScan")->isVisible());
 
+        // Each pulse opens the drawer without a sale: a row of the audit log, written before it is sent.
+        const auto drawerRows = [] {
+            return appDb().scalar(QStringLiteral("SELECT COUNT(*) FROM CZRZB WHERE CZLX = '无销售开钱箱'")).toInt();
+        };
         // Nothing named: nothing to try.
         child<QPushButton>(window.get(), "bitTestPrint")->click();
+        QCOMPARE(drawerRows(), 0);
         QCOMPARE(messages.texts().value(0), QStringLiteral("请先填写票据打印机。"));
 
         // A device that is not there is reported, and never created.
@@ -865,6 +871,9 @@ void TestTillWindows::printerSettingsAndTestPrint()
         paper->setCurrentIndex(paper->findData(QStringLiteral("58")));
         child<QPushButton>(window.get(), "bitTestPrint")->click();
         QCOMPARE(messages.texts().value(2), QStringLiteral("测试票据已打印。"));
+        QCOMPARE(drawerRows(), 2); // the refused device's attempt and this one
+        QCOMPARE(appDb().scalar(QStringLiteral("SELECT MIN(BNNO) FROM CZRZB WHERE CZLX = '无销售开钱箱'")).toString(),
+                 QStringLiteral("001"));
         QFile f(device);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
@@ -873,8 +882,11 @@ void TestTillWindows::printerSettingsAndTestPrint()
         QVERIFY(bytes.contains(sales::escpos::cut()));
 
         child<QCheckBox>(window.get(), "cbCashDrawer")->setChecked(false);
+        child<QPushButton>(window.get(), "bitTestPrint")->click(); // the receipt alone: no pulse, no row
+        QCOMPARE(messages.texts().value(3), QStringLiteral("测试票据已打印。"));
+        QCOMPARE(drawerRows(), 2);
         child<QPushButton>(window.get(), "bitYes")->click();
-        QCOMPARE(messages.texts().value(3), QStringLiteral("数据已成功保存！"));
+        QCOMPARE(messages.texts().value(4), QStringLiteral("数据已成功保存！"));
     }
     const sales::RollPrinterSettings stored = sales::readRollPrinterSettings(appDb());
     QCOMPARE(stored.target.kind, sales::RollPrinterTarget::Kind::Device);
