@@ -636,7 +636,7 @@ void TestLogin::rightsDecideTheEnabledCommands()
     QVERIFY(s.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
     auto *all = new TfrmMenu;
     QCOMPARE(enabledRightControlled(all).size(), shownRightControlled(all));
-    QCOMPARE(shownRightControlled(all), 54); // with 付款方式维护, 收银员交班报表 and 操作日志查询;
+    QCOMPARE(shownRightControlled(all), 54); // with 付款方式维护, 收银员交班报表 and 操作日志查询
     // Hidden commands stay hidden whatever the rights.
     QVERIFY(!all->command(QStringLiteral("miOutStore"))->isVisible());
     QVERIFY(!all->command(QStringLiteral("miZX"))->isVisible());
