@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <optional>
 
@@ -121,6 +122,37 @@ const std::vector<Step> &steps()
          }},
         // the import windows' commands and the first operator's rights to them
         {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
+        // selling without the server: sale-number blocks reserved by tills (LSHYLB), the stock shortfalls
+        // of offline sales sent later (TJQHB), and the shop's identity a till's offline journal is bound to
+        {15, "offline selling: reserved number blocks, shortfalls, shop identity",
+         [](Db &db) {
+             runScript(db, QStringLiteral("CREATE TABLE LSHYLB (\n"
+                                          "  STYPE VARCHAR(1) NOT NULL,\n"
+                                          "  BNNO VARCHAR(3) NOT NULL,\n"
+                                          "  SDATE CHAR(8) NOT NULL,\n"
+                                          "  FIRSTNO INTEGER NOT NULL,\n"
+                                          "  LASTNO INTEGER NOT NULL,\n"
+                                          "  YLZ VARCHAR(40) NOT NULL,\n"
+                                          "  CZDATE {DATETIME} NOT NULL,\n"
+                                          "  PRIMARY KEY (STYPE, BNNO, SDATE, FIRSTNO)\n"
+                                          ");\n"
+                                          "CREATE TABLE TJQHB (\n"
+                                          "  XSNO VARCHAR(15) NOT NULL,\n"
+                                          "  SPNO VARCHAR(15) NOT NULL,\n"
+                                          "  SPNAME VARCHAR(40),\n"
+                                          "  CKNO VARCHAR(3) NOT NULL,\n"
+                                          "  QHSL {FLOAT} NOT NULL,\n"
+                                          "  KCSL {FLOAT} NOT NULL,\n"
+                                          "  BNNO VARCHAR(3),\n"
+                                          "  CZDATE {DATETIME} NOT NULL,\n"
+                                          "  PRIMARY KEY (XSNO, SPNO, CKNO)\n"
+                                          ");\n"
+                                          "CREATE TABLE DPBSB (\n"
+                                          "  DPBS VARCHAR(40) NOT NULL PRIMARY KEY\n"
+                                          ");\n"));
+             db.exec(QStringLiteral("INSERT INTO DPBSB (DPBS) VALUES (?)"),
+                     {QUuid::createUuid().toString(QUuid::WithoutBraces)});
+         }},
     };
     return all;
 }

@@ -37,6 +37,20 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
 QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes,
                           const QString &variableName, std::optional<QString> *variable);
 
+// A block of `count` consecutive numbers of one operator's series for today, reserved for a till that
+// may have to sell without the server (docs/offline.md): the series is raised past the block in one
+// statement, and the block is recorded in LSHYLB under `holder` (the till's journal). No number of the
+// block is ever issued by spGetSerialNo or by another reservation.
+struct SerialBlock
+{
+    QString day;  // yyyymmdd
+    int first = 0;
+    int last = 0;
+    QStringList numbers;
+};
+SerialBlock reserveSerialBlock(Db &db, const QString &operatorNo, const QString &serialType, int count,
+                               const QString &holder);
+
 // The product's stock in the store (YPDSJB.CKKCSL); 0 when it has none.
 double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo);
 // The day of the product's last business transaction as yyyy-MM-dd; empty when there is none.

@@ -232,6 +232,42 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
     return numbers;
 }
 
+SerialBlock reserveSerialBlock(Db &db, const QString &operatorNo, const QString &serialType, int count,
+                               const QString &holder)
+{
+    if (count <= 0 || count > 999)
+        throw DbError(QStringLiteral("预留数量无效：%1").arg(count));
+    requireWidth(holder, 40, "预留者");
+    const QString op = serialOperator(operatorNo, {serialType});
+    const QString today = db.isSqlite() ? QStringLiteral("strftime('%Y%m%d','now','localtime')")
+                                        : QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')");
+    SerialBlock block;
+    atomically(db, [&] {
+        // The series is raised past the whole block in one statement: no other number of the series,
+        // online or reserved, can fall inside it (the same row lock spGetSerialNo takes).
+        QSqlQuery q = db.exec(QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES (?, ?, %1, ?) "
+                                             "ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + "
+                                             "excluded.LASTNO RETURNING LASTNO, SDATE")
+                                  .arg(today),
+                              {serialType, op, count});
+        if (!q.next())
+            throw DbError(QStringLiteral("流水号未取得"));
+        const int last = q.value(0).toInt();
+        block.day = q.value(1).toString().trimmed();
+        q.finish();
+        block.first = last - count + 1;
+        block.last = last;
+        // Past the end of the series this throws, and the raise is rolled back with the transaction.
+        for (int n = block.first; n <= block.last; ++n)
+            block.numbers << serialNumber(serialType, block.day, op, n);
+        db.exec(QStringLiteral("INSERT INTO LSHYLB (STYPE, BNNO, SDATE, FIRSTNO, LASTNO, YLZ, CZDATE) "
+                               "VALUES (?, ?, ?, ?, ?, ?, %1)")
+                    .arg(db.nowExpr()),
+                {serialType, op, block.day, block.first, block.last, holder});
+    });
+    return block;
+}
+
 double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo)
 {
     requireWidth(productNo, 15, "商品编号");

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/Db.h"
+#include "sales/OfflineJournal.h"
+#include "sales/SaleSave.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TfrmDM;
+
+namespace sales::offline {
+
+// What one send of the waiting sales did.
+struct SyncReport
+{
+    int sent = 0;          // stored now
+    int alreadyStored = 0; // found stored (an earlier send's COMMIT was cut, or another copy sent it)
+    int shortfalls = 0;    // products a sent sale took below zero
+    int left = 0;          // still waiting
+    SaveStatus stoppedBy = SaveStatus::Saved; // why the send stopped early (Saved: it did not)
+    QString stoppedAt;     // the sale it stopped at
+    QString error;
+    bool complete() const { return left == 0; }
+};
+
+// Sends the journal's waiting sales to the server in the order they were made, each in its own
+// transaction through saveSale under its own number and time. A sale is removed from the journal
+// only once the server has confirmed it (committed, or found stored under its number). The send
+// stops at the first sale the server neither stored nor holds; that sale and those after it wait.
+// `sent` is told of each sale the server holds, after it left the journal.
+SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal,
+                       const std::function<void(const QString &saleNo)> &sent = {});
+
+// The shop's identity, as the server holds it (DPBSB).
+QString shopIdentity(Db &server);
+
+// Tops the operator's reserved numbers up to `keep` free ones when fewer than half are left: one
+// block reserved on the server (procs::reserveSerialBlock), then recorded in the journal.
+void topUpNumbers(Db &server, Journal &journal, const QString &operatorNo, int keep = 100);
+
+// The selling side of the till process: whether the till sells offline now, and its journal.
+// PostgreSQL shops only: an SQLite shop's database is on the till's own disk and never goes away.
+class Selling final
+{
+public:
+    static Selling &instance();
+
+    // At a login on the server: opens this shop's journal, refreshes the snapshot, reserves numbers for
+    // the operator and sends what waits. Returns a message for the operator (a refused journal file, a
+    // send that stopped), empty when there is nothing to say. Never throws.
+    QString atLogin(Db &server, const QString &operatorNo, const QString &unitName, const QString &unitTel,
+                    const QString &unitOther);
+    // Opens a given journal file (the tests; atLogin opens the default one).
+    Journal::OpenResult openJournal(const QString &path, const QString &shopId);
+    void closeJournal();
+
+    bool available() const { return m_journal && m_journal->isOpen(); }
+    bool isOffline() const { return m_offline && available(); }
+    void setOffline(bool offline) { m_offline = offline; }
+    Journal &journal() { return *m_journal; }
+
+    // Stores the sale in the journal under a reserved number, at the till's clock. Saved with the number;
+    // Failed with a message when the operator has no reserved number or a product is not in the snapshot.
+    SaveResult saveOffline(const SaleDocument &doc);
+    // The connection is back: sends what waits and, when all went, ends offline selling.
+    SyncReport trySync(Db &server, TfrmDM &dm, const QString &operatorNo);
+
+    // "脱机销售 待上传N笔" while offline or while sales wait; empty otherwise.
+    QString statusText() const;
+
+private:
+    std::unique_ptr<Journal> m_journal;
+    bool m_offline = false;
+};
+
+// The message shown when a product is not in the offline snapshot.
+QString unknownProductMessage(const QString &code);
+
+} // namespace sales::offline
