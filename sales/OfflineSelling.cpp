@@ -8,7 +8,7 @@
 
 namespace sales::offline {
 
-SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal, const std::function<void(const QString &)> &sent)
+SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal, const std::function<void(const QString &)> &confirmed)
 {
     SyncReport report;
     const QList<Journal::Entry> entries = journal.waiting();
@@ -39,10 +39,10 @@ SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal, const std::func
             break;
         }
         report.shortfalls += int(r.shortfalls.size());
+        if (confirmed)
+            confirmed(doc.offlineSaleNo);
         // Confirmed by the server: only now does the sale leave the journal.
         journal.remove(doc.offlineSaleNo);
-        if (sent)
-            sent(doc.offlineSaleNo);
     }
     report.left = journal.waitingCount();
     return report;

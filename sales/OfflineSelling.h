@@ -30,9 +30,10 @@ struct SyncReport
 // transaction through saveSale under its own number and time. A sale is removed from the journal
 // only once the server has confirmed it (committed, or found stored under its number). The send
 // stops at the first sale the server neither stored nor holds; that sale and those after it wait.
-// `sent` is told of each sale the server holds, after it left the journal.
+// `confirmed` is told of each sale the server holds, before it leaves the journal (a till that dies
+// in between finds it stored at the next send).
 SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal,
-                       const std::function<void(const QString &saleNo)> &sent = {});
+                       const std::function<void(const QString &saleNo)> &confirmed = {});
 
 // The shop's identity, as the server holds it (DPBSB).
 QString shopIdentity(Db &server);
