@@ -10,6 +10,8 @@
 #include "data/Schema.h"
 #include "data/dm/uDM.h"
 #include "menu/uMenu.h"
+#include "sales/OfflineSelling.h"
+#include "core/Ui.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -131,7 +133,15 @@ void showReconnects()
 // successful login.
 TfrmLogin *createLoginWindow()
 {
-    TfrmLogin::setMainWindowFactory([](QWidget *owner) { return new TfrmMenu(owner); });
+    TfrmLogin::setMainWindowFactory([](QWidget *owner) {
+        // Logged in on the server: the till's offline journal, snapshot and reserved numbers are made
+        // ready, and what waits from an earlier offline spell is sent.
+        const QString notice = sales::offline::Selling::instance().atLogin(appDb(), CurrentOperatorNo, UnitName,
+                                                                           UnitTel, UnitOther);
+        if (!notice.isEmpty())
+            ui::warning(owner, notice);
+        return new TfrmMenu(owner);
+    });
     return new TfrmLogin;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/DocumentSave.h"
 #include "core/Log.h"
+#include "data/dm/uDM.h"
 #include "data/procs/Procedures.h"
 
 #include <QDateTime>
@@ -98,6 +99,11 @@ QString Selling::atLogin(Db &server, const QString &operatorNo, const QString &u
         m_offline = false;
         m_journal->refreshSnapshot(server, unitName, unitTel, unitOther);
         topUpNumbers(server, *m_journal, operatorNo);
+        if (TfrmDM *dm = TfrmDM::instance(); dm && m_journal->waitingCount() > 0) {
+            const SyncReport report = sendWaiting(server, *dm, *m_journal);
+            if (!report.complete() && message.isEmpty())
+                message = QStringLiteral("脱机销售还有%1笔未能上传，请与管理员联系！").arg(report.left);
+        }
     } catch (const DbError &e) {
         applog::error(QStringLiteral("offline"), QStringLiteral("offline selling not prepared: %1").arg(e.text()));
         return message;

@@ -9,6 +9,7 @@
 #include "data/dm/uDM.h"
 #include "reports/engine/Printing.h"
 #include "reports/rep/uRepSell.h"
+#include "sales/OfflineSelling.h"
 #include "sales/SaleSave.h"
 #include "sales/SellsReceipt.h"
 #include "sales/TillReceipt.h"
@@ -137,7 +138,7 @@ void PaymentWindow::buildControls()
 void PaymentWindow::FormCreate()
 {
     TfrmBase::FormCreate();
-    cbPrintCheck->setChecked(printCheckFromSysVariable(sysVariableRow(appDb(), QStringLiteral("isPrint"))));
+    cbPrintCheck->setChecked(printCheckFromSysVariable(sysVariableRow(m_till ? m_till->sourceDb() : appDb(), QStringLiteral("isPrint"))));
     pnTotalMoney->setText(m_payment.totalText());
     lbFalseMoney->setText(m_payment.dueText());
     edTrueMoney->setText(lbFalseMoney->text());
@@ -184,13 +185,27 @@ void PaymentWindow::bitPrintClick()
     const EnteredAmounts entered = readAmounts(lbFalseMoney->text(), edTrueMoney->text());
     if (entered.refusal)
         result = *entered.refusal;
-    else if (dm)
-        result = saveSale(appDb(), *dm, m_till->saleDocument(entered.due, entered.handed), m_till->saleSaver());
+    else if (dm) {
+        const SaleDocument doc = m_till->saleDocument(entered.due, entered.handed);
+        offline::Selling &selling = offline::Selling::instance();
+        if (selling.isOffline()) {
+            result = selling.saveOffline(doc);
+        } else {
+            result = saveSale(appDb(), *dm, doc, m_till->saleSaver());
+            // Nothing was stored and the server stays away: the till goes on selling into its journal.
+            // (An unknown commit outcome is not such a case: that sale may be stored.)
+            if (result.status == SaveStatus::ConnectionLost && selling.available() && !appDb().reconnect()) {
+                selling.setOffline(true);
+                result = selling.saveOffline(doc);
+            }
+        }
+    }
     if (!result.saved()) {
         m_saving = false;
         bitPrint->setEnabled(true);
         // An unknown outcome keeps the sale here: the next press looks the number up before saving.
-        ui::info(this, saveMessage(result));
+        ui::info(this, result.status == SaveStatus::Failed && !result.amountMessage.isEmpty() ? result.amountMessage
+                                                                                             : saveMessage(result));
         return;
     }
     m_saved = true;
@@ -198,10 +213,15 @@ void PaymentWindow::bitPrintClick()
 
     // The sale is committed: whatever the printer does now, it stays stored exactly once.
     QString printError;
-    const QString mode = sysVariable(appDb(), m_till->kind() == TillKind::Retail ? QStringLiteral("RetailPrintMode")
-                                                                                 : QStringLiteral("BatchPrintMode"));
+    // Offline the variables come from the till's snapshot, and the sale bill (which reads the stored sale
+    // from the server) gives way to the text receipt.
+    const bool offline = m_till->isOffline();
+    QString mode = sysVariable(m_till->sourceDb(), m_till->kind() == TillKind::Retail ? QStringLiteral("RetailPrintMode")
+                                                                                      : QStringLiteral("BatchPrintMode"));
+    if (offline && mode == u"1")
+        mode = QStringLiteral("0");
     // With a roll printer the text receipt goes there and cash opens its drawer; the sale bill stays a page.
-    const RollPrinterSettings roll = readRollPrinterSettings(appDb());
+    const RollPrinterSettings roll = readRollPrinterSettings(m_till->sourceDb());
     const bool receiptOnRoll = roll.configured() && mode == u"0";
     try {
         if (mode == u"0" && !receiptOnRoll)
