@@ -165,6 +165,21 @@ SyncReport Selling::trySync(Db &server, TfrmDM &dm, const QString &operatorNo)
     return report;
 }
 
+QString Selling::dayEndRefusal(const QString &cashierNo) const
+{
+    if (!available() || cashierNo.isEmpty())
+        return {};
+    int waiting = 0;
+    try {
+        waiting = m_journal->waitingCount(cashierNo);
+    } catch (const DbError &) {
+        return QStringLiteral("脱机销售文件无法读取，不能日结，请与管理员联系！");
+    }
+    if (waiting == 0)
+        return {};
+    return QStringLiteral("该收银员还有%1笔脱机销售未上传，上传后才能日结！").arg(waiting);
+}
+
 QString Selling::statusText() const
 {
     if (!available())

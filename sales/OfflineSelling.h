@@ -69,6 +69,10 @@ public:
     // The connection is back: sends what waits and, when all went, ends offline selling.
     SyncReport trySync(Db &server, TfrmDM &dm, const QString &operatorNo);
 
+    // The cashier's day-end must wait while sales of that cashier wait here: the refusal naming how
+    // many, empty when none wait.
+    QString dayEndRefusal(const QString &cashierNo) const;
+
     // "脱机销售 待上传N笔" while offline or while sales wait; empty otherwise.
     QString statusText() const;
 

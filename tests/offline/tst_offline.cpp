@@ -158,6 +158,7 @@ private slots:
     void twoTillsSellOffline_data();
     void twoTillsSellOffline();
     void shortfallStoredAndListed();
+    void snapshotAndTillRefusals();
 
 private:
     QTemporaryDir m_dir;
@@ -511,6 +512,63 @@ void TestOffline::shortfallStoredAndListed()
              Money::fromYuan(2).toDb().toLongLong());
     QCOMPARE(s.count(QStringLiteral("QTJHDMXB"), QStringLiteral("JHDNO = ? AND WLTYPE = '销售'"), {second}), 2);
     checkInvariants(*s.db);
+}
+
+void TestOffline::snapshotAndTillRefusals()
+{
+    // The snapshot is a copy of the server's tables the till reads; any engine serves as the source.
+    Shop s(QStringLiteral("sqlite"));
+    s.db->exec(QStringLiteral("UPDATE SPB SET ZDJG = ? WHERE SPNO = 'P2'"), {Money::fromYuan(3).toDb()});
+    QTemporaryDir dir;
+    Selling &selling = Selling::instance();
+    QCOMPARE(selling.openJournal(dir.filePath(QStringLiteral("j.db")), QStringLiteral("shop-1")).status,
+             Journal::OpenStatus::Created);
+    Journal &j = selling.journal();
+    QVERIFY(!j.hasSnapshot());
+    j.refreshSnapshot(*s.db, QStringLiteral("小店"), QStringLiteral("0571-1"), QStringLiteral("其他"));
+    QVERIFY(j.hasSnapshot());
+    QCOMPARE(j.shopHeader(QStringLiteral("NAME")), QStringLiteral("小店"));
+    // The till's own look-ups read the same values from it.
+    const QString lookup = QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?");
+    for (const QString &p : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+        QSqlQuery server = s.db->exec(lookup, {p});
+        QSqlQuery local = j.db().exec(lookup, {p});
+        QVERIFY(server.next() && local.next());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(local.value(i).toString(), server.value(i).toString());
+    }
+    QCOMPARE(j.db().scalar(QStringLiteral("SELECT BNPASSWORD FROM BMAN WHERE BNNO = '001'")).toString(),
+             s.db->scalar(QStringLiteral("SELECT BNPASSWORD FROM BMAN WHERE BNNO = '001'")).toString());
+    QCOMPARE(j.db().scalar(QStringLiteral("SELECT COUNT(*) FROM SYSRIGHTSET")).toInt(), s.count(QStringLiteral("SYSRIGHTSET")));
+    // A product added on the server reaches the snapshot at the next refresh, and nothing is doubled.
+    s.db->exec(QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, CBJG) VALUES ('P99', 'new', '个', 10000, 5000)"));
+    j.refreshSnapshot(*s.db, QStringLiteral("小店"), QString(), QString());
+    QCOMPARE(j.db().scalar(QStringLiteral("SELECT COUNT(*) FROM SPB")).toInt(), s.count(QStringLiteral("SPB")));
+
+    selling.setOffline(true);
+    QCOMPARE(selling.statusText(), QStringLiteral("脱机销售 待上传0笔"));
+    j.addNumbers(QStringLiteral("001"), {QStringLiteral("X20261218001001")});
+    // A product the snapshot does not know is refused, and uses no number.
+    SaveResult r = selling.saveOffline(sale(QStringLiteral("001"), {{QStringLiteral("P1"), 1}, {QStringLiteral("NOPE"), 1}}));
+    QCOMPARE(int(r.status), int(SaveStatus::Failed));
+    QCOMPARE(r.amountMessage, unknownProductMessage(QStringLiteral("NOPE")));
+    QCOMPARE(j.freeNumbers(QStringLiteral("001")), 1);
+    r = selling.saveOffline(sale());
+    QVERIFY(r.saved());
+    QCOMPARE(r.saleNo, QStringLiteral("X20261218001001"));
+    QCOMPARE(selling.statusText(), QStringLiteral("脱机销售 待上传1笔"));
+    // No reserved number left: refused with its own message.
+    r = selling.saveOffline(sale());
+    QCOMPARE(int(r.status), int(SaveStatus::Failed));
+    QVERIFY(r.amountMessage.contains(QStringLiteral("单号已用完")));
+    // The cashier's day-end waits for the sale; another cashier's does not.
+    QCOMPARE(selling.dayEndRefusal(QStringLiteral("001")), QStringLiteral("该收银员还有1笔脱机销售未上传，上传后才能日结！"));
+    QCOMPARE(selling.dayEndRefusal(QStringLiteral("002")), QString());
+    j.remove(r.saleNo.isEmpty() ? QStringLiteral("X20261218001001") : r.saleNo);
+    QCOMPARE(selling.dayEndRefusal(QStringLiteral("001")), QString());
+    selling.setOffline(false);
+    QCOMPARE(selling.statusText(), QString());
+    selling.closeJournal();
 }
 
 QTEST_MAIN(TestOffline)
