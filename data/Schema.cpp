@@ -122,7 +122,8 @@ const std::vector<Step> &steps()
          }},
         // the import windows' commands and the first operator's rights to them
         {10, "import commands and their rights", [](Db &db) { installImportCommands(db); }},
-        // selling without the server: sale-number blocks reserved by tills (LSHYLB), the stock shortfalls
+        // selling without the server: sale-number blocks reserved by tills from the end of each series
+        // (SERIALNO.YLSL counts them, LSHYLB records them), the stock shortfalls
         // of offline sales sent later (TJQHB), and the shop's identity a till's offline journal is bound to
         {15, "offline selling: reserved number blocks, shortfalls, shop identity",
          [](Db &db) {
@@ -149,7 +150,8 @@ const std::vector<Step> &steps()
                                           ");\n"
                                           "CREATE TABLE DPBSB (\n"
                                           "  DPBS VARCHAR(40) NOT NULL PRIMARY KEY\n"
-                                          ");\n"));
+                                          ");\n"
+                                          "ALTER TABLE SERIALNO ADD COLUMN YLSL INTEGER NOT NULL DEFAULT 0;\n"));
              db.exec(QStringLiteral("INSERT INTO DPBSB (DPBS) VALUES (?)"),
                      {QUuid::createUuid().toString(QUuid::WithoutBraces)});
          }},

@@ -56,6 +56,9 @@ QString shopIdentity(Db &server)
 
 void topUpNumbers(Db &server, Journal &journal, const QString &operatorNo, int keep)
 {
+    // An SQLite shop never sells offline: its numbers are not reserved.
+    if (!server.isPostgres())
+        return;
     const int free = journal.freeNumbers(operatorNo);
     if (free * 2 >= keep)
         return;

@@ -39,8 +39,10 @@ SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal,
 QString shopIdentity(Db &server);
 
 // Tops the operator's reserved numbers up to `keep` free ones when fewer than half are left: one
-// block reserved on the server (procs::reserveSerialBlock), then recorded in the journal.
-void topUpNumbers(Db &server, Journal &journal, const QString &operatorNo, int keep = 100);
+// block reserved on the server (procs::reserveSerialBlock), then recorded in the journal. Blocks come
+// from the end of the day's series, so they are kept small: every login tops up again. Nothing is
+// reserved on an SQLite shop.
+void topUpNumbers(Db &server, Journal &journal, const QString &operatorNo, int keep = 30);
 
 // The selling side of the till process: whether the till sells offline now, and its journal.
 // PostgreSQL shops only: an SQLite shop's database is on the till's own disk and never goes away.

@@ -38,9 +38,11 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
                           const QString &variableName, std::optional<QString> *variable);
 
 // A block of `count` consecutive numbers of one operator's series for today, reserved for a till that
-// may have to sell without the server (docs/offline.md): the series is raised past the block in one
-// statement, and the block is recorded in LSHYLB under `holder` (the till's journal). No number of the
-// block is ever issued by spGetSerialNo or by another reservation.
+// may have to sell without the server (docs/offline.md): blocks are taken from the end of the series
+// downwards (SERIALNO.YLSL counts them) in one statement, and recorded in LSHYLB under `holder` (the
+// till's journal). No number of a block is ever issued by spGetSerialNo or by another reservation:
+// online numbers stop where they meet the reserved ones (DbError), and a block that would meet the
+// online numbers is refused.
 struct SerialBlock
 {
     QString day;  // yyyymmdd

@@ -177,34 +177,59 @@ void TestOffline::reservedBlocksStayApart()
 {
     QFETCH(QString, engine);
     Shop s(engine);
-    const QString before = procs::spGetSerialNo(*s.db, QStringLiteral("001"), QStringLiteral("X"));
-    const procs::SerialBlock a = procs::reserveSerialBlock(*s.db, QStringLiteral("001"), QStringLiteral("X"), 5, QStringLiteral("till-a"));
-    const QString between = procs::spGetSerialNo(*s.db, QStringLiteral("001"), QStringLiteral("X"));
-    const procs::SerialBlock b = procs::reserveSerialBlock(*s.db, QStringLiteral("001"), QStringLiteral("X"), 5, QStringLiteral("till-b"));
-    const procs::SerialBlock other = procs::reserveSerialBlock(*s.db, QStringLiteral("002"), QStringLiteral("X"), 5, QStringLiteral("till-a"));
+    const QString op1 = QStringLiteral("001");
+    const QString x = QStringLiteral("X");
+    const QString before = procs::spGetSerialNo(*s.db, op1, x);
+    const procs::SerialBlock a = procs::reserveSerialBlock(*s.db, op1, x, 5, QStringLiteral("till-a"));
+    const QString between = procs::spGetSerialNo(*s.db, op1, x);
+    const procs::SerialBlock b = procs::reserveSerialBlock(*s.db, op1, x, 5, QStringLiteral("till-b"));
+    const procs::SerialBlock other = procs::reserveSerialBlock(*s.db, QStringLiteral("002"), x, 5, QStringLiteral("till-a"));
+    const QString after = procs::spGetSerialNo(*s.db, op1, x);
 
-    QStringList all = QStringList{before, between} + a.numbers + b.numbers + other.numbers;
-    QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), 17);
+    QStringList all = QStringList{before, between, after} + a.numbers + b.numbers + other.numbers;
+    QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), 18);
     for (const QString &n : std::as_const(all))
         QCOMPARE(n.size(), 15);
-    // The block follows the number issued before it, and the next issued number follows the block.
+    // Online numbers run on as if nothing was reserved; the blocks come down from the end of the series.
+    QCOMPARE(before.right(3), QStringLiteral("001"));
+    QCOMPARE(between.right(3), QStringLiteral("002"));
+    QCOMPARE(after.right(3), QStringLiteral("003"));
     QCOMPARE(a.numbers.size(), 5);
-    QCOMPARE(a.first, before.right(3).toInt() + 1);
-    QCOMPARE(between.right(3).toInt(), a.last + 1);
-    QCOMPARE(b.first, a.last + 2);
-    QCOMPARE(a.numbers.first(), before.left(12) + QString::number(a.first).rightJustified(3, u'0'));
+    QCOMPARE(a.last, procs::kMaxRunningNo);
+    QCOMPARE(a.first, procs::kMaxRunningNo - 4);
+    QCOMPARE(b.last, a.first - 1);
+    QCOMPARE(other.last, procs::kMaxRunningNo);
+    QCOMPARE(a.numbers.first(), before.left(12) + procs::serialSuffix(a.first));
+    QCOMPARE(a.numbers.last(), before.left(12) + QStringLiteral("ZZZ"));
     QCOMPARE(s.count(QStringLiteral("LSHYLB")), 3);
     QCOMPARE(s.count(QStringLiteral("LSHYLB"), QStringLiteral("YLZ = 'till-b' AND FIRSTNO = ? AND LASTNO = ?"), {b.first, b.last}), 1);
 
-    // A block that would run past the end of the series is refused whole: the series stays where it was.
-    const QVariant last = s.db->scalar(QStringLiteral("SELECT LASTNO FROM SERIALNO WHERE STYPE = 'X' AND BNNO = '001'"));
-    s.db->exec(QStringLiteral("UPDATE SERIALNO SET LASTNO = ? WHERE STYPE = 'X' AND BNNO = '001'"), {procs::kMaxRunningNo - 3});
-    QVERIFY_THROWS_EXCEPTION(DbError, procs::reserveSerialBlock(*s.db, QStringLiteral("001"), QStringLiteral("X"), 5,
-                                                                QStringLiteral("till-a")));
-    QCOMPARE(s.db->scalar(QStringLiteral("SELECT LASTNO FROM SERIALNO WHERE STYPE = 'X' AND BNNO = '001'")).toInt(),
-             procs::kMaxRunningNo - 3);
+    // The online series meets the reserved numbers (10 of them): its last free number is issued, the
+    // next is refused and leaves the series as it was.
+    const QString series = QStringLiteral("STYPE = 'X' AND BNNO = '001'");
+    s.db->exec(QStringLiteral("UPDATE SERIALNO SET LASTNO = ? WHERE ") + series, {procs::kMaxRunningNo - 11});
+    QCOMPARE(procs::spGetSerialNo(*s.db, op1, x).right(3), procs::serialSuffix(procs::kMaxRunningNo - 10));
+    try {
+        procs::spGetSerialNo(*s.db, op1, x);
+        QFAIL("a number inside the reserved blocks was issued");
+    } catch (const DbError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("脱机销售预留")), qPrintable(e.text()));
+    }
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT LASTNO FROM SERIALNO WHERE ") + series).toInt(), procs::kMaxRunningNo - 10);
+    // A document taking several series at once is refused whole.
+    const QString lastW = QStringLiteral("SELECT SUM(LASTNO) FROM SERIALNO WHERE STYPE = 'W' AND BNNO = '001'");
+    const int wBefore = s.db->scalar(lastW).toInt();
+    QVERIFY_THROWS_EXCEPTION(DbError, procs::takeSerialNos(*s.db, op1, {QStringLiteral("W"), x}));
+    QCOMPARE(s.db->scalar(lastW).toInt(), wBefore);
+
+    // A block that would meet the online numbers is refused whole: the reserved count stays.
+    s.db->exec(QStringLiteral("UPDATE SERIALNO SET LASTNO = ? WHERE STYPE = 'X' AND BNNO = '002'"), {procs::kMaxRunningNo - 9});
+    QVERIFY_THROWS_EXCEPTION(DbError, procs::reserveSerialBlock(*s.db, QStringLiteral("002"), x, 5, QStringLiteral("till-a")));
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT YLSL FROM SERIALNO WHERE STYPE = 'X' AND BNNO = '002'")).toInt(), 5);
     QCOMPARE(s.count(QStringLiteral("LSHYLB")), 3);
-    QVERIFY(last.isValid());
+    // Exactly the numbers left between them can still be reserved.
+    QCOMPARE(procs::reserveSerialBlock(*s.db, QStringLiteral("002"), x, 4, QStringLiteral("till-a")).first,
+             procs::kMaxRunningNo - 8);
 }
 
 void TestOffline::journalUsesEachNumberOnce()
