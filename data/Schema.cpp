@@ -154,6 +154,16 @@ const std::vector<Step> &steps()
                                           "ALTER TABLE SERIALNO ADD COLUMN YLSL INTEGER NOT NULL DEFAULT 0;\n"));
              db.exec(QStringLiteral("INSERT INTO DPBSB (DPBS) VALUES (?)"),
                      {QUuid::createUuid().toString(QUuid::WithoutBraces)});
+             // The manager's list of those shortfalls, a query command the first operator (the
+             // manager) may use.
+             const QString command = QStringLiteral("miQyTJQH");
+             const QString caption = QStringLiteral("脱机销售库存不足");
+             db.exec(QStringLiteral("INSERT INTO MENU (NO, MENUNO, MENUNAME, MENUTYPE)"
+                                    " SELECT COALESCE(MAX(NO), 0) + 1, ?, ?, 'Query' FROM MENU WHERE MENUTYPE = 'Query'"),
+                     {command, caption});
+             db.exec(QStringLiteral("INSERT INTO SYSRIGHTSET (BNNO, RSFUN, RSNAME, RSRIGHT)"
+                                    " SELECT BNNO, ?, ?, 1 FROM BMAN WHERE BNNO = '001'"),
+                     {command, caption});
          }},
     };
     return all;

@@ -67,6 +67,7 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
     addCommand(query, QStringLiteral("miQyGysRetu"), QStringLiteral("&R对供应商退货单查询"));
     addCommand(query, QStringLiteral("miQyChecked"), QStringLiteral("&C库存盘点信息查询"));
     addCommand(query, QStringLiteral("miQyBs"), QStringLiteral("&B报损查询"));
+    addCommand(query, QStringLiteral("miQyTJQH"), QStringLiteral("&T脱机销售库存不足"));
 
     QMenu *stat = topMenu(QStringLiteral("N29"));
     addCommand(stat, QStringLiteral("miQyGYSWL"), QStringLiteral("&G供应商往来帐查询"));

@@ -27,4 +27,5 @@ void registerQueryWindows()
     add<TfrmQuerySupplyUndread>("miQyGysRetu");
     add<TfrmQueryChecked>("miQyChecked");
     add<TfrmQueryBS>("miQyBs");
+    add<TfrmQueryOfflineShortfall>("miQyTJQH");
 }

@@ -469,6 +469,7 @@ void TestLogin::menuCommands_data()
         {"miQyGysRetu", "&R对供应商退货单查询", "N28", false},
         {"miQyChecked", "&C库存盘点信息查询", "N28", false},
         {"miQyBs", "&B报损查询", "N28", false},
+        {"miQyTJQH", "&T脱机销售库存不足", "N28", false},
         {"miQyGYSWL", "&G供应商往来帐查询", "N29", false},
         {"miQyKHWL", "&K客户批发往来帐", "N29", false},
         {"miQyOutStoreStat", "&O分库库存查询", "N29", false},
@@ -634,7 +635,7 @@ void TestLogin::rightsDecideTheEnabledCommands()
     QVERIFY(s.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
     auto *all = new TfrmMenu;
     QCOMPARE(enabledRightControlled(all).size(), shownRightControlled(all));
-    QCOMPARE(shownRightControlled(all), 51);
+    QCOMPARE(shownRightControlled(all), 52);
     // Hidden commands stay hidden whatever the rights.
     QVERIFY(!all->command(QStringLiteral("miOutStore"))->isVisible());
     QVERIFY(!all->command(QStringLiteral("miZX"))->isVisible());
@@ -686,7 +687,7 @@ void TestLogin::operatorWithoutRights()
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAbout", "frmUpdatePassword"}));
     QCOMPARE(enabledNow, QStringList());
-    QCOMPARE(controlled, 51);
+    QCOMPARE(controlled, 52);
     QVERIFY(menusThemselvesEnabled);
     QVERIFY(firstMenuAsLoggedIn);
     QVERIFY(helpWorks);
@@ -746,7 +747,7 @@ void TestLogin::logOutAndLogInAgain()
     QTest::mouseClick(login->bitYes, Qt::LeftButton);
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAgainLogin"}));
-    QCOMPARE(afterNo.size(), 51);
+    QCOMPARE(afterNo.size(), 52);
     QCOMPARE(afterLogout, QStringList());
     QVERIFY(logoutMenuState);
     QCOMPARE(operatorAfterLogout, QStringLiteral("001"));

@@ -2,16 +2,23 @@
 #include "core/Log.h"
 #include "data/dm/uDM.h"
 #include "data/procs/Procedures.h"
+#include "core/Ui.h"
+#include "reports/engine/Printing.h"
+#include "reports/query/uQueryFamily.h"
 #include "sales/OfflineSelling.h"
 #include "sales/SaleSave.h"
 #include "tests/data/ShopFixture.h"
 #include "tests/support/TestDb.h"
 
 #include <QFile>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +165,8 @@ private slots:
     void twoTillsSellOffline_data();
     void twoTillsSellOffline();
     void shortfallStoredAndListed();
+    void shortfallListWindow_data() { testdb::addEngineRows(); }
+    void shortfallListWindow();
     void snapshotAndTillRefusals();
 
 private:
@@ -536,6 +545,62 @@ void TestOffline::shortfallStoredAndListed()
     QCOMPARE(s.db->scalar(QStringLiteral("SELECT SPDJ FROM XSMXB WHERE XSNO = ? AND SPNO = 'P3'"), {second}).toLongLong(),
              Money::fromYuan(2).toDb().toLongLong());
     QCOMPARE(s.count(QStringLiteral("QTJHDMXB"), QStringLiteral("JHDNO = ? AND WLTYPE = '销售'"), {second}), 2);
+    checkInvariants(*s.db);
+}
+
+// The manager's list over what the send recorded: each short product of each sale, with its quantity.
+void TestOffline::shortfallListWindow()
+{
+    QFETCH(QString, engine);
+    Shop s(engine);
+    QTemporaryDir dir;
+    Journal j;
+    j.open(dir.filePath(QStringLiteral("journal.db")), shopIdentity(*s.db));
+    j.addNumbers(QStringLiteral("001"), procs::reserveSerialBlock(*s.db, QStringLiteral("001"), QStringLiteral("X"), 3,
+                                                                  QStringLiteral("till")).numbers);
+    // 3 of P3 in store: 2, then 2 more (1 short), then 4 P3 and 2000 P2 (4 and 1000 short).
+    const auto at = QDateTime::currentDateTime();
+    QVERIFY(j.storeSale(sale(QStringLiteral("001"), {{QStringLiteral("P3"), 2}}), at));
+    const QString second = j.storeSale(sale(QStringLiteral("001"), {{QStringLiteral("P3"), 2}, {QStringLiteral("P1"), 1}}), at).value_or(QString());
+    const QString third = j.storeSale(sale(QStringLiteral("001"), {{QStringLiteral("P3"), 4}, {QStringLiteral("P2"), 2000}}), at).value_or(QString());
+    QCOMPARE(sendWaiting(*s.db, s.dm, j).left, 0);
+
+    QList<ui::MessageRequest> messages;
+    ui::setMessageHook([&](const ui::MessageRequest &r) {
+        messages << r;
+        return ui::Answer::Ok;
+    });
+    printing::setRedirectDir(dir.filePath(QStringLiteral("print")));
+    TfrmQueryOfflineShortfall w(nullptr, s.db.get());
+    QCOMPARE(w.windowTitle(), QStringLiteral("脱机销售库存不足"));
+    auto *items = w.findChild<QComboBox *>(QStringLiteral("cbSelectItem"));
+    auto *compares = w.findChild<QComboBox *>(QStringLiteral("cbSelectCompare"));
+    auto *content = w.findChild<QComboBox *>(QStringLiteral("cbSelectContent"));
+    QVERIFY(items && compares && content);
+    items->setCurrentIndex(items->findText(QStringLiteral("缺货数量")));
+    compares->setCurrentIndex(compares->findText(QStringLiteral("大于")));
+    content->setFocus();
+    QTest::keyClicks(content->lineEdit(), QStringLiteral("0"));
+    w.bitSelectClick();
+    QTRY_COMPARE(w.findChild<QLabel *>(QStringLiteral("lbCount"))->text(), QStringLiteral("3"));
+    const QAbstractItemModel *grid = w.findChild<QTableView *>(QStringLiteral("dgDisplayData"))->model();
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c : {0, 2, 5, 6, 7, 9})
+            cells << grid->index(r, c).data().toString();
+        rows << cells.join(u'|');
+    }
+    const QString name = s.db->scalar(QStringLiteral("SELECT BNNAME FROM BMAN WHERE BNNO = '001'")).toString();
+    const QString store = s.db->scalar(QStringLiteral("SELECT CKNAME FROM STORE WHERE CKNO = '001'")).toString();
+    QCOMPARE(rows, (QStringList{second + QStringLiteral("|P3|") + store + QStringLiteral("|1|-1|") + name,
+                                third + QStringLiteral("|P2|") + store + QStringLiteral("|1000|-1000|") + name,
+                                third + QStringLiteral("|P3|") + store + QStringLiteral("|4|-5|") + name}));
+    QCOMPARE(grid->index(0, 1).data().toString(), at.date().toString(QStringLiteral("yyyy-MM-dd")));
+    w.bitPrintClick();
+    ui::setMessageHook({});
+    QVERIFY(messages.isEmpty());
+    QVERIFY(printing::lastText().contains(third));
     checkInvariants(*s.db);
 }
 
