@@ -375,8 +375,8 @@ void TillWindow::FormCreate()
     // Sales made offline go to the server as soon as it answers again; meanwhile the status bar counts them.
     connect(&m_offlineRetry, &QTimer::timeout, this, [this] { retryOnline(); });
     m_offlineRetry.start(30000);
-    if (offline::Selling::instance().available() && offline::Selling::instance().journal().waitingCount() > 0
-        && !offline::Selling::instance().isOffline())
+    if (offline::Selling::instance().available()
+        && (offline::Selling::instance().isOffline() || offline::Selling::instance().journal().waitingCount() > 0))
         retryOnline();
     showOfflineStatus();
 }
@@ -415,6 +415,27 @@ void TillWindow::retryOnline()
         applog::warning(QStringLiteral("offline"),
                         QStringLiteral("%1 products of offline sales went below zero (脱机销售库存不足)").arg(report.shortfalls));
     showOfflineStatus();
+}
+
+QSqlQuery TillWindow::productRow(const QString &code)
+{
+    return lookUp(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {code});
+}
+
+QSqlQuery TillWindow::lookUp(const QString &sql, const QVariantList &values)
+{
+    try {
+        return sourceDb().exec(sql, values);
+    } catch (const DbError &e) {
+        // The server went away between two sales (its reconnect gave up): the till sells on from its
+        // snapshot rather than stopping at the first product of the next customer.
+        offline::Selling &selling = offline::Selling::instance();
+        if (!e.connectionLost() || isOffline() || !selling.available() || appDb().reconnect())
+            throw;
+        selling.setOffline(true);
+        showOfflineStatus();
+        return sourceDb().exec(sql, values);
+    }
 }
 
 bool TillWindow::refusedOffline(const QString &code)
@@ -594,7 +615,7 @@ void TillWindow::edOffNOExit()
         edOffName->clear();
         return;
     }
-    QSqlQuery q = sourceDb().exec(QStringLiteral("SELECT NAME FROM GZRYB WHERE ZW = '1' AND ZYNO = ?"), {no});
+    QSqlQuery q = lookUp(QStringLiteral("SELECT NAME FROM GZRYB WHERE ZW = '1' AND ZYNO = ?"), {no});
     if (!q.next()) {
         edOffName->clear();
         ui::warning(this, QStringLiteral("该员工号不存在，请重新输入！！！"));
@@ -632,7 +653,7 @@ void TillWindow::edProductNoKeyDown()
         return;
     }
     const QString code = edProductNo->text();
-    QSqlQuery q = sourceDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {code});
+    QSqlQuery q = productRow(code);
     if (!q.next()) {
         m_lookedUpProduct.clear();
         q.finish();
@@ -720,7 +741,7 @@ void TillWindow::quickScan()
         focusAndSelect(edProductNo);
         return;
     }
-    QSqlQuery q = sourceDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {input->code});
+    QSqlQuery q = productRow(input->code);
     if (!q.next()) {
         m_lookedUpProduct.clear();
         q.finish();

@@ -5,6 +5,7 @@
 #include "sales/SaleSave.h"
 #include "sales/SellsGrid.h"
 
+#include <QSqlQuery>
 #include <QString>
 #include <QTimer>
 
@@ -106,6 +107,10 @@ private:
     void selectStore(const QString &key);
     QString lastPriceOfClient(const QString &productNo);
     QString variable(const QString &name) const;
+    // The product's name, prices and unit, from the server or the snapshot; a server found gone
+    // (and not back after the reconnect) turns the till offline and the snapshot answers.
+    QSqlQuery productRow(const QString &code);
+    QSqlQuery lookUp(const QString &sql, const QVariantList &values);
     // Offline: a code the snapshot does not know is refused with its own message (true).
     bool refusedOffline(const QString &code);
     // Back to the server when it answers: sends what waits.
