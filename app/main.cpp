@@ -12,6 +12,7 @@
 #include "menu/uMenu.h"
 #include "sales/OfflineSelling.h"
 #include "core/Ui.h"
+#include "core/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -133,6 +134,10 @@ void showReconnects()
 // successful login.
 TfrmLogin *createLoginWindow()
 {
+    // While the till sells offline the other windows, which need the server, say so.
+    windows::setGate([](const QString &command) {
+        return sales::offline::Selling::instance().commandGate(appDb(), command, CurrentOperatorNo);
+    });
     TfrmLogin::setMainWindowFactory([](QWidget *owner) {
         // Logged in on the server: the till's offline journal, snapshot and reserved numbers are made
         // ready, and what waits from an earlier offline spell is sent.

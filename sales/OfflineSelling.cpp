@@ -6,6 +6,7 @@
 #include "data/procs/Procedures.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 namespace sales::offline {
 
@@ -181,6 +182,34 @@ QString Selling::dayEndRefusal(const QString &cashierNo) const
     if (waiting == 0)
         return {};
     return QStringLiteral("该收银员还有%1笔脱机销售未上传，上传后才能日结！").arg(waiting);
+}
+
+std::optional<QString> Selling::commandGate(Db &server, const QString &command, const QString &operatorNo)
+{
+    if (!isOffline())
+        return std::nullopt;
+    if (server.reconnect()) {
+        if (TfrmDM *dm = TfrmDM::instance())
+            trySync(server, *dm, operatorNo);
+        if (!isOffline())
+            return std::nullopt;
+    }
+    if (command != kRetailTillCommand)
+        return kNeedsServer;
+    return snapshotRight(operatorNo, command) ? QString() : QStringLiteral("您没有使用此功能的权限！");
+}
+
+bool Selling::snapshotRight(const QString &operatorNo, const QString &command) const
+{
+    if (!available() || operatorNo.isEmpty())
+        return false;
+    try {
+        QSqlQuery q = m_journal->db().exec(QStringLiteral("SELECT RSRIGHT FROM SYSRIGHTSET WHERE BNNO = ? AND RSFUN = ?"),
+                                           {operatorNo, command});
+        return q.next() && q.value(0).toInt() != 0;
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 QString Selling::statusText() const

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TfrmDM;
 
@@ -78,10 +79,21 @@ public:
     // "脱机销售 待上传N笔" while offline or while sales wait; empty otherwise.
     QString statusText() const;
 
+    // Whether a main-window command may open (windows::Gate). Online: nullopt, the usual check. While
+    // offline the server is tried once more (and what waits sent); still away, only the retail till
+    // opens, under the operator's right as the snapshot holds it, and every other command is refused
+    // with kNeedsServer.
+    std::optional<QString> commandGate(Db &server, const QString &command, const QString &operatorNo);
+    bool snapshotRight(const QString &operatorNo, const QString &command) const;
+
 private:
     std::unique_ptr<Journal> m_journal;
     bool m_offline = false;
 };
+
+// What the other windows say while the till sells offline.
+inline const QString kNeedsServer = QStringLiteral("脱机销售中，服务器无法连接：此功能需要连接服务器，请在服务器恢复后再使用！");
+inline const QString kRetailTillCommand = QStringLiteral("miPOS");
 
 // The message shown when a product is not in the offline snapshot.
 QString unknownProductMessage(const QString &code);

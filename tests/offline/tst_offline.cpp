@@ -168,6 +168,7 @@ private slots:
     void shortfallListWindow_data() { testdb::addEngineRows(); }
     void shortfallListWindow();
     void snapshotAndTillRefusals();
+    void otherWindowsNeedTheServer();
 
 private:
     QTemporaryDir m_dir;
@@ -658,6 +659,49 @@ void TestOffline::snapshotAndTillRefusals()
     QCOMPARE(selling.dayEndRefusal(QStringLiteral("001")), QString());
     selling.setOffline(false);
     QCOMPARE(selling.statusText(), QString());
+    selling.closeJournal();
+}
+
+// While offline only the retail till opens, under the right the snapshot holds; the rest say they need
+// the server. A server that answers again ends offline selling and gives the usual checks back.
+void TestOffline::otherWindowsNeedTheServer()
+{
+    Shop s(QStringLiteral("sqlite"));
+    QTemporaryDir dir;
+    Selling &selling = Selling::instance();
+    QCOMPARE(selling.openJournal(dir.filePath(QStringLiteral("j.db")), QStringLiteral("shop-1")).status,
+             Journal::OpenStatus::Created);
+    selling.journal().refreshSnapshot(*s.db, QStringLiteral("小店"), QString(), QString());
+    // A server that cannot be reached: its folder is gone.
+    auto goneDir = std::make_unique<QTemporaryDir>();
+    Db gone(QStringLiteral("gone_server"));
+    DbConfig c;
+    c.engine = DbConfig::Engine::Sqlite;
+    c.path = goneDir->filePath(QStringLiteral("server.db"));
+    QVERIFY(gone.open(c, nullptr, false));
+    gone.close();
+    goneDir.reset();
+
+    QCOMPARE(selling.commandGate(gone, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    selling.setOffline(true);
+    struct Case
+    {
+        const char *command;
+        const char *operatorNo;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"miQyBs", "001", kNeedsServer},
+        {"miDayOver", "001", kNeedsServer},
+        {"miPOS", "001", QString()},
+        {"miPOS", "009", QStringLiteral("您没有使用此功能的权限！")},
+    };
+    for (const Case &k : cases)
+        QCOMPARE(selling.commandGate(gone, QLatin1String(k.command), QLatin1String(k.operatorNo)), std::optional<QString>(k.expected));
+    QVERIFY(selling.isOffline());
+    // The server answers: nothing waits, the till is online again and the usual checks apply.
+    QCOMPARE(selling.commandGate(*s.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
     selling.closeJournal();
 }
 
