@@ -11,6 +11,9 @@
 #include "data/Schema.h"
 #include "data/dm/uDM.h"
 #include "menu/uMenu.h"
+#include "sales/OfflineSelling.h"
+#include "core/Ui.h"
+#include "core/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -132,7 +135,19 @@ void showReconnects()
 // successful login.
 TfrmLogin *createLoginWindow()
 {
-    TfrmLogin::setMainWindowFactory([](QWidget *owner) { return new TfrmMenu(owner); });
+    // While the till sells offline the other windows, which need the server, say so.
+    windows::setGate([](const QString &command) {
+        return sales::offline::Selling::instance().commandGate(appDb(), command, CurrentOperatorNo);
+    });
+    TfrmLogin::setMainWindowFactory([](QWidget *owner) {
+        // Logged in on the server: the till's offline journal, snapshot and reserved numbers are made
+        // ready, and what waits from an earlier offline spell is sent.
+        const QString notice = sales::offline::Selling::instance().atLogin(appDb(), CurrentOperatorNo, UnitName,
+                                                                           UnitTel, UnitOther);
+        if (!notice.isEmpty())
+            ui::warning(owner, notice);
+        return new TfrmMenu(owner);
+    });
     audit::recordRefusedLogins();
     audit::recordPasswordChanges();
     return new TfrmLogin;

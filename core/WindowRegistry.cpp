@@ -31,6 +31,22 @@ QDialog *create(const QString &command, QWidget *owner)
     return (*it)(owner);
 }
 
+Gate &theGate()
+{
+    static Gate g;
+    return g;
+}
+
+void setGate(Gate gate)
+{
+    theGate() = std::move(gate);
+}
+
+std::optional<QString> gate(const QString &command)
+{
+    return theGate() ? theGate()(command) : std::nullopt;
+}
+
 QStringList commands()
 {
     QStringList list = registry().keys();

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -21,5 +22,12 @@ bool has(const QString &command);
 QDialog *create(const QString &command, QWidget *owner);
 // Every registered command, sorted.
 QStringList commands();
+
+// While the program works without its server (a till selling offline) a gate decides on a command
+// before the main window opens it: nullopt leaves it to the usual right check on the server; an empty
+// text opens it (the gate checked the right itself); any other text is the refusal to show.
+using Gate = std::function<std::optional<QString>(const QString &command)>;
+void setGate(Gate gate);
+std::optional<QString> gate(const QString &command);
 
 } // namespace windows

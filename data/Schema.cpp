@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <optional>
 
@@ -148,6 +149,49 @@ const std::vector<Step> &steps()
          }},
         // the log of who did what: rows chained by their hashes, the chain's end, the query window's right
         {14, "audit log, its chain end and its query command", [](Db &db) { installAuditLog(db); }},
+        // selling without the server: sale-number blocks reserved by tills from the end of each series
+        // (SERIALNO.YLSL counts them, LSHYLB records them), the stock shortfalls
+        // of offline sales sent later (TJQHB), and the shop's identity a till's offline journal is bound to
+        {15, "offline selling: reserved number blocks, shortfalls, shop identity",
+         [](Db &db) {
+             runScript(db, QStringLiteral("CREATE TABLE LSHYLB (\n"
+                                          "  STYPE VARCHAR(1) NOT NULL,\n"
+                                          "  BNNO VARCHAR(3) NOT NULL,\n"
+                                          "  SDATE CHAR(8) NOT NULL,\n"
+                                          "  FIRSTNO INTEGER NOT NULL,\n"
+                                          "  LASTNO INTEGER NOT NULL,\n"
+                                          "  YLZ VARCHAR(40) NOT NULL,\n"
+                                          "  CZDATE {DATETIME} NOT NULL,\n"
+                                          "  PRIMARY KEY (STYPE, BNNO, SDATE, FIRSTNO)\n"
+                                          ");\n"
+                                          "CREATE TABLE TJQHB (\n"
+                                          "  XSNO VARCHAR(15) NOT NULL,\n"
+                                          "  SPNO VARCHAR(15) NOT NULL,\n"
+                                          "  SPNAME VARCHAR(40),\n"
+                                          "  CKNO VARCHAR(3) NOT NULL,\n"
+                                          "  QHSL {FLOAT} NOT NULL,\n"
+                                          "  KCSL {FLOAT} NOT NULL,\n"
+                                          "  BNNO VARCHAR(3),\n"
+                                          "  CZDATE {DATETIME} NOT NULL,\n"
+                                          "  PRIMARY KEY (XSNO, SPNO, CKNO)\n"
+                                          ");\n"
+                                          "CREATE TABLE DPBSB (\n"
+                                          "  DPBS VARCHAR(40) NOT NULL PRIMARY KEY\n"
+                                          ");\n"
+                                          "ALTER TABLE SERIALNO ADD COLUMN YLSL INTEGER NOT NULL DEFAULT 0;\n"));
+             db.exec(QStringLiteral("INSERT INTO DPBSB (DPBS) VALUES (?)"),
+                     {QUuid::createUuid().toString(QUuid::WithoutBraces)});
+             // The manager's list of those shortfalls, a query command the first operator (the
+             // manager) may use.
+             const QString command = QStringLiteral("miQyTJQH");
+             const QString caption = QStringLiteral("脱机销售库存不足");
+             db.exec(QStringLiteral("INSERT INTO MENU (NO, MENUNO, MENUNAME, MENUTYPE)"
+                                    " SELECT COALESCE(MAX(NO), 0) + 1, ?, ?, 'Query' FROM MENU WHERE MENUTYPE = 'Query'"),
+                     {command, caption});
+             db.exec(QStringLiteral("INSERT INTO SYSRIGHTSET (BNNO, RSFUN, RSNAME, RSRIGHT)"
+                                    " SELECT BNNO, ?, ?, 1 FROM BMAN WHERE BNNO = '001'"),
+                     {command, caption});
+         }},
     };
     return all;
 }

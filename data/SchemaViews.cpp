@@ -178,6 +178,16 @@ QString vwChecked(const Db &)
         " LEFT JOIN (SELECT SPNO, SUM(SL) AS SL FROM HJTHB GROUP BY SPNO) H ON H.SPNO = P.SPNO");
 }
 
+// The stock shortfalls of offline sales sent later, with the sale's day and the names.
+QString vwTJQHCX(const Db &db)
+{
+    return QStringLiteral(
+               "SELECT T.XSNO, %1 AS XSDATE, T.SPNO, T.SPNAME, T.CKNO, S.CKNAME, T.QHSL, T.KCSL, T.BNNO, B.BNNAME,"
+               " %2 AS CZDATE FROM TJQHB T LEFT JOIN XSB X ON X.XSNO = T.XSNO LEFT JOIN STORE S ON S.CKNO = T.CKNO"
+               " LEFT JOIN BMAN B ON B.BNNO = T.BNNO")
+        .arg(dateText(db, "X.XSDATE"), dateText(db, "T.CZDATE"));
+}
+
 const ViewDef kViews[] = {
     {"vwSPXXCX", vwSPXXCX},       {"VWCSXXCX", vwCSXXCX},     {"vwSPXSMXCX", vwSPXSMXCX},
     {"vwMANBALANCE", vwMANBALANCE}, {"vwRKDCX", vwRKDCX},     {"VWRKMXCX", vwRKMXCX},
@@ -185,6 +195,7 @@ const ViewDef kViews[] = {
     {"vwKHTHCX", vwKHTHCX},       {"vwGYSTHCX", vwGYSTHCX},   {"vwGYSTHMXCX", vwGYSTHMXCX},
     {"vwKCCX", vwKCCX},           {"vwBSCX", vwBSCX},         {"vwTJSellMoney", vwTJSellMoney},
     {"vwChecked", vwChecked},
+    {"vwTJQHCX", vwTJQHCX},
 };
 
 } // namespace

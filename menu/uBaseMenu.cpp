@@ -185,7 +185,12 @@ QString TfrmBaseMenu::rightFor(const QString &name) const
 void TfrmBaseMenu::openCommand(const QString &name)
 {
     const QString right = rightFor(name);
-    if (!right.isEmpty() && (CurrentOperatorNo.isEmpty() || !HasRight(CurrentOperatorNo, right))) {
+    const std::optional<QString> gated = windows::gate(name);
+    if (gated && !gated->isEmpty()) {
+        ui::warning(this, *gated);
+        return;
+    }
+    if (!gated && !right.isEmpty() && (CurrentOperatorNo.isEmpty() || !HasRight(CurrentOperatorNo, right))) {
         applog::warning(QStringLiteral("menu"), QStringLiteral("operator %1 has no right %2: %3 not opened")
                                                     .arg(CurrentOperatorNo, right, name));
         ui::warning(this, QStringLiteral("您没有使用此功能的权限！"));

@@ -70,6 +70,7 @@ TfrmMenu::TfrmMenu(QWidget *owner) : TfrmBaseMenu(owner)
     addCommand(query, QStringLiteral("miQyChecked"), QStringLiteral("&C库存盘点信息查询"));
     addCommand(query, QStringLiteral("miQyBs"), QStringLiteral("&B报损查询"));
     addCommand(query, QStringLiteral("miQyCZRZ"), QStringLiteral("&Z操作日志查询"));
+    addCommand(query, QStringLiteral("miQyTJQH"), QStringLiteral("&T脱机销售库存不足"));
 
     QMenu *stat = topMenu(QStringLiteral("N29"));
     addCommand(stat, QStringLiteral("miQyGYSWL"), QStringLiteral("&G供应商往来帐查询"));

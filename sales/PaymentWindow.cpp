@@ -9,6 +9,7 @@
 #include "data/dm/uDM.h"
 #include "reports/engine/Printing.h"
 #include "reports/rep/uRepSell.h"
+#include "sales/OfflineSelling.h"
 #include "sales/SaleSave.h"
 #include "sales/SellsReceipt.h"
 #include "sales/TillReceipt.h"
@@ -174,9 +175,9 @@ void PaymentWindow::buildControls()
 void PaymentWindow::FormCreate()
 {
     TfrmBase::FormCreate();
-    cbPrintCheck->setChecked(printCheckFromSysVariable(sysVariableRow(appDb(), QStringLiteral("isPrint"))));
+    cbPrintCheck->setChecked(printCheckFromSysVariable(sysVariableRow(m_till ? m_till->sourceDb() : appDb(), QStringLiteral("isPrint"))));
     try {
-        m_tenders = readTenders(appDb());
+        m_tenders = readTenders(m_till ? m_till->sourceDb() : appDb());
     } catch (const DbError &) {
         // Without the tender table the window takes cash only, as it always did.
         m_tenders.clear();
@@ -345,20 +346,33 @@ void PaymentWindow::bitPrintClick()
     const EnteredAmounts entered = readAmounts(lbFalseMoney->text(), cashText);
     if (entered.refusal)
         result = *entered.refusal;
-    else if (dm && m_tenderLines.isEmpty())
-        result = saveSale(appDb(), *dm, m_till->saleDocument(entered.due, entered.handed), m_till->saleSaver());
     else if (dm) {
-        // Other tenders with the cash: the save checks that they pay the sale, change from cash only.
-        const SplitPayment split = splitPayment(entered.handed);
-        SaleDocument doc = m_till->saleDocument(entered.due, split.tendered());
-        doc.split = split;
-        result = saveSale(appDb(), *dm, doc, m_till->saleSaver());
+        SaleDocument doc = m_till->saleDocument(entered.due, entered.handed);
+        if (!m_tenderLines.isEmpty()) {
+            // Other tenders with the cash: the save checks that they pay the sale, change from cash only.
+            const SplitPayment split = splitPayment(entered.handed);
+            doc = m_till->saleDocument(entered.due, split.tendered());
+            doc.split = split;
+        }
+        offline::Selling &selling = offline::Selling::instance();
+        if (selling.isOffline()) {
+            result = selling.saveOffline(doc);
+        } else {
+            result = saveSale(appDb(), *dm, doc, m_till->saleSaver());
+            // Nothing was stored and the server stays away: the till goes on selling into its journal.
+            // (An unknown commit outcome is not such a case: that sale may be stored.)
+            if (result.status == SaveStatus::ConnectionLost && selling.available() && !appDb().reconnect()) {
+                selling.setOffline(true);
+                result = selling.saveOffline(doc);
+            }
+        }
     }
     if (!result.saved()) {
         m_saving = false;
         bitPrint->setEnabled(true);
         // An unknown outcome keeps the sale here: the next press looks the number up before saving.
-        ui::info(this, saveMessage(result));
+        ui::info(this, result.status == SaveStatus::Failed && !result.amountMessage.isEmpty() ? result.amountMessage
+                                                                                             : saveMessage(result));
         return;
     }
     m_saved = true;
@@ -366,10 +380,15 @@ void PaymentWindow::bitPrintClick()
 
     // The sale is committed: whatever the printer does now, it stays stored exactly once.
     QString printError;
-    const QString mode = sysVariable(appDb(), m_till->kind() == TillKind::Retail ? QStringLiteral("RetailPrintMode")
-                                                                                 : QStringLiteral("BatchPrintMode"));
+    // Offline the variables come from the till's snapshot, and the sale bill (which reads the stored sale
+    // from the server) gives way to the text receipt.
+    const bool offline = m_till->isOffline();
+    QString mode = sysVariable(m_till->sourceDb(), m_till->kind() == TillKind::Retail ? QStringLiteral("RetailPrintMode")
+                                                                                      : QStringLiteral("BatchPrintMode"));
+    if (offline && mode == u"1")
+        mode = QStringLiteral("0");
     // With a roll printer the text receipt goes there and cash opens its drawer; the sale bill stays a page.
-    const RollPrinterSettings roll = readRollPrinterSettings(appDb());
+    const RollPrinterSettings roll = readRollPrinterSettings(m_till->sourceDb());
     const bool receiptOnRoll = roll.configured() && mode == u"0";
     try {
         if (mode == u"0" && !receiptOnRoll)

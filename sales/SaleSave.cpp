@@ -147,6 +147,8 @@ QString saveMessage(SaveStatus status)
         return QStringLiteral("实收金额有误，请重新输入！");
     case SaveStatus::TooWide:
         return QStringLiteral("数据超长，无法保存，请修改后重新存盘！");
+    case SaveStatus::AlreadyStored:
+        return QStringLiteral("该销售单已上传！");
     case SaveStatus::NotANumber:
     case SaveStatus::NoSerialNumber:
     case SaveStatus::Failed:
@@ -233,6 +235,9 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
     }
 
     const bool retail = doc.kind == TillKind::Retail;
+    const bool offline = !doc.offlineSaleNo.isEmpty();
+    // An offline sale keeps its time; an online one takes the server's.
+    const QString soldAt = offline ? QStringLiteral("?") : db.nowExpr();
     // The wholesale till's salesperson is stored trimmed, the retail one as the grid holds it.
     QList<SaleLine> lines = doc.lines;
     if (!retail) {
@@ -292,6 +297,13 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                 // Wholesale also the customer account's entries ("K": the amount due, and the payment
                 // when something was paid), so that no number is taken after a lock of the document.
                 QStringList types{QStringLiteral("X"), QStringLiteral("W")};
+                if (offline) {
+                    // The sale keeps the number it was made under; a number the server already holds
+                    // means an earlier send was stored (its COMMIT cut, or another copy sent it).
+                    if (db.scalar(QStringLiteral("SELECT 1 FROM XSB WHERE XSNO = ?"), {doc.offlineSaleNo}).isValid())
+                        throw SaveFailure{SaveStatus::AlreadyStored, QStringLiteral("stored already")};
+                    types = QStringList{QStringLiteral("W")};
+                }
                 if (!retail) {
                     types << QStringLiteral("K");
                     if (!std::min(amounts->handed, amounts->due).isZero())
@@ -299,9 +311,15 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                 }
                 const QStringList numbers
                     = procs::takeSerialNos(db, doc.operatorNo, types, QStringLiteral("isCheckStore"), &checkSetting);
-                result.saleNo = numbers.at(0);
-                result.movementNo = numbers.at(1);
-                entryNos = numbers.mid(2);
+                if (offline) {
+                    result.saleNo = doc.offlineSaleNo;
+                    result.movementNo = numbers.at(0);
+                    entryNos = numbers.mid(1);
+                } else {
+                    result.saleNo = numbers.at(0);
+                    result.movementNo = numbers.at(1);
+                    entryNos = numbers.mid(2);
+                }
             } catch (const DbError &e) {
                 if (e.connectionLost())
                     throw;
@@ -319,8 +337,9 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             }
 
             db.exec(QStringLiteral("INSERT INTO SYYSKB (XSNO, SKDATE, SKMONEY, BNNO, JKFLAG) VALUES (?, %1, ?, ?, 0)")
-                        .arg(db.nowExpr()),
-                    {result.saleNo, amounts->takings().toDb(), doc.operatorNo});
+                        .arg(soldAt),
+                    offline ? QVariantList{result.saleNo, doc.soldAt, amounts->takings().toDb(), doc.operatorNo}
+                            : QVariantList{result.saleNo, amounts->takings().toDb(), doc.operatorNo});
 
             // Each line's cost rows are written complete with its own price: the same product may stand
             // on two lines at different prices. Receipt lines are locked in product-code order.
@@ -337,10 +356,15 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
             const Money received = retail ? amounts->handed : amounts->received();
             db.exec(QStringLiteral("INSERT INTO XSB (XSNO, SPZE, SKZE, BNNO, XSDATE, KHNO, KHNAME, KHDZ, LXDH, KHLX, HYKH) "
                                    "VALUES (?, ?, ?, ?, %1, ?, ?, ?, ?, ?, ?)")
-                        .arg(db.nowExpr()),
-                    {result.saleNo, amounts->due.toDb(), received.toDb(), doc.operatorNo, doc.customerNo,
-                     customerName, address, phone,
-                     retail ? QStringLiteral("L") : QStringLiteral("P"), keyOrNull(doc.memberCardNo)});
+                        .arg(soldAt),
+                    [&] {
+                        QVariantList v{result.saleNo, amounts->due.toDb(), received.toDb(), doc.operatorNo};
+                        if (offline)
+                            v << doc.soldAt;
+                        v << doc.customerNo << customerName << address << phone
+                          << (retail ? QStringLiteral("L") : QStringLiteral("P")) << keyOrNull(doc.memberCardNo);
+                        return v;
+                    }());
 
             // The lines in one statement, in the order of the grid.
             if (!lines.isEmpty()) {
@@ -367,7 +391,18 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                     movements.append({result.movementNo, result.saleNo, line.code, line.name, line.unit, line.count,
                                       doc.storeNo, QStringLiteral("销售"), doc.operatorNo});
                 }
-                procs::bookSaleMovements(db, movements, stock);
+                if (offline) {
+                    // The goods have left the shop: the sale is stored, and what the store lacked recorded.
+                    result.shortfalls = procs::bookSaleMovementsBelowZero(db, movements);
+                    for (const procs::Shortfall &f : std::as_const(result.shortfalls))
+                        db.exec(QStringLiteral("INSERT INTO TJQHB (XSNO, SPNO, SPNAME, CKNO, QHSL, KCSL, BNNO, CZDATE) "
+                                               "VALUES (?, ?, ?, ?, ?, ?, ?, %1)")
+                                    .arg(db.nowExpr()),
+                                {result.saleNo, f.productNo, f.productName, f.storeNo, f.missing, f.left,
+                                 doc.operatorNo});
+                } else {
+                    procs::bookSaleMovements(db, movements, stock);
+                }
             }
 
             if (!retail) {

@@ -3,10 +3,12 @@
 #include "core/Db.h"
 #include "core/DocumentSave.h"
 #include "core/Money.h"
+#include "data/procs/Batch.h"
 #include "sales/SellsGrid.h"
 #include "sales/Tenders.h"
 #include "sales/TillAudit.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -60,6 +62,10 @@ struct SaleDocument
     // cash handed over and no tender row is written.
     std::optional<SplitPayment> split;
     tillaudit::DeletedLines deletedLines; // lines deleted before payment: one log row with the sale
+    // A sale made while the server was unreachable, sent now: stored under the number and the time it
+    // was made with; what the store lacks is taken below zero and reported in SaveResult::shortfalls.
+    QString offlineSaleNo;
+    QDateTime soldAt;
 };
 
 // The lines of the grid from row 1 up to the first row with an empty code, each read once: code,
@@ -77,7 +83,8 @@ enum class SaveStatus {
     AccountFailed,  // wholesale: the customer account entry failed; rolled back
     Shortage,       // the store no longer holds a line's quantity (another till took it); rolled back
     ConnectionLost, // the connection broke before the commit: nothing was stored
-    Unknown         // the connection broke at COMMIT and the database stays unreachable
+    Unknown,        // the connection broke at COMMIT and the database stays unreachable
+    AlreadyStored   // an offline sale whose number the server already holds: nothing written again
 };
 
 struct SaveResult
@@ -88,6 +95,7 @@ struct SaveResult
     QString error; // the database's text, for diagnosis (never shown to the cashier)
     QString shortageMessage; // Shortage: names the product and what is left
     QString amountMessage;   // BadAmount, TooWide: what is wrong, for the cashier
+    QList<procs::Shortfall> shortfalls; // an offline sale: what the store lacked (written to TJQHB)
     bool saved() const { return status == SaveStatus::Saved; }
 };
 

@@ -15,6 +15,7 @@
 #include "sales/ScanEntry.h"
 #include "sales/TillLogic.h"
 #include "sales/HeldSales.h"
+#include "sales/OfflineSelling.h"
 #include "sales/TillReceipt.h"
 #include "sales/ShiftReport.h"
 #include "sales/uDiscount.h"
@@ -370,12 +371,85 @@ void TillWindow::FormCreate()
     edRebate->setText(QStringLiteral("100"));
     pnSellsName->setText(CurrentOperatorName);
     const auto defaultStore = sysVariableRow(
-        appDb(), m_kind == TillKind::Retail ? QStringLiteral("RetailSaleType") : QStringLiteral("BatchSaleType"));
+        sourceDb(), m_kind == TillKind::Retail ? QStringLiteral("RetailSaleType") : QStringLiteral("BatchSaleType"));
     if (defaultStore)
         selectStore(*defaultStore);
     m_currentStore = storeKey();
-    m_quickScan = isQuickScanOn(GetSysVariable(kQuickScanVariable));
+    m_quickScan = isQuickScanOn(variable(kQuickScanVariable));
     showTotals();
+    // Sales made offline go to the server as soon as it answers again; meanwhile the status bar counts them.
+    connect(&m_offlineRetry, &QTimer::timeout, this, [this] { retryOnline(); });
+    m_offlineRetry.start(30000);
+    if (offline::Selling::instance().available()
+        && (offline::Selling::instance().isOffline() || offline::Selling::instance().journal().waitingCount() > 0))
+        retryOnline();
+    showOfflineStatus();
+}
+
+Db &TillWindow::sourceDb() const
+{
+    offline::Selling &selling = offline::Selling::instance();
+    return selling.isOffline() ? selling.journal().db() : appDb();
+}
+
+bool TillWindow::isOffline() const
+{
+    return offline::Selling::instance().isOffline();
+}
+
+QString TillWindow::variable(const QString &name) const
+{
+    return isOffline() ? sysVariable(sourceDb(), name) : GetSysVariable(name);
+}
+
+void TillWindow::showOfflineStatus()
+{
+    setPanelText(0, offline::Selling::instance().statusText());
+}
+
+void TillWindow::retryOnline()
+{
+    offline::Selling &selling = offline::Selling::instance();
+    TfrmDM *dm = TfrmDM::instance();
+    if (!selling.available() || !dm || (!selling.isOffline() && selling.journal().waitingCount() == 0))
+        return;
+    if (selling.isOffline() && !appDb().reconnect())
+        return;
+    const offline::SyncReport report = selling.trySync(appDb(), *dm, CurrentOperatorNo);
+    if (report.shortfalls > 0)
+        applog::warning(QStringLiteral("offline"),
+                        QStringLiteral("%1 products of offline sales went below zero (脱机销售库存不足)").arg(report.shortfalls));
+    showOfflineStatus();
+}
+
+QSqlQuery TillWindow::productRow(const QString &code)
+{
+    return lookUp(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {code});
+}
+
+QSqlQuery TillWindow::lookUp(const QString &sql, const QVariantList &values)
+{
+    try {
+        return sourceDb().exec(sql, values);
+    } catch (const DbError &e) {
+        // The server went away between two sales (its reconnect gave up): the till sells on from its
+        // snapshot rather than stopping at the first product of the next customer.
+        offline::Selling &selling = offline::Selling::instance();
+        if (!e.connectionLost() || isOffline() || !selling.available() || appDb().reconnect())
+            throw;
+        selling.setOffline(true);
+        showOfflineStatus();
+        return sourceDb().exec(sql, values);
+    }
+}
+
+bool TillWindow::refusedOffline(const QString &code)
+{
+    if (!isOffline())
+        return false;
+    ui::info(this, offline::unknownProductMessage(code));
+    focusAndSelect(edProductNo);
+    return true;
 }
 
 void TillWindow::showEvent(QShowEvent *event)
@@ -400,7 +474,7 @@ void TillWindow::showEvent(QShowEvent *event)
 void TillWindow::loadStores()
 {
     lcbRetailStore->clear();
-    QSqlQuery q = appDb().exec(QStringLiteral("SELECT CKNO, CKNAME FROM STORE ORDER BY CKNO"));
+    QSqlQuery q = sourceDb().exec(QStringLiteral("SELECT CKNO, CKNAME FROM STORE ORDER BY CKNO"));
     while (q.next())
         lcbRetailStore->addItem(q.value(1).toString(), q.value(0).toString());
     lcbRetailStore->setCurrentIndex(-1);
@@ -409,7 +483,7 @@ void TillWindow::loadStores()
 void TillWindow::loadPromoters()
 {
     // A list that cannot be read stays empty.
-    QSqlQuery q(appDb().handle());
+    QSqlQuery q(sourceDb().handle());
     if (q.exec(QStringLiteral("SELECT ZYNO, NAME FROM GZRYB WHERE ZW = '1' ORDER BY ZYNO")))
         qyOff->setQuery(std::move(q));
     qyOff->setHeaderData(0, Qt::Horizontal, QStringLiteral("代号"));
@@ -555,7 +629,7 @@ void TillWindow::edOffNOExit()
         edOffName->clear();
         return;
     }
-    QSqlQuery q = appDb().exec(QStringLiteral("SELECT NAME FROM GZRYB WHERE ZW = '1' AND ZYNO = ?"), {no});
+    QSqlQuery q = lookUp(QStringLiteral("SELECT NAME FROM GZRYB WHERE ZW = '1' AND ZYNO = ?"), {no});
     if (!q.next()) {
         edOffName->clear();
         ui::warning(this, QStringLiteral("该员工号不存在，请重新输入！！！"));
@@ -593,11 +667,13 @@ void TillWindow::edProductNoKeyDown()
         return;
     }
     const QString code = edProductNo->text();
-    QSqlQuery q = appDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {code});
+    QSqlQuery q = productRow(code);
     if (!q.next()) {
         m_lookedUpProduct.clear();
         q.finish();
         if (scaleLabelEntry(code, QStringLiteral("1")))
+            return;
+        if (refusedOffline(code))
             return;
         // Not a code: perhaps part of one, part of a name or the name's pinyin initials.
         const std::optional<QString> picked = code.trimmed().isEmpty() ? std::nullopt : pickProduct(this, code);
@@ -627,7 +703,7 @@ void TillWindow::edProductNoKeyDown()
     }
     const double sold = m_grid.soldQuantity(code);
     TfrmDM *dm = TfrmDM::instance();
-    const double stock = dm ? dm->GetStoreCount(code, m_currentStore) : 0;
+    const double stock = dm && !isOffline() ? dm->GetStoreCount(code, m_currentStore) : 0;
     edSellCount->setText(formatQuantity(stock - sold));
     m_lookedUpProduct = code;
     focusAndSelect(edPrice);
@@ -683,11 +759,13 @@ void TillWindow::quickScan()
         focusAndSelect(edProductNo);
         return;
     }
-    QSqlQuery q = appDb().exec(QStringLiteral("SELECT SPNAME, BZJG, ZDJG, SPDW FROM SPB WHERE SPNO = ?"), {input->code});
+    QSqlQuery q = productRow(input->code);
     if (!q.next()) {
         m_lookedUpProduct.clear();
         q.finish();
         if (scaleLabelEntry(input->code, input->count))
+            return;
+        if (refusedOffline(input->code))
             return;
         // Not a code: part of one, part of a name or the name's pinyin initials, as in entry mode.
         const std::optional<QString> picked = input->code.trimmed().isEmpty() ? std::nullopt
@@ -719,7 +797,7 @@ void TillWindow::quickScan()
             edPrice->setText(past);
     }
     TfrmDM *dm = TfrmDM::instance();
-    const double stock = dm ? dm->GetStoreCount(input->code, m_currentStore) : 0;
+    const double stock = dm && !isOffline() ? dm->GetStoreCount(input->code, m_currentStore) : 0;
     edSellCount->setText(formatQuantity(stock - m_grid.soldQuantity(input->code)));
     m_lookedUpProduct = input->code;
     // The lowest price holds here too: a past wholesale price may be below it.
@@ -736,7 +814,7 @@ void TillWindow::quickScan()
 
 bool TillWindow::scaleLabelEntry(const QString &code, const QString &count)
 {
-    const scale::Line label = scale::read(appDb(), code);
+    const scale::Line label = scale::read(sourceDb(), code);
     switch (label.outcome) {
     case scale::Outcome::NotScale:
         return false;
@@ -772,7 +850,7 @@ bool TillWindow::scaleLabelEntry(const QString &code, const QString &count)
     m_priceCheckedFor.clear();
     m_priceApprover.clear();
     TfrmDM *dm = TfrmDM::instance();
-    const double stock = dm ? dm->GetStoreCount(p.code, m_currentStore) : 0;
+    const double stock = dm && !isOffline() ? dm->GetStoreCount(p.code, m_currentStore) : 0;
     edSellCount->setText(formatQuantity(stock - m_grid.soldQuantity(p.code)));
     m_lookedUpProduct = p.code;
     // The line is added at once, as in quick scan: price and weight are the label's, and a
@@ -804,7 +882,8 @@ bool TillWindow::confirmEntry()
     check.productReady = !edProductNo->text().isEmpty() && edProductNo->text() == m_lookedUpProduct;
     check.count = edCount->text();
     check.price = edPrice->text();
-    check.checkStore = isStockChecked(GetSysVariable(QStringLiteral("isCheckStore")));
+    // Offline the stock is not known: the server records what a sale took beyond it when it is sent.
+    check.checkStore = !isOffline() && isStockChecked(GetSysVariable(QStringLiteral("isCheckStore")));
     check.sellable = edSellCount->text();
     const EntryVerdict verdict = checkEntry(check);
     switch (verdict) {
@@ -1050,6 +1129,7 @@ bool TillWindow::clearByCashier()
 
 void TillWindow::bitClearClick()
 {
+    showOfflineStatus();
     discardRecalledSale();
     m_deletedLines.clear(); // stored with the sale, or written when it ended unsaved
     m_grid.clear();

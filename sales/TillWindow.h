@@ -6,7 +6,9 @@
 #include "sales/SellsGrid.h"
 #include "sales/TillAudit.h"
 
+#include <QSqlQuery>
 #include <QString>
+#include <QTimer>
 
 class QComboBox;
 class QLabel;
@@ -49,6 +51,12 @@ public:
     // The saver of this till's sales: it remembers a sale whose commit outcome is unknown until
     // that sale has been looked up, so the same sale is never stored twice.
     DocumentSave &saleSaver() { return m_saleSaver; }
+    // Where the till reads products, staff, stores and variables: the server, or while it sells
+    // offline the snapshot in its journal.
+    Db &sourceDb() const;
+    bool isOffline() const;
+    // "脱机销售 待上传N笔" in the status bar while offline or while sales wait.
+    void showOfflineStatus();
 
 protected:
     TillWindow(TillKind kind, QWidget *owner);
@@ -105,6 +113,16 @@ private:
     void syncGrid();
     void selectStore(const QString &key);
     QString lastPriceOfClient(const QString &productNo);
+    QString variable(const QString &name) const;
+    // The product's name, prices and unit, from the server or the snapshot; a server found gone
+    // (and not back after the reconnect) turns the till offline and the snapshot answers.
+    QSqlQuery productRow(const QString &code);
+    QSqlQuery lookUp(const QString &sql, const QVariantList &values);
+    // Offline: a code the snapshot does not know is refused with its own message (true).
+    bool refusedOffline(const QString &code);
+    // Back to the server when it answers: sends what waits.
+    void retryOnline();
+    QTimer m_offlineRetry;
 
 protected:
     QComboBox *lcbRetailStore = nullptr;

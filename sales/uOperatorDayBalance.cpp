@@ -6,6 +6,7 @@
 #include "core/uComm.h"
 #include "sales/DayBalance.h"
 #include "reports/rep/uReportFamily.h"
+#include "sales/OfflineSelling.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -146,6 +147,12 @@ bool TfrmOperatorDayBalance::sumTakings()
 
 void TfrmOperatorDayBalance::bitYesClick()
 {
+    // A hand-in includes every sale of the cashier: none may still wait in this till's offline journal.
+    const QString waiting = sales::offline::Selling::instance().dayEndRefusal(m_takings.cashierNo);
+    if (!waiting.isEmpty()) {
+        ui::info(this, waiting);
+        return;
+    }
     TfrmDM *dm = TfrmDM::instance();
     const sales::HandInStatus status =
         dm ? sales::handIn(*dm, CurrentOperatorNo, m_takings, m_byTender, dtBalanceDate->dateTime(),

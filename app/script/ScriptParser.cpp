@@ -86,6 +86,7 @@ const std::vector<CommandSpec> &commands()
          }},
         {"close", 0, 0, {}},
         {"screenshot", 1, 1, {}},
+        {"await", 1, 1, {}},
         {"message", 2, 2, {}},
         {"expect", 2, 2, {}},
         {"expect-match", 2, 2,

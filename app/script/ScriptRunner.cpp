@@ -16,6 +16,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -518,6 +519,30 @@ QString ScriptRunner::execute(const Step &step)
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (!shown->grab().save(path, "PNG"))
             return QStringLiteral("cannot write %1").arg(path);
+        return QString();
+    }
+
+    if (cmd == u"await") {
+        // A point where the test driving the program acts from outside (cuts the network, stops a
+        // server): FILE.waiting tells it the script is here, and the script goes on once the driver
+        // has created FILE. The program keeps running meanwhile (timers, background work).
+        const QString path = QFileInfo(a[0]).absoluteFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile waiting(path + QStringLiteral(".waiting"));
+        if (!waiting.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write %1").arg(waiting.fileName());
+        waiting.close();
+        QElapsedTimer since;
+        since.start();
+        while (!QFileInfo::exists(path)) {
+            if (since.hasExpired(qint64(m_options.stepTimeoutSeconds) * 1000))
+                return QStringLiteral("%1 was not created within %2 s").arg(path).arg(m_options.stepTimeoutSeconds);
+            QEventLoop pause;
+            QTimer::singleShot(20, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+        QFile::remove(path);
+        QFile::remove(waiting.fileName());
         return QString();
     }
 

@@ -58,6 +58,20 @@ void bookSaleCosts(Db &db, const QString &saleNo, const QString &operatorNo, con
 // the store and books them through bookMovements.
 void bookSaleMovements(Db &db, const QList<Movement> &movements, const SaleStock &stock);
 
+// What a sale took beyond a store's stock when it could not be refused (a sale made offline, whose
+// goods have left the shop): the product, how much the store lacked and what it holds afterwards.
+struct Shortfall
+{
+    QString storeNo;
+    QString productNo;
+    QString productName;
+    double missing = 0;
+    double left = 0;
+};
+// The same for such a sale: nothing is refused; the stock may go below zero, a missing stock row is
+// created, and every product the store could not cover is returned once with the sale's whole lack.
+QList<Shortfall> bookSaleMovementsBelowZero(Db &db, const QList<Movement> &movements);
+
 // One line of a goods receipt for saveInStoreDocument.
 struct InStoreItem
 {

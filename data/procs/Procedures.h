@@ -37,6 +37,22 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
 QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &serialTypes,
                           const QString &variableName, std::optional<QString> *variable);
 
+// A block of `count` consecutive numbers of one operator's series for today, reserved for a till that
+// may have to sell without the server (docs/offline.md): blocks are taken from the end of the series
+// downwards (SERIALNO.YLSL counts them) in one statement, and recorded in LSHYLB under `holder` (the
+// till's journal). No number of a block is ever issued by spGetSerialNo or by another reservation:
+// online numbers stop where they meet the reserved ones (DbError), and a block that would meet the
+// online numbers is refused.
+struct SerialBlock
+{
+    QString day;  // yyyymmdd
+    int first = 0;
+    int last = 0;
+    QStringList numbers;
+};
+SerialBlock reserveSerialBlock(Db &db, const QString &operatorNo, const QString &serialType, int count,
+                               const QString &holder);
+
 // The product's stock in the store (YPDSJB.CKKCSL); 0 when it has none.
 double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo);
 // The day of the product's last business transaction as yyyy-MM-dd; empty when there is none.

@@ -339,6 +339,73 @@ void bookSaleMovements(Db &db, const QList<Movement> &movements, const SaleStock
     });
 }
 
+QList<Shortfall> bookSaleMovementsBelowZero(Db &db, const QList<Movement> &movements)
+{
+    const QString sale = QStringLiteral("销售");
+    QStringList products;
+    for (const Movement &m : movements) {
+        kindOf(m);
+        requireMovement(m);
+        if (m.type != sale || m.storeNo != movements.first().storeNo)
+            throw DbError(QStringLiteral("不是同一仓库的销售：%1").arg(m.documentNo));
+        if (!products.contains(m.productNo))
+            products << m.productNo;
+    }
+    QList<Shortfall> shortfalls;
+    if (movements.isEmpty())
+        return shortfalls;
+    const QString storeNo = movements.first().storeNo;
+    atomically(db, [&] {
+        requireStore(db, storeNo);
+        // Every product gets its stock row first (at 0), so the rows are locked and read like any sale's.
+        db.exec(QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) VALUES ")
+                    + QStringList(products.size(), QStringLiteral("(?, ?, 0)")).join(u", ")
+                    + QStringLiteral(" ON CONFLICT (CKNO, SPNO) DO NOTHING"),
+                [&] {
+                    QVariantList v;
+                    for (const QString &p : std::as_const(products))
+                        v << storeNo << p;
+                    return v;
+                }());
+        const SaleStock stock = lockSaleStock(db, storeNo, products);
+        QHash<QString, double> left = stock.held;
+        QHash<QString, double> missing;
+        QHash<QString, QString> names;
+        for (const Movement &m : movements) {
+            if (!stock.held.contains(m.productNo))
+                throw DbError(QStringLiteral("商品不存在：%1").arg(m.productNo));
+            double &now = left[m.productNo];
+            // What this line lacks: all of it once the row is at or below zero, else what exceeds the rest.
+            const double lack = std::min(m.quantity, std::max(0.0, m.quantity - std::max(0.0, now)));
+            if (lack > kQuantityEpsilon) {
+                missing[m.productNo] += lack;
+                names.insert(m.productNo, m.productName);
+            }
+            now -= m.quantity;
+        }
+        QVariantList values;
+        for (const QString &p : std::as_const(products))
+            values << p << stock.held.value(p) << left.value(p);
+        values << storeNo;
+        const int changed = db.execCount(
+            QStringLiteral("WITH V (SPNO, HELD, LEFTNOW) AS (VALUES ")
+                + QStringList(products.size(),
+                              QStringLiteral("(?, CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION))"))
+                      .join(u", ")
+                + QStringLiteral(") UPDATE YPDSJB SET CKKCSL = V.LEFTNOW FROM V WHERE YPDSJB.CKNO = ? "
+                                 "AND YPDSJB.SPNO = V.SPNO AND YPDSJB.CKKCSL = V.HELD"),
+            values);
+        if (changed != products.size())
+            throw DbError(QStringLiteral("库存已被改动：仓库%1").arg(storeNo));
+        insertMovements(db, movements, detail::kRowsPerSaleInsert);
+        for (const QString &p : std::as_const(products)) {
+            if (missing.contains(p))
+                shortfalls.append({storeNo, p, names.value(p), missing.value(p), left.value(p)});
+        }
+    });
+    return shortfalls;
+}
+
 void spSaveOutStore(Db &db, const QString &documentNo, const QString &productNo, const QString &productName,
                     int quantity, const QString &outType, const QString &movementNo, const QString &storeNo,
                     const QString &operatorNo)

@@ -201,7 +201,7 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
     QString sql = QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO) VALUES ")
                   + QStringList(series.size(), QStringLiteral("(?, ?, %1, ?)").arg(today)).join(u", ")
                   + QStringLiteral(" ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET LASTNO = SERIALNO.LASTNO + "
-                                   "excluded.LASTNO RETURNING STYPE, LASTNO, SDATE");
+                                   "excluded.LASTNO RETURNING STYPE, LASTNO, SDATE, YLSL");
     // A system variable the caller needs at the same moment comes back with the numbers, current and
     // without a statement of its own.
     if (variable) {
@@ -209,17 +209,25 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
         values << variableName;
     }
     QHash<QString, std::pair<int, QString>> last; // type: its last running number and day
+    QHash<QString, int> reserved;                 // type: how many numbers at its end are reserved
     QStringList numbers;
     atomically(db, [&] {
         QSqlQuery q = db.exec(sql, values);
         while (q.next()) {
             last.insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toString().trimmed()});
+            reserved.insert(q.value(0).toString(), q.value(3).toInt());
             if (variable)
-                *variable = q.value(3).isNull() ? std::nullopt : std::optional<QString>(q.value(3).toString());
+                *variable = q.value(4).isNull() ? std::nullopt : std::optional<QString>(q.value(4).toString());
         }
         q.finish();
         if (last.size() != series.size())
             throw DbError(QStringLiteral("流水号未取得"));
+        // The numbers at the end of the series may be reserved for selling without the server: the
+        // series is used up where it meets them (the raise is rolled back with the transaction).
+        for (const QString &t : std::as_const(series)) {
+            if (last.value(t).first > kMaxRunningNo - reserved.value(t))
+                throw DbError(QStringLiteral("操作员%1今日的%2类单据号已用到脱机销售预留的号段，不能再取号！").arg(op, t));
+        }
         // A type named twice gets its numbers in the order it is named. A series that runs out throws
         // here, inside the transaction: its increment is rolled back.
         QHash<QString, int> given;
@@ -230,6 +238,46 @@ QStringList takeSerialNos(Db &db, const QString &operatorNo, const QStringList &
         }
     });
     return numbers;
+}
+
+SerialBlock reserveSerialBlock(Db &db, const QString &operatorNo, const QString &serialType, int count,
+                               const QString &holder)
+{
+    if (count <= 0 || count > 999)
+        throw DbError(QStringLiteral("预留数量无效：%1").arg(count));
+    requireWidth(holder, 40, "预留者");
+    const QString op = serialOperator(operatorNo, {serialType});
+    const QString today = db.isSqlite() ? QStringLiteral("strftime('%Y%m%d','now','localtime')")
+                                        : QStringLiteral("to_char(LOCALTIMESTAMP,'YYYYMMDD')");
+    SerialBlock block;
+    atomically(db, [&] {
+        // Blocks are taken downwards from the end of the series, counted by YLSL, while online numbers
+        // grow upwards in LASTNO: both counters live in the one row, raised in one statement under its
+        // row lock, so the series issued online is not moved by a reservation.
+        QSqlQuery q = db.exec(QStringLiteral("INSERT INTO SERIALNO (STYPE, BNNO, SDATE, LASTNO, YLSL) VALUES (?, ?, %1, 0, ?) "
+                                             "ON CONFLICT (STYPE, BNNO, SDATE) DO UPDATE SET YLSL = SERIALNO.YLSL + "
+                                             "excluded.YLSL RETURNING LASTNO, YLSL, SDATE")
+                                  .arg(today),
+                              {serialType, op, count});
+        if (!q.next())
+            throw DbError(QStringLiteral("流水号未取得"));
+        const int lastIssued = q.value(0).toInt();
+        const int reserved = q.value(1).toInt();
+        block.day = q.value(2).toString().trimmed();
+        q.finish();
+        block.first = kMaxRunningNo - reserved + 1;
+        block.last = block.first + count - 1;
+        // A block that would meet the numbers issued online throws, and the raise is rolled back.
+        if (block.first <= lastIssued)
+            throw DbError(QStringLiteral("操作员%1今日的%2类单据号已不够预留脱机销售号段！").arg(op, serialType));
+        for (int n = block.first; n <= block.last; ++n)
+            block.numbers << serialNumber(serialType, block.day, op, n);
+        db.exec(QStringLiteral("INSERT INTO LSHYLB (STYPE, BNNO, SDATE, FIRSTNO, LASTNO, YLZ, CZDATE) "
+                               "VALUES (?, ?, ?, ?, ?, ?, %1)")
+                    .arg(db.nowExpr()),
+                {serialType, op, block.day, block.first, block.last, holder});
+    });
+    return block;
 }
 
 double spGetSPStoreCount(Db &db, const QString &productNo, const QString &storeNo)

@@ -28,4 +28,5 @@ void registerQueryWindows()
     add<TfrmQueryChecked>("miQyChecked");
     add<TfrmQueryBS>("miQyBs");
     add<TfrmQyCZRZ>("miQyCZRZ");
+    add<TfrmQueryOfflineShortfall>("miQyTJQH");
 }

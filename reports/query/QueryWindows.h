@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the twelve list query windows with their main-window commands.
+// Registers the list query windows with their main-window commands.
 void registerQueryWindows();

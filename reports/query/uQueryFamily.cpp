@@ -156,3 +156,17 @@ TfrmQueryBS::TfrmQueryBS(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
     setOrderSql(QStringLiteral("Order By BSDNO, SPNO, DJ, SL"));
     setReportClass(QStringLiteral("TfrmRepBS"));
 }
+
+TfrmQueryOfflineShortfall::TfrmQueryOfflineShortfall(QWidget *owner, Db *db) : TfrmBaseQuery(owner, db)
+{
+    setObjectName(QStringLiteral("frmQueryOfflineShortfall"));
+    setWindowTitle(QStringLiteral("脱机销售库存不足"));
+    FormCreate();
+    setSelectFields({col("XSNO", "销售编号"), col("XSDATE", "销售日期"), col("SPNO", "商品编号"),
+                     col("SPNAME", "商品名称"), col("CKNO", "仓库编号"), col("CKNAME", "仓库名称"),
+                     col("QHSL", "缺货数量", F), col("KCSL", "上传后库存", F), col("BNNO", "操作员工号"),
+                     col("BNNAME", "操作员名称"), col("CZDATE", "上传日期")});
+    setBaseSql(QStringLiteral("Select * from vwTJQHCX Where "));
+    setOrderSql(QStringLiteral("Order By XSNO, SPNO, CKNO"));
+    setReportClass(QStringLiteral("TfrmRepTJQH"));
+}

@@ -92,3 +92,11 @@ class TfrmQueryBS final : public TfrmBaseQuery
 public:
     explicit TfrmQueryBS(QWidget *owner = nullptr, Db *db = nullptr);
 };
+
+// 脱机销售库存不足 over vwTJQHCX: what offline sales, sent later, took beyond a store's stock
+class TfrmQueryOfflineShortfall final : public TfrmBaseQuery
+{
+    Q_OBJECT
+public:
+    explicit TfrmQueryOfflineShortfall(QWidget *owner = nullptr, Db *db = nullptr);
+};

@@ -26,6 +26,7 @@ const std::map<QString, Factory> &factories()
         {QStringLiteral("TfrmRepkhth"), make<TfrmRepkhth>()},
         {QStringLiteral("TfrmRepgysth"), make<TfrmRepgysth>()},
         {QStringLiteral("TfrmRepBS"), make<TfrmRepBS>()},
+        {QStringLiteral("TfrmRepTJQH"), make<TfrmRepTJQH>()},
         {QStringLiteral("TfrmRepStore"), make<TfrmRepStore>()},
         {QStringLiteral("TfrmRepkccx"), make<TfrmRepkccx>()},
         {QStringLiteral("TfrmRepkckscx"), make<TfrmRepkckscx>()},

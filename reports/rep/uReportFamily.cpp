@@ -116,6 +116,13 @@ QHash<QString, ReportSpec> buildSpecs()
         add(s);
     }
     {
+        ReportSpec s = spec("TfrmRepTJQH", "脱机销售库存不足");
+        s.columns = {col("销售编号", "XSNO", 4), col("销售日期", "XSDATE", 2.5), col("商品编号", "SPNO", 3),
+                     col("商品名称", "SPNAME", 5), col("仓库", "CKNAME", 2.5), col("缺货数量", "QHSL", 2, Q),
+                     col("上传后库存", "KCSL", 2, Q), col("操作员", "BNNAME", 2.5)};
+        add(s);
+    }
+    {
         ReportSpec s = spec("TfrmReprxsfx", "日销售分析表");
         s.columns = {col("日期", "CZDATE", 3), col("类别", "FLNAME", 3), col("销售额", "XSJE", 2.5, M),
                      col("成本", "ZJE", 2.5, M), col("毛利润", "MLJE", 2.5, M)};
@@ -286,6 +293,7 @@ TW_DEFINE_REPORT(TfrmRepkhth)
 TW_DEFINE_REPORT(TfrmRepSpml)
 TW_DEFINE_REPORT(TfrmRepcycl)
 TW_DEFINE_REPORT(TfrmRepBS)
+TW_DEFINE_REPORT(TfrmRepTJQH)
 TW_DEFINE_REPORT(TfrmRephjth)
 TW_DEFINE_REPORT(TfrmRepOperBala)
 TW_DEFINE_REPORT(TfrmRepCZRZ)

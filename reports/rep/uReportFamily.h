@@ -48,6 +48,14 @@ public:
     explicit TfrmRepBS(Db *db, QObject *owner = nullptr);
 };
 
+// 脱机销售库存不足, over vwTJQHCX
+class TfrmRepTJQH final : public TfrmBaseReport
+{
+    Q_OBJECT
+public:
+    explicit TfrmRepTJQH(Db *db, QObject *owner = nullptr);
+};
+
 // 出样退货表 per THNO, over vwHJTHCX
 class TfrmRephjth final : public TfrmBaseReport
 {

@@ -471,6 +471,7 @@ void TestLogin::menuCommands_data()
         {"miQyGysRetu", "&R对供应商退货单查询", "N28", false},
         {"miQyChecked", "&C库存盘点信息查询", "N28", false},
         {"miQyBs", "&B报损查询", "N28", false},
+        {"miQyTJQH", "&T脱机销售库存不足", "N28", false},
         {"miQyGYSWL", "&G供应商往来帐查询", "N29", false},
         {"miQyKHWL", "&K客户批发往来帐", "N29", false},
         {"miQyOutStoreStat", "&O分库库存查询", "N29", false},
@@ -636,7 +637,7 @@ void TestLogin::rightsDecideTheEnabledCommands()
     QVERIFY(s.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
     auto *all = new TfrmMenu;
     QCOMPARE(enabledRightControlled(all).size(), shownRightControlled(all));
-    QCOMPARE(shownRightControlled(all), 54); // with 付款方式维护, 收银员交班报表 and 操作日志查询
+    QCOMPARE(shownRightControlled(all), 55); // with 付款方式维护, 收银员交班报表 and 操作日志查询 and 脱机销售库存不足
     // Hidden commands stay hidden whatever the rights.
     QVERIFY(!all->command(QStringLiteral("miOutStore"))->isVisible());
     QVERIFY(!all->command(QStringLiteral("miZX"))->isVisible());
@@ -688,7 +689,7 @@ void TestLogin::operatorWithoutRights()
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAbout", "frmUpdatePassword"}));
     QCOMPARE(enabledNow, QStringList());
-    QCOMPARE(controlled, 54);
+    QCOMPARE(controlled, 55);
     QVERIFY(menusThemselvesEnabled);
     QVERIFY(firstMenuAsLoggedIn);
     QVERIFY(helpWorks);
@@ -748,7 +749,7 @@ void TestLogin::logOutAndLogInAgain()
     QTest::mouseClick(login->bitYes, Qt::LeftButton);
 
     QCOMPARE(driver.opened(), (QStringList{"frmMenu", "frmAgainLogin"}));
-    QCOMPARE(afterNo.size(), 54);
+    QCOMPARE(afterNo.size(), 55);
     QCOMPARE(afterLogout, QStringList());
     QVERIFY(logoutMenuState);
     QCOMPARE(operatorAfterLogout, QStringLiteral("001"));

@@ -186,6 +186,8 @@ void TestQueryWindows::everyWindowRunsPrintsAndExports_data()
         {"supplierReturn", [](Db *db) { return new TfrmQuerySupplyUndread(nullptr, db); }, "对供应商退货查询", "vwGYSTHCX", "供应商退货单", 12},
         {"stock", [](Db *db) { return new TfrmQueryChecked(nullptr, db); }, "库存查询", "vwKCCX", "库存单", 9},
         {"loss", [](Db *db) { return new TfrmQueryBS(nullptr, db); }, "报损查询", "vwBSCX", "报损单", 10},
+        {"offlineShortfall", [](Db *db) { return new TfrmQueryOfflineShortfall(nullptr, db); }, "脱机销售库存不足",
+         "vwTJQHCX", "脱机销售库存不足", 11},
     };
     for (const QString &e : testdb::engines()) {
         for (const W &w : all) {

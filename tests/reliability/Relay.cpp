@@ -115,8 +115,15 @@ void Relay::loop()
                 if (n <= 0) {
                     ok = false;
                 } else {
-                    const Mode mode = m_mode;
-                    if (mode != Mode::Pass && isCommit(buffer, n)) {
+                    Mode mode = m_mode;
+                    const bool commit = isCommit(buffer, n);
+                    if (commit && mode != Mode::Pass && m_skip > 0) {
+                        --m_skip;
+                        mode = Mode::Pass;
+                    }
+                    if (commit && mode == Mode::Pass)
+                        ++m_commits;
+                    if (mode != Mode::Pass && commit) {
                         if (mode == Mode::CutAfterCommit)
                             sendAll(p.server, buffer, n);
                         m_mode = Mode::Pass;

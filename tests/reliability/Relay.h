@@ -22,8 +22,15 @@ public:
     Relay &operator=(const Relay &) = delete;
 
     int port() const { return m_port; }
-    // The next COMMIT is cut this way; the mode returns to Pass after one cut.
-    void setMode(Mode mode) { m_mode = mode; }
+    // The next COMMIT is cut this way (or, with skipCommits, the one after that many more pass); the
+    // mode returns to Pass after one cut.
+    void setMode(Mode mode, int skipCommits = 0)
+    {
+        m_skip = skipCommits;
+        m_mode = mode;
+    }
+    // COMMITs passed on to the server so far.
+    int commits() const { return m_commits; }
     // While refusing, new connections are closed at once (existing ones are dropped too).
     void setRefusing(bool refusing) { m_refusing = refusing; }
     int cuts() const { return m_cuts; }
@@ -44,6 +51,8 @@ private:
     std::atomic<bool> m_refusing{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_cuts{0};
+    std::atomic<int> m_skip{0};
+    std::atomic<int> m_commits{0};
     std::vector<Pair> m_pairs;
     std::thread m_thread;
 };

@@ -1,0 +1,339 @@
+#include "sales/OfflineJournal.h"
+
+#include "core/Log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
+
+namespace sales::offline {
+
+namespace {
+
+const QString kFormat = QStringLiteral("tallywick-offline-1");
+
+// The server's tables the till reads offline, copied whole.
+const char *const kSnapshotTables[] = {"SPB", "BMAN", "SYSRIGHTSET", "GZRYB", "STORE", "SYSVARIABLE", "CZTMGSB"};
+
+QString stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+} // namespace
+
+Journal::Journal()
+{
+    static std::atomic<int> serial{0};
+    m_connection = QStringLiteral("offline_journal_%1").arg(++serial);
+}
+
+Journal::~Journal() = default;
+
+QString Journal::defaultPath(const DbConfig &server)
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    // One file per server and database: the name says which, without the password.
+    const QByteArray key = QStringLiteral("%1:%2/%3").arg(server.host).arg(server.port).arg(server.name).toUtf8();
+    const QString id = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
+    return state + QStringLiteral("/tallywick/offline-") + id + QStringLiteral(".db");
+}
+
+bool Journal::isOpen() const
+{
+    return m_db && m_db->isOpen();
+}
+
+Journal::OpenResult Journal::open(const QString &path, const QString &shopId)
+{
+    m_path = path;
+    m_db.reset();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw DbError(QStringLiteral("cannot create the folder of %1").arg(path));
+    const bool existed = QFileInfo(path).exists() && QFileInfo(path).size() > 0;
+
+    DbConfig local;
+    local.engine = DbConfig::Engine::Sqlite;
+    local.path = path;
+    m_db = std::make_unique<Db>(m_connection);
+    QString error;
+    if (!m_db->open(local, &error, false)) {
+        if (existed)
+            return keepAside(OpenStatus::Corrupt, shopId);
+        throw DbError(QStringLiteral("cannot open %1: %2").arg(path, error));
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (existed) {
+        try {
+            const QVariant format = m_db->scalar(QStringLiteral("SELECT V FROM META WHERE K = 'format'"));
+            if (format.toString() != kFormat)
+                return keepAside(OpenStatus::Corrupt, shopId);
+            const QString ok = m_db->scalar(QStringLiteral("PRAGMA quick_check")).toString();
+            if (ok != u"ok")
+                return keepAside(OpenStatus::Corrupt, shopId);
+            if (m_db->scalar(QStringLiteral("SELECT V FROM META WHERE K = 'shop'")).toString() != shopId)
+                return keepAside(OpenStatus::Foreign, shopId);
+        } catch (const DbError &e) {
+            applog::warning(QStringLiteral("offline"), QStringLiteral("journal %1 unreadable: %2").arg(path, e.text()));
+            return keepAside(OpenStatus::Corrupt, shopId);
+        }
+        return {OpenStatus::Opened, {}, {}};
+    }
+    createTables();
+    m_db->exec(QStringLiteral("INSERT INTO META (K, V) VALUES ('shop', ?)"), {shopId});
+    return {OpenStatus::Created, {}, {}};
+}
+
+Journal::OpenResult Journal::keepAside(OpenStatus status, const QString &shopId)
+{
+    m_db->close();
+    m_db.reset();
+    const QString kept = m_path + (status == OpenStatus::Foreign ? QStringLiteral(".foreign-") : QStringLiteral(".corrupt-"))
+                         + stamp();
+    // The write-ahead log belongs to its file: both move together, nothing is deleted.
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(m_path + suffix) && !QFile::rename(m_path + suffix, kept + suffix))
+            throw DbError(QStringLiteral("cannot move %1 aside").arg(m_path + suffix));
+    }
+    applog::error(QStringLiteral("offline"), QStringLiteral("journal %1 refused (%2), kept as %3")
+                                                 .arg(m_path, status == OpenStatus::Foreign ? QStringLiteral("another shop's")
+                                                                                            : QStringLiteral("corrupt"),
+                                                      kept));
+    OpenResult r;
+    r.status = status;
+    r.keptAs = kept;
+    r.message = status == OpenStatus::Foreign
+                    ? QStringLiteral("脱机销售文件属于其他门店，不能使用，已另存为：\n%1\n请与管理员联系！").arg(kept)
+                    : QStringLiteral("脱机销售文件已损坏，不能使用，已另存为：\n%1\n请与管理员联系！").arg(kept);
+    // A new, empty journal in its place.
+    const QString path = m_path;
+    DbConfig local;
+    local.engine = DbConfig::Engine::Sqlite;
+    local.path = path;
+    m_db = std::make_unique<Db>(m_connection);
+    QString error;
+    if (!m_db->open(local, &error, false))
+        throw DbError(QStringLiteral("cannot open %1: %2").arg(path, error));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    createTables();
+    m_db->exec(QStringLiteral("INSERT INTO META (K, V) VALUES ('shop', ?)"), {shopId});
+    return r;
+}
+
+void Journal::createTables()
+{
+    Transaction tx(*m_db);
+    m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS META (K TEXT PRIMARY KEY, V TEXT)"));
+    m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS NUMBERS (XSNO TEXT PRIMARY KEY, BNNO TEXT NOT NULL, "
+                              "USED INTEGER NOT NULL DEFAULT 0)"));
+    m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SALES (SEQ INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "XSNO TEXT NOT NULL UNIQUE, BNNO TEXT NOT NULL, SOLDAT TEXT NOT NULL, DOC BLOB NOT NULL)"));
+    m_db->exec(QStringLiteral("INSERT OR REPLACE INTO META (K, V) VALUES ('format', ?)"), {kFormat});
+    tx.commit();
+}
+
+void Journal::refreshSnapshot(Db &server, const QString &unitName, const QString &unitTel, const QString &unitOther)
+{
+    // Read everything first: the local transaction is short and the server's reads are not inside it.
+    struct Table
+    {
+        QString name;
+        QStringList columns;
+        QList<QVariantList> rows;
+    };
+    QList<Table> tables;
+    for (const char *name : kSnapshotTables) {
+        Table t;
+        t.name = QString::fromLatin1(name);
+        QSqlQuery q = server.exec(QStringLiteral("SELECT * FROM %1").arg(t.name));
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            t.columns << rec.fieldName(i).toUpper();
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < rec.count(); ++i)
+                row << q.value(i);
+            t.rows << row;
+        }
+        q.finish();
+        tables << t;
+    }
+    Transaction tx(*m_db);
+    for (const Table &t : std::as_const(tables)) {
+        m_db->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t.name));
+        // Untyped columns keep the server's values as they are (money as raw ten-thousandths).
+        m_db->exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, t.columns.join(u", ")));
+        m_db->exec(QStringLiteral("CREATE INDEX IX_%1_KEY ON %1 (%2)").arg(t.name, t.columns.value(0)));
+        const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                   .arg(t.name, QStringList(t.columns.size(), QStringLiteral("?")).join(u", "));
+        for (const QVariantList &row : t.rows)
+            m_db->exec(insert, row);
+    }
+    const std::pair<const char *, QString> header[] = {{"NAME", unitName}, {"TEL", unitTel}, {"DL", unitOther}};
+    for (const auto &[key, value] : header)
+        m_db->exec(QStringLiteral("INSERT OR REPLACE INTO META (K, V) VALUES (?, ?)"),
+                   {QStringLiteral("shop.") + QString::fromLatin1(key), value});
+    m_db->exec(QStringLiteral("INSERT OR REPLACE INTO META (K, V) VALUES ('snapshot', ?)"), {QDateTime::currentDateTime()});
+    tx.commit();
+}
+
+QString Journal::shopHeader(const QString &key) const
+{
+    return m_db->scalar(QStringLiteral("SELECT V FROM META WHERE K = ?"), {QStringLiteral("shop.") + key}).toString();
+}
+
+bool Journal::hasSnapshot() const
+{
+    return m_db->scalar(QStringLiteral("SELECT 1 FROM META WHERE K = 'snapshot'")).isValid();
+}
+
+void Journal::addNumbers(const QString &operatorNo, const QStringList &numbers)
+{
+    Transaction tx(*m_db);
+    for (const QString &n : numbers)
+        m_db->exec(QStringLiteral("INSERT OR IGNORE INTO NUMBERS (XSNO, BNNO) VALUES (?, ?)"), {n, operatorNo});
+    tx.commit();
+}
+
+int Journal::freeNumbers(const QString &operatorNo) const
+{
+    return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM NUMBERS WHERE BNNO = ? AND USED = 0"), {operatorNo}).toInt();
+}
+
+std::optional<QString> Journal::storeSale(const SaleDocument &doc, const QDateTime &soldAt)
+{
+    // BEGIN IMMEDIATE: the number is read and marked under the file's write lock.
+    Transaction tx(*m_db);
+    const QVariant number = m_db->scalar(
+        QStringLiteral("SELECT XSNO FROM NUMBERS WHERE BNNO = ? AND USED = 0 ORDER BY XSNO LIMIT 1"), {doc.operatorNo});
+    if (!number.isValid())
+        return std::nullopt;
+    const QString saleNo = number.toString();
+    if (m_db->execCount(QStringLiteral("UPDATE NUMBERS SET USED = 1 WHERE XSNO = ? AND USED = 0"), {saleNo}) != 1)
+        throw DbError(QStringLiteral("reserved number %1 taken twice").arg(saleNo));
+    SaleDocument stored = doc;
+    stored.offlineSaleNo = saleNo;
+    stored.soldAt = soldAt;
+    m_db->exec(QStringLiteral("INSERT INTO SALES (XSNO, BNNO, SOLDAT, DOC) VALUES (?, ?, ?, ?)"),
+               {saleNo, doc.operatorNo, soldAt, encode(stored)});
+    tx.commit();
+    return saleNo;
+}
+
+QList<Journal::Entry> Journal::waiting() const
+{
+    QList<Entry> entries;
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT SEQ, XSNO, DOC FROM SALES ORDER BY SEQ"));
+    while (q.next()) {
+        const auto doc = decode(q.value(2).toByteArray());
+        if (!doc || doc->offlineSaleNo != q.value(1).toString())
+            throw DbError(QStringLiteral("offline sale %1 unreadable").arg(q.value(1).toString()));
+        entries.append({q.value(0).toLongLong(), *doc});
+    }
+    q.finish();
+    return entries;
+}
+
+int Journal::waitingCount(const QString &operatorNo) const
+{
+    if (operatorNo.isEmpty())
+        return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM SALES")).toInt();
+    return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM SALES WHERE BNNO = ?"), {operatorNo}).toInt();
+}
+
+void Journal::remove(const QString &saleNo)
+{
+    m_db->exec(QStringLiteral("DELETE FROM SALES WHERE XSNO = ?"), {saleNo});
+}
+
+QByteArray Journal::encode(const SaleDocument &doc)
+{
+    QJsonObject o;
+    o[QStringLiteral("kind")] = doc.kind == TillKind::Retail ? QStringLiteral("L") : QStringLiteral("P");
+    o[QStringLiteral("operator")] = doc.operatorNo;
+    o[QStringLiteral("due")] = QString::number(doc.due.raw());
+    o[QStringLiteral("handed")] = QString::number(doc.handed.raw());
+    o[QStringLiteral("customerNo")] = doc.customerNo;
+    o[QStringLiteral("customerName")] = doc.customerName;
+    o[QStringLiteral("address")] = doc.address;
+    o[QStringLiteral("phone")] = doc.phone;
+    o[QStringLiteral("store")] = doc.storeNo;
+    o[QStringLiteral("saleNo")] = doc.offlineSaleNo;
+    o[QStringLiteral("soldAt")] = doc.soldAt.toString(Qt::ISODate);
+    QJsonArray lines;
+    for (const SaleLine &l : doc.lines) {
+        QJsonObject j;
+        j[QStringLiteral("code")] = l.code;
+        j[QStringLiteral("name")] = l.name;
+        j[QStringLiteral("price")] = QString::number(l.price.raw());
+        j[QStringLiteral("rebate")] = QString::number(l.rebate.raw());
+        // The quantity as the shortest text that reads back to the same double.
+        j[QStringLiteral("count")] = QString::number(l.count, 'g', 17);
+        j[QStringLiteral("unit")] = l.unit;
+        j[QStringLiteral("staff")] = l.staffNo;
+        if (l.labelAmount)
+            j[QStringLiteral("label")] = QString::number(l.labelAmount->raw());
+        lines.append(j);
+    }
+    o[QStringLiteral("lines")] = lines;
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<SaleDocument> Journal::decode(const QByteArray &data)
+{
+    QJsonParseError err;
+    const QJsonDocument d = QJsonDocument::fromJson(data, &err);
+    if (err.error != QJsonParseError::NoError || !d.isObject())
+        return std::nullopt;
+    const QJsonObject o = d.object();
+    bool ok = true;
+    const auto raw = [&ok](const QJsonValue &v) {
+        bool good = false;
+        const qint64 r = v.toString().toLongLong(&good);
+        ok = ok && good;
+        return Money::fromRaw(r);
+    };
+    SaleDocument doc;
+    doc.kind = o.value(QStringLiteral("kind")).toString() == u"P" ? TillKind::Wholesale : TillKind::Retail;
+    doc.operatorNo = o.value(QStringLiteral("operator")).toString();
+    doc.due = raw(o.value(QStringLiteral("due")));
+    doc.handed = raw(o.value(QStringLiteral("handed")));
+    doc.customerNo = o.value(QStringLiteral("customerNo")).toString();
+    doc.customerName = o.value(QStringLiteral("customerName")).toString();
+    doc.address = o.value(QStringLiteral("address")).toString();
+    doc.phone = o.value(QStringLiteral("phone")).toString();
+    doc.storeNo = o.value(QStringLiteral("store")).toString();
+    doc.offlineSaleNo = o.value(QStringLiteral("saleNo")).toString();
+    doc.soldAt = QDateTime::fromString(o.value(QStringLiteral("soldAt")).toString(), Qt::ISODate);
+    for (const QJsonValue &v : o.value(QStringLiteral("lines")).toArray()) {
+        const QJsonObject j = v.toObject();
+        SaleLine l;
+        l.code = j.value(QStringLiteral("code")).toString();
+        l.name = j.value(QStringLiteral("name")).toString();
+        l.price = raw(j.value(QStringLiteral("price")));
+        l.rebate = raw(j.value(QStringLiteral("rebate")));
+        bool good = false;
+        l.count = j.value(QStringLiteral("count")).toString().toDouble(&good);
+        ok = ok && good;
+        l.unit = j.value(QStringLiteral("unit")).toString();
+        l.staffNo = j.value(QStringLiteral("staff")).toString();
+        if (j.contains(QStringLiteral("label")))
+            l.labelAmount = raw(j.value(QStringLiteral("label")));
+        doc.lines << l;
+    }
+    if (!ok || doc.operatorNo.isEmpty() || doc.offlineSaleNo.isEmpty() || !doc.soldAt.isValid() || doc.lines.isEmpty())
+        return std::nullopt;
+    return doc;
+}
+
+} // namespace sales::offline

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/Db.h"
+#include "sales/SaleSave.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace sales::offline {
+
+// The till's own file for selling while the server is unreachable (docs/offline.md), one SQLite file
+// per shop in the user's state folder, written with synchronous=FULL:
+// - a snapshot of what the till reads (products, operators with their password hashes and rights,
+//   staff, stores, system variables, scale code layouts, the shop's header), under the server's own
+//   table names, so the till's look-ups run on it unchanged;
+// - the sale numbers reserved for this till on the server, one row each, marked when used;
+// - the sales made offline, in the order they were made, until the server has confirmed each.
+// The file is bound to one shop (DPBSB.DPBS): a file of another shop, or one that is not such a
+// file, is moved aside (never deleted) and a new one started.
+class Journal final
+{
+public:
+    enum class OpenStatus { Opened, Created, Corrupt, Foreign };
+    struct OpenResult
+    {
+        OpenStatus status = OpenStatus::Created;
+        QString keptAs;  // Corrupt, Foreign: where the refused file now lies
+        QString message; // Corrupt, Foreign: what the till shows
+    };
+
+    Journal();
+    ~Journal();
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    // The journal of a shop on a server, in the user's state folder ($XDG_STATE_HOME/tallywick).
+    static QString defaultPath(const DbConfig &server);
+
+    // Opens (or creates) the file for the shop `shopId`. Throws DbError when the folder cannot be written.
+    OpenResult open(const QString &path, const QString &shopId);
+    bool isOpen() const;
+    const QString &path() const { return m_path; }
+    // The connection on the file: the till runs its look-ups on it while offline.
+    Db &db() { return *m_db; }
+
+    // ---- Snapshot ----
+    // Replaces the snapshot with the server's current tables, and the shop header, in one local transaction.
+    void refreshSnapshot(Db &server, const QString &unitName, const QString &unitTel, const QString &unitOther);
+    QString shopHeader(const QString &key) const; // NAME, TEL, DL
+    bool hasSnapshot() const;
+
+    // ---- Reserved numbers ----
+    void addNumbers(const QString &operatorNo, const QStringList &numbers);
+    // Reserved numbers of the operator not used yet.
+    int freeNumbers(const QString &operatorNo) const;
+
+    // ---- Waiting sales ----
+    // Stores the sale under the operator's lowest free reserved number, taken and used in the same local
+    // write transaction (two programs on one file cannot take the same number). Returns that number;
+    // nullopt when the operator has no reserved number left.
+    std::optional<QString> storeSale(const SaleDocument &doc, const QDateTime &soldAt);
+
+    struct Entry
+    {
+        qint64 seq = 0;
+        SaleDocument doc; // offlineSaleNo and soldAt filled
+    };
+    // The waiting sales in the order they were made.
+    QList<Entry> waiting() const;
+    int waitingCount(const QString &operatorNo = {}) const;
+    // Removes a sale the server has confirmed.
+    void remove(const QString &saleNo);
+
+    // The journal's form of a sale (exposed for the tests of the format).
+    static QByteArray encode(const SaleDocument &doc);
+    static std::optional<SaleDocument> decode(const QByteArray &data);
+
+private:
+    void createTables();
+    OpenResult keepAside(OpenStatus status, const QString &shopId);
+
+    std::unique_ptr<Db> m_db;
+    QString m_path;
+    QString m_connection;
+};
+
+} // namespace sales::offline

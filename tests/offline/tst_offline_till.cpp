@@ -1,0 +1,185 @@
+// The till window selling through a network cut, worked by the scripted user: the program runs as a
+// separate process on a PostgreSQL database reached through a relay this test cuts and restores at
+// the script's `await` points.
+#include "Relay.h"
+#include "tests/data/ShopFixture.h"
+#include "tests/support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kProduct = QStringLiteral("6921004000015"); // 中性笔, 2.00, 120 in store 001 of the demo shop
+
+// One retail sale of one 中性笔 at the catalogue price, paid exactly.
+QString oneSale()
+{
+    return QStringLiteral("type edOffNO 003\n"
+                          "key edOffNO Enter\n"
+                          "type edProductNo %1\n"
+                          "key edProductNo Enter\n"
+                          "expect edProductName 中性笔\n"
+                          "key edPrice Enter\n"
+                          "key edCount Enter\n"
+                          "expect pnSellsCount 1\n"
+                          "key - F1\n"
+                          "expect-window 打印零售收款单\n"
+                          "key edTrueMoney Enter\n"
+                          "key bitPrint Enter\n"
+                          "message 信息提示 数据保存成功！\n"
+                          "expect-window 零售业务处理\n")
+        .arg(kProduct);
+}
+
+bool waitForFile(const QString &path, QProcess &program)
+{
+    return QTest::qWaitFor([&] { return QFileInfo::exists(path) || program.state() == QProcess::NotRunning; }, 120000)
+           && QFileInfo::exists(path);
+}
+
+QSet<QString> saleNumbers(Db &db)
+{
+    QSet<QString> numbers;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT XSNO FROM XSB"));
+    while (q.next())
+        numbers.insert(q.value(0).toString());
+    return numbers;
+}
+
+bool touch(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+class TestOfflineTill : public QObject
+{
+    Q_OBJECT
+private slots:
+    void twentySalesThroughTheTillWindow_data();
+    void twentySalesThroughTheTillWindow();
+};
+
+void TestOfflineTill::twentySalesThroughTheTillWindow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("connection back") << int(Relay::Mode::Pass);
+    // The 7th sale's COMMIT reaches the server and the answer is lost: found stored, not sent again.
+    QTest::newRow("cut after the 7th COMMIT") << int(Relay::Mode::CutAfterCommit);
+}
+
+void TestOfflineTill::twentySalesThroughTheTillWindow()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    QFETCH(int, mode);
+    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
+    auto db = database.connect(QStringLiteral("check"));
+    // Entry mode: product, price, count, then the payment window confirms the save.
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    Relay relay(database.config().port);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+
+    // The program reaches the server only through the relay.
+    QString ini;
+    {
+        QFile f(database.writeIni(work.path()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        ini = QString::fromUtf8(f.readAll());
+        f.close();
+        ini.replace(QStringLiteral("Host=%1\nPort=%2").arg(database.config().host).arg(database.config().port),
+                    QStringLiteral("Host=127.0.0.1\nPort=%1").arg(relay.port()));
+        QVERIFY(ini.contains(QStringLiteral("Port=%1").arg(relay.port())));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toUtf8());
+    }
+    QString script = QStringLiteral("login 001 582\n"
+                                    "menu miPOS\n"
+                                    "expect-window 零售业务处理\n"
+                                    "await cut\n");
+    for (int i = 0; i < 20; ++i)
+        script += oneSale();
+    script += QStringLiteral("expect sbHintInfo:0 \"脱机销售 待上传20笔\"\n"
+                             "await restored\n"
+                             // The till, opened again, finds the server and sends what waits.
+                             "close\n"
+                             "menu miPOS\n"
+                             "expect-window 零售业务处理\n"
+                             "expect sbHintInfo:0 \"\"\n"
+                             "close\n");
+    {
+        QFile f(dir.filePath(QStringLiteral("offline.tws")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+    }
+    const int salesBefore = shop::count(*db, QStringLiteral("XSB"));
+    const QSet<QString> before = saleNumbers(*db);
+    const double stockBefore = db->scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = '001' AND SPNO = ?"),
+                                          {kProduct}).toDouble();
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+    env.insert(QStringLiteral("TALLYWICK_WINDOWS_INI"), dir.filePath(QStringLiteral("windows.ini")));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TW_PROGRAM),
+                  {QStringLiteral("--ini"), dir.filePath(QStringLiteral("SysSet.ini")), QStringLiteral("--script"),
+                   dir.filePath(QStringLiteral("offline.tws")), QStringLiteral("--print-dir"), dir.filePath(QStringLiteral("print")),
+                   QStringLiteral("--transcript"), dir.filePath(QStringLiteral("transcript.txt"))});
+    QVERIFY(program.waitForStarted());
+    const auto transcript = [&] {
+        QFile t(dir.filePath(QStringLiteral("transcript.txt")));
+        return (t.open(QIODevice::ReadOnly) ? t.readAll().right(3000) : QByteArray()) + "\n--- output ---\n"
+               + program.readAll().right(8000);
+    };
+
+    // Logged in (numbers reserved, snapshot taken) and the till open: the network goes.
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcript().constData());
+    relay.setRefusing(true);
+    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
+    // Twenty sales later, it comes back.
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcript().constData());
+    QCOMPARE(shop::count(*db, QStringLiteral("XSB")), salesBefore);
+    relay.setRefusing(false);
+    relay.setMode(Relay::Mode(mode), 6);
+    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
+    QVERIFY(program.waitForFinished(180000));
+    const QByteArray output = program.readAll();
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             (output.right(3000) + "\n--- transcript ---\n" + transcript()).constData());
+    QCOMPARE(relay.cuts(), mode == int(Relay::Mode::Pass) ? 0 : 1);
+
+    // On the server: twenty sales, each once, with stock, movements, cost rows and takings.
+    QCOMPARE(shop::count(*db, QStringLiteral("XSB")), salesBefore + 20);
+    const QSet<QString> numbers = saleNumbers(*db) - before;
+    QCOMPARE(numbers.size(), 20);
+    for (const QString &no : std::as_const(numbers)) {
+        QCOMPARE(shop::count(*db, QStringLiteral("XSB"), QStringLiteral("XSNO = ? AND BNNO = '001' AND SPZE = 20000"), {no}), 1);
+        QCOMPARE(shop::count(*db, QStringLiteral("SYYSKB"), QStringLiteral("XSNO = ? AND SKMONEY = 20000"), {no}), 1);
+        QCOMPARE(shop::count(*db, QStringLiteral("XSMXB"), QStringLiteral("XSNO = ? AND SPNO = ? AND SPSL = 1"), {no, kProduct}), 1);
+        QCOMPARE(shop::count(*db, QStringLiteral("XSCBB"), QStringLiteral("XSNO = ?"), {no}), 1);
+        QCOMPARE(shop::count(*db, QStringLiteral("QTJHDMXB"), QStringLiteral("JHDNO = ? AND WLTYPE = '销售'"), {no}), 1);
+    }
+    QCOMPARE(db->scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = '001' AND SPNO = ?"), {kProduct}).toDouble(),
+             stockBefore - 20);
+    QCOMPARE(shop::stockMismatches(*db), QStringList());
+    QCOMPARE(shop::overusedLines(*db), QStringList());
+    QCOMPARE(shop::receiptUseMismatches(*db), QStringList());
+}
+
+QTEST_MAIN(TestOfflineTill)
+#include "tst_offline_till.moc"
