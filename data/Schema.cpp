@@ -146,6 +146,8 @@ const std::vector<Step> &steps()
                                ");\n"
                                "CREATE INDEX IX_CZKMXB_CARD ON CZKMXB(BSCARDNO, MXNO);\n"
                                "CREATE INDEX IX_CZKMXB_XSNO ON CZKMXB(XSNO);\n"));
+             // The stored-value card now pays through its ledger: its tender is in use.
+             db.exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '05'"));
          }},
         // the log of who did what: rows chained by their hashes, the chain's end, the query window's right
         {14, "audit log, its chain end and its query command", [](Db &db) { installAuditLog(db); }},

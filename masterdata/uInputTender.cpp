@@ -58,11 +58,6 @@ bool TfrmInputTender::beforePost()
         ui::info(this, QStringLiteral("只有现金可以找零！"));
         return false;
     }
-    // The stored-value card is taken from the card's own ledger, which the payment does not reach yet.
-    if (code == u"05" && fieldValue(QStringLiteral("SYBZ")).toInt() != 0) {
-        ui::info(this, QStringLiteral("储值卡付款尚未开通，不能启用！"));
-        return false;
-    }
     return true;
 }
 

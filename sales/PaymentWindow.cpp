@@ -7,6 +7,7 @@
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "data/dm/uDM.h"
+#include "data/procs/StoreCard.h"
 #include "reports/engine/Printing.h"
 #include "reports/rep/uRepSell.h"
 #include "sales/OfflineSelling.h"
@@ -241,6 +242,14 @@ void PaymentWindow::bitAddTenderClick()
         edTenderMoney->selectAll();
         return;
     }
+    if (line.code == kStoredValueTender) {
+        if (const QString refusal = storeCardRefusal(line); !refusal.isEmpty()) {
+            ui::info(this, refusal);
+            edTenderRef->setFocus();
+            edTenderRef->selectAll();
+            return;
+        }
+    }
     m_tenderLines = lines;
     showTenderLines();
     edTenderMoney->clear();
@@ -250,6 +259,33 @@ void PaymentWindow::bitAddTenderClick()
     edTrueMoney->setText(rest.isNegative() ? Money().toString() : rest.toString());
     edTrueMoney->setFocus();
     edTrueMoney->selectAll();
+}
+
+QString PaymentWindow::storeCardRefusal(const TenderLine &line)
+{
+    // The card's balance lives on the server; the sale's save takes the amount in its own
+    // transaction and refuses it again should another till have paid with the card meanwhile.
+    if (offline::Selling::instance().isOffline())
+        return QStringLiteral("脱机销售时不能使用储值卡付款！");
+    if (line.reference.isEmpty())
+        return QStringLiteral("请输入或刷储值卡卡号！");
+    std::optional<Money> balance;
+    try {
+        balance = procs::storeCardBalance(appDb(), line.reference);
+    } catch (const DbError &e) {
+        return QStringLiteral("读取储值卡余额失败：%1").arg(e.text());
+    }
+    if (!balance)
+        return QStringLiteral("该储值卡不存在，请重新刷卡！");
+    m_cardBalances.insert(line.reference, *balance);
+    Money taken = line.amount;
+    for (const TenderLine &l : m_tenderLines) {
+        if (l.code == kStoredValueTender && l.reference == line.reference)
+            taken += l.amount;
+    }
+    if (taken > *balance)
+        return QStringLiteral("储值卡余额不足，余额为%1元！").arg(balance->toString());
+    return QString();
 }
 
 void PaymentWindow::bitDelTenderClick()
@@ -279,7 +315,10 @@ void PaymentWindow::showTenderLines()
         }
         sgTenders->setItem(r, 0, new QTableWidgetItem(name));
         sgTenders->setItem(r, 1, new QTableWidgetItem(l.amount.toString()));
-        sgTenders->setItem(r, 2, new QTableWidgetItem(l.reference));
+        QString reference = l.reference;
+        if (l.code == kStoredValueTender && m_cardBalances.contains(l.reference))
+            reference += QStringLiteral("  余额%1").arg(m_cardBalances.value(l.reference).toString());
+        sgTenders->setItem(r, 2, new QTableWidgetItem(reference));
     }
     edTrueMoneyChange();
 }

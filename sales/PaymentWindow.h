@@ -4,6 +4,7 @@
 #include "sales/Tenders.h"
 #include "sales/TillLogic.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -49,6 +50,8 @@ private:
     void bitAddTenderClick();
     void bitDelTenderClick();
     void showTenderLines();
+    // Why a stored-value card line cannot pay (offline, no card, unknown card, balance short); empty if it can.
+    QString storeCardRefusal(const TenderLine &line);
     // The split of this payment: the tender lines and the cash typed.
     SplitPayment splitPayment(Money cash) const;
     // The amount handed over the receipt prints: the cash typed, or every tender's sum.
@@ -70,6 +73,7 @@ private:
     QTableWidget *sgTenders = nullptr;
     QList<Tender> m_tenders;
     QList<TenderLine> m_tenderLines; // the tenders other than cash, in the order added
+    QHash<QString, Money> m_cardBalances; // stored-value cards' balances as read when their lines were added
 
     QPointer<TillWindow> m_till;
     Payment m_payment;

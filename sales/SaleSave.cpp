@@ -6,6 +6,7 @@
 #include "data/dm/uDM.h"
 #include "data/procs/Batch.h"
 #include "data/procs/Procedures.h"
+#include "data/procs/StoreCard.h"
 #include "sales/HeldSales.h"
 #include "sales/TillLogic.h"
 
@@ -427,6 +428,16 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
                 }
                 db.exec(QStringLiteral("INSERT INTO XSFKB (XSNO, HH, FKNO, FKJE, SFJE, CKHM) VALUES ") + tuples.join(u", "),
                         values);
+                // A stored-value card's part leaves the card in the same transaction; a balance that no
+                // longer covers it (another till paid with the card meanwhile) refuses the whole sale.
+                for (const StoredTender &t : doc.split->stored()) {
+                    if (t.code != kStoredValueTender)
+                        continue;
+                    const procs::CardResult card =
+                        procs::takeFromStoreCard(db, t.reference, t.taken, result.saleNo, doc.operatorNo);
+                    if (!card.done())
+                        throw SaveFailure{SaveStatus::BadAmount, procs::storeCardMessage(card)};
+                }
             }
             // A recalled held sale goes with the sale that recalled it, in the same transaction.
             if (doc.heldId > 0)
@@ -446,6 +457,8 @@ SaveResult saveSale(Db &db, TfrmDM &dm, const SaleDocument &doc, DocumentSave &s
     } catch (const SaveFailure &f) {
         result.status = f.status;
         result.error = f.text;
+        if (f.status == SaveStatus::BadAmount)
+            result.amountMessage = f.text;
     } catch (const procs::StockShortage &e) {
         result.status = SaveStatus::Shortage;
         result.error = e.text();

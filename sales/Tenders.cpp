@@ -32,6 +32,9 @@ QList<Tender> offeredTenders(const QList<Tender> &all, TillKind kind)
     for (const Tender &t : all) {
         if (!t.inUse || t.code == kOnAccountTender || (t.wholesaleOnly && kind == TillKind::Retail))
             continue;
+        // A stored-value card pays at the retail till; the wholesale payment is as it was.
+        if (t.code == kStoredValueTender && kind == TillKind::Wholesale)
+            continue;
         offered << t;
     }
     return offered;

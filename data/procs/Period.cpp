@@ -209,6 +209,8 @@ const QStringList &initialisedTables()
         QStringLiteral("GYSJSWLB"), QStringLiteral("KHJSWLB"),  QStringLiteral("YPDSJB"),
         QStringLiteral("YZJZMXB"),  QStringLiteral("YZJZB"),    QStringLiteral("COMEINPRODUCTPARTICULAR"),
         QStringLiteral("COMEINPRODUCT"),
+        // the shortfalls of offline sales refer to the sales emptied above
+        QStringLiteral("TJQHB"),
     };
     return tables;
 }

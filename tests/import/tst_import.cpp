@@ -402,9 +402,10 @@ void tst_Import::importCommandsHaveRightsOfTheirOwn()
              (QStringList{QStringLiteral("miImportChecked|Operation|1"), QStringLiteral("miImportClient|BaseInfo|1"),
                           QStringLiteral("miImportMember|BaseInfo|1"), QStringLiteral("miImportProduct|BaseInfo|1"),
                           QStringLiteral("miImportStock|Operation|1"), QStringLiteral("miImportSupply|BaseInfo|1")}));
-    // Each comes after the commands already in its group.
+    // Each comes after the commands already in its group (later schema steps append theirs after it).
     QCOMPARE(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM MENU A JOIN MENU B ON A.MENUTYPE = B.MENUTYPE"
-                                            " WHERE A.MENUNO LIKE 'miImport%' AND B.MENUNO NOT LIKE 'miImport%' AND B.NO >= A.NO"))
+                                            " WHERE A.MENUNO LIKE 'miImport%' AND B.MENUNO NOT LIKE 'miImport%' AND B.NO >= A.NO"
+                                            " AND B.MENUNO NOT IN ('miTender', 'miShiftReport', 'miDiscount', 'miQyCZRZ', 'miQyTJQH')"))
                  .toInt(),
              0);
 }

@@ -387,7 +387,9 @@ void TestPeriod::initialisationEmptiesBusinessData()
                               QStringLiteral("SYSVARIABLE"), QStringLiteral("SCHEMA_VERSION"), QStringLiteral("SPB"),
                               QStringLiteral("CSB"), QStringLiteral("STORE"), QStringLiteral("KHB"),
                               QStringLiteral("SPFLB"), QStringLiteral("DEPT"), QStringLiteral("GZRYB"),
-                              QStringLiteral("CZTMGSB"), QStringLiteral("FKFS")};
+                              QStringLiteral("CZTMGSB"), QStringLiteral("FKFS"), QStringLiteral("DPBSB")};
+    // The audit log survives and grows: it records the initialisation itself.
+    const QStringList logged = {QStringLiteral("CZRZB"), QStringLiteral("CZRZWB")};
     QMap<QString, int> before;
     for (const QString &t : kept)
         before[t] = count(t);
@@ -406,7 +408,7 @@ void TestPeriod::initialisationEmptiesBusinessData()
         const QString t = table.toUpper();
         if (t.startsWith(u"SQLITE_"))
             continue;
-        if (!kept.contains(t) && !procs::initialisedTables().contains(t) && count(t) > 0)
+        if (!kept.contains(t) && !logged.contains(t) && !procs::initialisedTables().contains(t) && count(t) > 0)
             unaccounted << t;
     }
     QCOMPARE(unaccounted, QStringList());

@@ -110,7 +110,7 @@ DataSet lossRows()
 void TestReports::familyIsComplete()
 {
     const QStringList names = reports::reportClassNames();
-    QCOMPARE(names.size(), 24);
+    QCOMPARE(names.size(), 26);
     for (const QString &name : names) {
         auto report = reports::createReport(name, nullptr);
         QVERIFY2(report, qPrintable(name));

@@ -41,6 +41,9 @@ struct Shop
                                    QDateTime::currentDateTime(), QString(), QString::fromLatin1(code), QString(),
                                    QStringLiteral("个"), 50, Money::fromYuan(8), QStringLiteral("WJ1"), QStringLiteral("001")));
         tx.commit();
+        // A stored-value card with 50.00 on it.
+        db->exec(QStringLiteral("INSERT INTO BSTORECARD (BSCARDNO, BSTOTALMONEY, BSOVERMONEY) VALUES ('C1', ?, ?)"),
+                 {Money::fromYuan(50).toDb(), Money::fromYuan(50).toDb()});
         tenders = readTenders(*db);
     }
 
@@ -103,7 +106,7 @@ QList<Tender> shopTenders()
             {QStringLiteral("02"), QStringLiteral("银行卡"), false, false, true, false},
             {QStringLiteral("03"), QStringLiteral("微信支付"), false, false, true, false},
             {QStringLiteral("04"), QStringLiteral("支付宝"), false, false, true, false},
-            {QStringLiteral("05"), QStringLiteral("储值卡"), false, false, false, false},
+            {QStringLiteral("05"), QStringLiteral("储值卡"), false, false, true, false},
             {QStringLiteral("06"), QStringLiteral("挂账"), false, false, true, true}};
 }
 
@@ -128,6 +131,8 @@ private slots:
 
     void cardAndCashWithChangeFromCash_data() { testdb::addEngineRows(); }
     void cardAndCashWithChangeFromCash();
+    void storedValueCardPaysInTheSale_data() { testdb::addEngineRows(); }
+    void storedValueCardPaysInTheSale();
     void refusedTendersWriteNothing_data();
     void refusedTendersWriteNothing();
     void wholesaleWeChatRestOnAccount_data() { testdb::addEngineRows(); }
@@ -157,21 +162,21 @@ void TestPayments::newShopHasTheAgreedTenders()
         read << QStringLiteral("%1 %2 %3%4%5%6").arg(t.code, t.name).arg(t.givesChange).arg(t.opensDrawer).arg(t.inUse).arg(t.wholesaleOnly);
     QCOMPARE(read, QStringList({QStringLiteral("01 现金 1110"), QStringLiteral("02 银行卡 0010"),
                                 QStringLiteral("03 微信支付 0010"), QStringLiteral("04 支付宝 0010"),
-                                QStringLiteral("05 储值卡 0000"), QStringLiteral("06 挂账 0011")}));
+                                QStringLiteral("05 储值卡 0010"), QStringLiteral("06 挂账 0011")}));
     // The first operator may edit the tenders and give any discount.
     QCOMPARE(shop.rows(QStringLiteral("SELECT RSFUN, RSRIGHT FROM SYSRIGHTSET WHERE RSFUN IN ('miTender', 'miDiscount') "
                                       "AND BNNO = '001' ORDER BY RSFUN")),
              QStringList({QStringLiteral("miDiscount|1"), QStringLiteral("miTender|1")}));
     QCOMPARE(shop.rows(QStringLiteral("SELECT MENUTYPE FROM MENU WHERE MENUNO = 'miTender'")), QStringList{QStringLiteral("SysSet")});
     QCOMPARE(shop.db->scalar(QStringLiteral("SELECT ZKXE FROM BMAN WHERE BNNO = '001'")).toInt(), 100);
-    // Which tenders each till offers as lines: never the stored-value card (not in use) nor on account.
+    // Which tenders each till offers as lines: never on account; the stored-value card only at retail.
     QStringList retail, wholesale;
     for (const Tender &t : offeredTenders(shop.tenders, TillKind::Retail))
         retail << t.code;
     for (const Tender &t : offeredTenders(shop.tenders, TillKind::Wholesale))
         wholesale << t.code;
-    QCOMPARE(retail, QStringList({"01", "02", "03", "04"}));
-    QCOMPARE(wholesale, retail);
+    QCOMPARE(retail, QStringList({"01", "02", "03", "04", "05"}));
+    QCOMPARE(wholesale, QStringList({"01", "02", "03", "04"}));
 }
 
 void TestPayments::splitVerdicts_data()
@@ -189,7 +194,8 @@ void TestPayments::splitVerdicts_data()
     QTest::newRow("zero line") << retail << QList<TenderLine>{tl("01", "0"), tl("02", "72.10")} << int(TenderVerdict::BadAmount);
     QTest::newRow("negative line") << retail << QList<TenderLine>{tl("01", "-1"), tl("02", "72.10")} << int(TenderVerdict::BadAmount);
     QTest::newRow("finer than a cent") << retail << QList<TenderLine>{tl("01", "72.105")} << int(TenderVerdict::BadAmount);
-    QTest::newRow("card not in use") << retail << QList<TenderLine>{tl("05", "72.10")} << int(TenderVerdict::UnknownTender);
+    QTest::newRow("stored-value card at wholesale") << wholesale << QList<TenderLine>{tl("05", "100", "C1")}
+                                                   << int(TenderVerdict::UnknownTender);
     QTest::newRow("on account as a line") << wholesale << QList<TenderLine>{tl("06", "100")} << int(TenderVerdict::UnknownTender);
     QTest::newRow("unknown code") << retail << QList<TenderLine>{tl("99", "72.10")} << int(TenderVerdict::UnknownTender);
     QTest::newRow("reference too long") << retail
@@ -262,6 +268,35 @@ void TestPayments::cardAndCashWithChangeFromCash()
              QStringList{QStringLiteral("721000|800000")});
 }
 
+void TestPayments::storedValueCardPaysInTheSale()
+{
+    QFETCH(QString, engine);
+    Shop shop(engine);
+    // 30 of the card's 50, the rest in cash with change; then the card's last 20 with a bank card.
+    const SaveResult part = saveSale(*shop.db, shop.dm,
+                                     shop.sale(TillKind::Retail, {tl("05", "30", "C1"), tl("01", "50")}));
+    QCOMPARE(int(part.status), int(SaveStatus::Saved));
+    const SaveResult rest = saveSale(*shop.db, shop.dm,
+                                     shop.sale(TillKind::Retail, {tl("05", "20", "C1"), tl("02", "52.10", "6222")}));
+    QCOMPARE(int(rest.status), int(SaveStatus::Saved));
+    QCOMPARE(shop.rows(QStringLiteral("SELECT XSNO, FKNO, CAST(FKJE AS BIGINT), CKHM FROM XSFKB WHERE FKNO = '05' ORDER BY XSNO")),
+             QStringList({part.saleNo + QStringLiteral("|05|300000|C1"), rest.saleNo + QStringLiteral("|05|200000|C1")}));
+    // The ledger holds each payment with its sale, and the balance is the loaded total less them.
+    QCOMPARE(shop.rows(QStringLiteral("SELECT XSNO, LX, CAST(JE AS BIGINT), CAST(YE AS BIGINT) FROM CZKMXB ORDER BY MXNO")),
+             QStringList({part.saleNo + QStringLiteral("|消费|-300000|200000"),
+                          rest.saleNo + QStringLiteral("|消费|-200000|0")}));
+    QCOMPARE(shop.rows(QStringLiteral("SELECT CAST(BSTOTALMONEY AS BIGINT), CAST(BSOVERMONEY AS BIGINT) FROM BSTORECARD")),
+             QStringList{QStringLiteral("500000|0")});
+    // An empty card refuses the next sale whole: no sale, no tender row, no ledger row.
+    const SaveResult refused = saveSale(*shop.db, shop.dm,
+                                        shop.sale(TillKind::Retail, {tl("05", "0.01", "C1"), tl("01", "72.09")}));
+    QCOMPARE(int(refused.status), int(SaveStatus::BadAmount));
+    QCOMPARE(saveMessage(refused), QStringLiteral("储值卡余额不足，余额为0.00元！"));
+    QCOMPARE(shop.count(QStringLiteral("XSB")), 2);
+    QCOMPARE(shop.count(QStringLiteral("XSFKB")), 4);
+    QCOMPARE(shop.count(QStringLiteral("CZKMXB")), 2);
+}
+
 void TestPayments::refusedTendersWriteNothing_data()
 {
     QTest::addColumn<QString>("engine");
@@ -272,8 +307,12 @@ void TestPayments::refusedTendersWriteNothing_data()
             << e << QList<TenderLine>{tl("02", "50"), tl("01", "20")} << QStringLiteral("付款金额不足，还差2.10元！");
         QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("card over"))))
             << e << QList<TenderLine>{tl("02", "80")} << QStringLiteral("非现金付款超过应收金额，只有现金可以找零，请修改！");
-        QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("stored-value card off"))))
-            << e << QList<TenderLine>{tl("05", "72.10")} << QStringLiteral("该付款方式不可用，请重新选择！");
+        // The card's balance is checked by the save itself, whatever the window saw.
+        QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("stored-value card short"))))
+            << e << QList<TenderLine>{tl("05", "50.01", "C1"), tl("01", "22.09")}
+            << QStringLiteral("储值卡余额不足，余额为50.00元！");
+        QTest::newRow(qPrintable(testdb::rowName(e, QStringLiteral("unknown stored-value card"))))
+            << e << QList<TenderLine>{tl("05", "10", "C9"), tl("01", "62.10")} << QStringLiteral("该储值卡不存在，请重新刷卡！");
     }
 }
 
@@ -286,8 +325,9 @@ void TestPayments::refusedTendersWriteNothing()
     const SaveResult r = saveSale(*shop.db, shop.dm, shop.sale(TillKind::Retail, lines));
     QCOMPARE(int(r.status), int(SaveStatus::BadAmount));
     QCOMPARE(saveMessage(r), message);
-    for (const char *table : {"XSB", "XSMXB", "SYYSKB", "XSFKB", "XSCBB"})
+    for (const char *table : {"XSB", "XSMXB", "SYYSKB", "XSFKB", "XSCBB", "CZKMXB"})
         QCOMPARE(shop.count(QString::fromLatin1(table)), 0);
+    QCOMPARE(shop.rows(QStringLiteral("SELECT CAST(BSOVERMONEY AS BIGINT) FROM BSTORECARD")), QStringList{QStringLiteral("500000")});
     // No number was used up: the next sale paid in full takes the first one.
     const SaveResult ok = saveSale(*shop.db, shop.dm, shop.sale(TillKind::Retail, {tl("02", "72.10")}));
     QCOMPARE(int(ok.status), int(SaveStatus::Saved));
@@ -345,8 +385,10 @@ void TestPayments::dayEndPerTender()
     QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("02", "50"), tl("01", "30")})).saved());
     QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("03", "72.10")})).saved());
     QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Wholesale, {tl("04", "60")})).saved());
+    // And 40 of a retail sale from the stored-value card, the rest (32.10) in cash.
+    QVERIFY(saveSale(db, shop.dm, shop.sale(TillKind::Retail, {tl("05", "40", "C1"), tl("01", "32.10")})).saved());
     const CashierTakings takings = shop.dm.ReadCashierTakings(QStringLiteral("001"), QDate::currentDate());
-    QCOMPARE(takings.total, yuan("276.30"));
+    QCOMPARE(takings.total, yuan("348.40"));
     const QList<TenderTaking> byTender = tenderTakings(db, takings);
     QStringList shown;
     Money sum;
@@ -354,20 +396,22 @@ void TestPayments::dayEndPerTender()
         shown << t.code + u' ' + t.name + u' ' + t.due.toString();
         sum += t.due;
     }
-    QCOMPARE(shown, QStringList({QStringLiteral("01 现金 94.20"), QStringLiteral("02 银行卡 50.00"),
-                                 QStringLiteral("03 微信支付 72.10"), QStringLiteral("04 支付宝 60.00")}));
+    QCOMPARE(shown, QStringList({QStringLiteral("01 现金 126.30"), QStringLiteral("02 银行卡 50.00"),
+                                 QStringLiteral("03 微信支付 72.10"), QStringLiteral("04 支付宝 60.00"),
+                                 QStringLiteral("05 储值卡 40.00")}));
     QCOMPARE(sum, takings.total);
-    QCOMPARE(cashDue(byTender), yuan("94.20"));
+    QCOMPARE(cashDue(byTender), yuan("126.30"));
 
     // The cash counted is 0.20 short; the other tenders go in as recorded.
     QCOMPARE(int(handIn(shop.dm, QStringLiteral("001"), takings, byTender, QDateTime::currentDateTime(),
-                        QStringLiteral("系统管理员"), QStringLiteral("94.00"))),
+                        QStringLiteral("系统管理员"), QStringLiteral("126.10"))),
              int(HandInStatus::Saved));
     QCOMPARE(shop.rows(QStringLiteral("SELECT CAST(SJJE AS BIGINT), CAST(YJJE AS BIGINT) FROM SYYJKB")),
-             QStringList{QStringLiteral("2761000|2763000")});
+             QStringList{QStringLiteral("3482000|3484000")});
     QCOMPARE(shop.rows(QStringLiteral("SELECT FKNO, CAST(YJJE AS BIGINT), CAST(SJJE AS BIGINT) FROM SYYJKMXB ORDER BY FKNO")),
-             QStringList({QStringLiteral("01|942000|940000"), QStringLiteral("02|500000|500000"),
-                          QStringLiteral("03|721000|721000"), QStringLiteral("04|600000|600000")}));
+             QStringList({QStringLiteral("01|1263000|1261000"), QStringLiteral("02|500000|500000"),
+                          QStringLiteral("03|721000|721000"), QStringLiteral("04|600000|600000"),
+                          QStringLiteral("05|400000|400000")}));
     QCOMPARE(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM SYYSKB WHERE JKFLAG = 0")).toInt(), 0);
     // Nothing left for the day; a cash count that is not money records nothing.
     const CashierTakings again = shop.dm.ReadCashierTakings(QStringLiteral("001"), QDate::currentDate());
@@ -378,7 +422,7 @@ void TestPayments::dayEndPerTender()
                         QStringLiteral("系统管理员"), QStringLiteral("abc"))),
              int(HandInStatus::NotANumber));
     QCOMPARE(shop.count(QStringLiteral("SYYJKB")), 1);
-    QCOMPARE(shop.count(QStringLiteral("SYYJKMXB")), 4);
+    QCOMPARE(shop.count(QStringLiteral("SYYJKMXB")), 5);
 }
 
 void TestPayments::discountVerdicts_data()

@@ -183,6 +183,18 @@ void compareDumps(const Dump &actual, const Dump &expected)
     for (const auto &[table, rows] : expected) {
         QVERIFY2(actual.count(table), qPrintable(table));
         const QStringList &got = actual.at(table);
+        // A restore is itself logged: the log holds every row it held, and after them only rows of
+        // the restore (the chain's end moves with them).
+        if (table == u"CZRZWB")
+            continue;
+        if (table == u"CZRZB") {
+            for (const QString &row : rows)
+                QVERIFY2(got.contains(row), qPrintable(QStringLiteral("CZRZB lost: ") + row));
+            for (const QString &row : got)
+                QVERIFY2(rows.contains(row) || row.contains(u"|CZLX=恢复数据库|"),
+                         qPrintable(QStringLiteral("CZRZB gained: ") + row));
+            continue;
+        }
         QVERIFY2(got.size() == rows.size(), qPrintable(QStringLiteral("%1: %2 rows, expected %3")
                                                            .arg(table)
                                                            .arg(got.size())
