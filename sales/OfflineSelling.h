@@ -24,6 +24,7 @@ struct SyncReport
     SaveStatus stoppedBy = SaveStatus::Saved; // why the send stopped early (Saved: it did not)
     QString stoppedAt;     // the sale it stopped at
     QString error;
+    QString message;       // why the sale it stopped at was refused, for the operator (empty: see error)
     bool complete() const { return left == 0; }
 };
 
@@ -33,6 +34,11 @@ struct SyncReport
 // stops at the first sale the server neither stored nor holds; that sale and those after it wait.
 // `confirmed` is told of each sale the server holds, before it leaves the journal (a till that dies
 // in between finds it stored at the next send).
+// Builds the split of a journal sale from its tender lines against the server's tenders now (a
+// tender the server no longer accepts, or lines that no longer pay the sale, refuse it): nullopt and
+// doc.split set, or the refusal naming the sale.
+std::optional<QString> rebuildSplit(SaleDocument &doc, const QList<TenderLine> &lines, const QList<Tender> &serverTenders);
+
 SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal,
                        const std::function<void(const QString &saleNo)> &confirmed = {});
 
@@ -67,8 +73,12 @@ public:
     Journal &journal() { return *m_journal; }
 
     // Stores the sale in the journal under a reserved number, at the till's clock. Saved with the number;
-    // Failed with a message when the operator has no reserved number or a product is not in the snapshot.
+    // Failed with a message when the operator has no reserved number, a product is not in the snapshot
+    // or a tender line cannot be taken offline (tenderRefusal).
     SaveResult saveOffline(const SaleDocument &doc);
+    // Why a tender cannot be taken while the till sells offline: a stored-value card's balance is
+    // kept on the server. nullopt: it can.
+    static std::optional<QString> tenderRefusal(const QString &tenderCode);
     // The connection is back: sends what waits and, when all went, ends offline selling.
     SyncReport trySync(Db &server, TfrmDM &dm, const QString &operatorNo);
 
@@ -90,6 +100,9 @@ private:
     std::unique_ptr<Journal> m_journal;
     bool m_offline = false;
 };
+
+// The payment window's and the offline save's answer to a stored-value card tender while offline.
+inline const QString kNoStoredValueOffline = QStringLiteral("脱机销售时不能使用储值卡付款！");
 
 // What the other windows say while the till sells offline.
 inline const QString kNeedsServer = QStringLiteral("脱机销售中，服务器无法连接：此功能需要连接服务器，请在服务器恢复后再使用！");
