@@ -28,17 +28,17 @@ struct SyncReport
     bool complete() const { return left == 0; }
 };
 
+// Builds the split of a journal sale from its tender lines against the server's tenders now (a
+// tender the server no longer accepts, or lines that no longer pay the sale, refuse it): nullopt and
+// doc.split set, or the refusal naming the sale.
+std::optional<QString> rebuildSplit(SaleDocument &doc, const QList<TenderLine> &lines, const QList<Tender> &serverTenders);
+
 // Sends the journal's waiting sales to the server in the order they were made, each in its own
 // transaction through saveSale under its own number and time. A sale is removed from the journal
 // only once the server has confirmed it (committed, or found stored under its number). The send
 // stops at the first sale the server neither stored nor holds; that sale and those after it wait.
 // `confirmed` is told of each sale the server holds, before it leaves the journal (a till that dies
 // in between finds it stored at the next send).
-// Builds the split of a journal sale from its tender lines against the server's tenders now (a
-// tender the server no longer accepts, or lines that no longer pay the sale, refuse it): nullopt and
-// doc.split set, or the refusal naming the sale.
-std::optional<QString> rebuildSplit(SaleDocument &doc, const QList<TenderLine> &lines, const QList<Tender> &serverTenders);
-
 SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal,
                        const std::function<void(const QString &saleNo)> &confirmed = {});
 
