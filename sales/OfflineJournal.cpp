@@ -21,7 +21,7 @@ namespace {
 const QString kFormat = QStringLiteral("tallywick-offline-1");
 
 // The server's tables the till reads offline, copied whole.
-const char *const kSnapshotTables[] = {"SPB", "BMAN", "SYSRIGHTSET", "GZRYB", "STORE", "SYSVARIABLE", "CZTMGSB"};
+const char *const kSnapshotTables[] = {"SPB", "BMAN", "SYSRIGHTSET", "GZRYB", "STORE", "SYSVARIABLE", "CZTMGSB", "FKFS"};
 
 QString stamp()
 {
@@ -235,10 +235,11 @@ QList<Journal::Entry> Journal::waiting() const
     QList<Entry> entries;
     QSqlQuery q = m_db->exec(QStringLiteral("SELECT SEQ, XSNO, DOC FROM SALES ORDER BY SEQ"));
     while (q.next()) {
-        const auto doc = decode(q.value(2).toByteArray());
-        if (!doc || doc->offlineSaleNo != q.value(1).toString())
+        auto entry = decode(q.value(2).toByteArray());
+        if (!entry || entry->doc.offlineSaleNo != q.value(1).toString())
             throw DbError(QStringLiteral("offline sale %1 unreadable").arg(q.value(1).toString()));
-        entries.append({q.value(0).toLongLong(), *doc});
+        entry->seq = q.value(0).toLongLong();
+        entries.append(*entry);
     }
     q.finish();
     return entries;
@@ -283,13 +284,33 @@ QByteArray Journal::encode(const SaleDocument &doc)
         j[QStringLiteral("staff")] = l.staffNo;
         if (l.labelAmount)
             j[QStringLiteral("label")] = QString::number(l.labelAmount->raw());
+        if (l.listPrice)
+            j[QStringLiteral("list")] = QString::number(l.listPrice->raw());
+        if (!l.approver.isEmpty())
+            j[QStringLiteral("approver")] = l.approver;
         lines.append(j);
     }
     o[QStringLiteral("lines")] = lines;
+    if (!doc.memberCardNo.isEmpty())
+        o[QStringLiteral("member")] = doc.memberCardNo;
+    // The tender lines as entered; the split itself is rebuilt at sending from the server's tenders.
+    if (doc.split) {
+        QJsonArray tenders;
+        for (const TenderLine &t : doc.split->lines()) {
+            QJsonObject j;
+            j[QStringLiteral("code")] = t.code;
+            j[QStringLiteral("amount")] = QString::number(t.amount.raw());
+            j[QStringLiteral("ref")] = t.reference;
+            tenders.append(j);
+        }
+        o[QStringLiteral("tenders")] = tenders;
+    }
+    if (!doc.deletedLines.isEmpty())
+        o[QStringLiteral("deleted")] = QJsonArray::fromStringList(doc.deletedLines.lines());
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-std::optional<SaleDocument> Journal::decode(const QByteArray &data)
+std::optional<Journal::Entry> Journal::decode(const QByteArray &data)
 {
     QJsonParseError err;
     const QJsonDocument d = QJsonDocument::fromJson(data, &err);
@@ -329,11 +350,37 @@ std::optional<SaleDocument> Journal::decode(const QByteArray &data)
         l.staffNo = j.value(QStringLiteral("staff")).toString();
         if (j.contains(QStringLiteral("label")))
             l.labelAmount = raw(j.value(QStringLiteral("label")));
+        if (j.contains(QStringLiteral("list")))
+            l.listPrice = raw(j.value(QStringLiteral("list")));
+        l.approver = j.value(QStringLiteral("approver")).toString();
         doc.lines << l;
+    }
+    doc.memberCardNo = o.value(QStringLiteral("member")).toString();
+    // Entries written before tender lines were kept have none: all cash, as they were sent then.
+    Entry entry;
+    const QJsonValue tenders = o.value(QStringLiteral("tenders"));
+    if (!tenders.isUndefined() && !tenders.isArray())
+        return std::nullopt;
+    for (const QJsonValue &v : tenders.toArray()) {
+        const QJsonObject j = v.toObject();
+        TenderLine t;
+        t.code = j.value(QStringLiteral("code")).toString();
+        t.amount = raw(j.value(QStringLiteral("amount")));
+        t.reference = j.value(QStringLiteral("ref")).toString();
+        ok = ok && !t.code.isEmpty();
+        entry.tenders << t;
+    }
+    const QJsonValue deleted = o.value(QStringLiteral("deleted"));
+    if (!deleted.isUndefined() && !deleted.isArray())
+        return std::nullopt;
+    for (const QJsonValue &v : deleted.toArray()) {
+        ok = ok && v.isString();
+        doc.deletedLines.addText(v.toString());
     }
     if (!ok || doc.operatorNo.isEmpty() || doc.offlineSaleNo.isEmpty() || !doc.soldAt.isValid() || doc.lines.isEmpty())
         return std::nullopt;
-    return doc;
+    entry.doc = doc;
+    return entry;
 }
 
 } // namespace sales::offline

@@ -67,7 +67,10 @@ public:
     struct Entry
     {
         qint64 seq = 0;
-        SaleDocument doc; // offlineSaleNo and soldAt filled
+        SaleDocument doc; // offlineSaleNo and soldAt filled; split left empty (see tenders)
+        // The tender lines the sale was paid with, as the cashier entered them; none: all cash. The
+        // split is rebuilt from them at sending, against the server's tender table.
+        QList<TenderLine> tenders;
     };
     // The waiting sales in the order they were made.
     QList<Entry> waiting() const;
@@ -75,9 +78,12 @@ public:
     // Removes a sale the server has confirmed.
     void remove(const QString &saleNo);
 
-    // The journal's form of a sale (exposed for the tests of the format).
+    // The journal's form of a sale (exposed for the tests of the format): the header, the lines with
+    // their list prices and approvers, the member card, the tender lines and the lines deleted before
+    // payment. An entry written before tenders, members and discounts were kept reads as an all-cash
+    // sale without them. decode gives seq 0.
     static QByteArray encode(const SaleDocument &doc);
-    static std::optional<SaleDocument> decode(const QByteArray &data);
+    static std::optional<Entry> decode(const QByteArray &data);
 
 private:
     void createTables();

@@ -10,18 +10,72 @@
 
 namespace sales::offline {
 
+std::optional<QString> rebuildSplit(SaleDocument &doc, const QList<TenderLine> &lines, const QList<Tender> &serverTenders)
+{
+    SplitPayment split(doc.kind, doc.due, serverTenders);
+    split.setLines(lines);
+    const TenderVerdict verdict = split.check();
+    if (verdict != TenderVerdict::Ok) {
+        QString code;
+        for (const TenderLine &l : lines) {
+            if (!split.tender(l.code)) {
+                code = l.code;
+                break;
+            }
+        }
+        const QString why = verdict == TenderVerdict::UnknownTender
+                                ? QStringLiteral("付款方式%1已停用或不存在").arg(code)
+                                : split.message(verdict);
+        return QStringLiteral("脱机销售%1不能上传：%2，请与管理员联系！").arg(doc.offlineSaleNo, why);
+    }
+    doc.handed = split.tendered();
+    doc.split = std::move(split);
+    return std::nullopt;
+}
+
+namespace {
+
+// One journal sale through saveSale, its split rebuilt first against the server's tenders (read at the
+// first sale that has tender lines). A refused split is BadAmount with the refusal as its message.
+SaveResult sendOne(Db &server, TfrmDM &dm, const Journal::Entry &entry, DocumentSave &saver,
+                   std::optional<QList<Tender>> &serverTenders)
+{
+    SaleDocument doc = entry.doc;
+    SaveResult r;
+    if (!entry.tenders.isEmpty()) {
+        try {
+            if (!serverTenders)
+                serverTenders = readTenders(server);
+        } catch (const DbError &e) {
+            r.status = e.connectionLost() ? SaveStatus::ConnectionLost : SaveStatus::Failed;
+            r.error = QStringLiteral("tenders unreadable: ") + e.text();
+            return r;
+        }
+        if (const auto refusal = rebuildSplit(doc, entry.tenders, *serverTenders)) {
+            r.status = SaveStatus::BadAmount;
+            r.amountMessage = *refusal;
+            r.error = *refusal;
+            return r;
+        }
+    }
+    return saveSale(server, dm, doc, saver);
+}
+
+} // namespace
+
 SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal, const std::function<void(const QString &)> &confirmed)
 {
     SyncReport report;
     const QList<Journal::Entry> entries = journal.waiting();
     DocumentSave saver = makeSaleSaver();
-    qsizetype i = 0;
-    for (; i < entries.size(); ++i) {
-        const SaleDocument &doc = entries.at(i).doc;
-        SaveResult r = saveSale(server, dm, doc, saver);
-        if (r.status == SaveStatus::Failed) {
+    std::optional<QList<Tender>> serverTenders;
+    for (const Journal::Entry &entry : entries) {
+        const SaleDocument &doc = entry.doc;
+        SaveResult r = sendOne(server, dm, entry, saver, serverTenders);
+        if (r.status == SaveStatus::Failed || r.status == SaveStatus::BadAmount) {
             // Two copies on one journal may race to the same number: the loser's insert is refused, and
-            // the number is then found stored.
+            // the number is then found stored. A sale stored by an earlier send whose tender has since
+            // been withdrawn is found stored the same way.
             try {
                 if (server.scalar(QStringLiteral("SELECT 1 FROM XSB WHERE XSNO = ?"), {doc.offlineSaleNo}).isValid())
                     r.status = SaveStatus::AlreadyStored;
@@ -36,6 +90,7 @@ SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal, const std::func
             report.stoppedBy = r.status;
             report.stoppedAt = doc.offlineSaleNo;
             report.error = r.error;
+            report.message = r.amountMessage;
             applog::warning(QStringLiteral("offline"), QStringLiteral("sending offline sale %1 stopped (%2): %3")
                                                            .arg(doc.offlineSaleNo, saveMessage(r.status), r.error));
             break;
@@ -105,8 +160,11 @@ QString Selling::atLogin(Db &server, const QString &operatorNo, const QString &u
         topUpNumbers(server, *m_journal, operatorNo);
         if (TfrmDM *dm = TfrmDM::instance(); dm && m_journal->waitingCount() > 0) {
             const SyncReport report = sendWaiting(server, *dm, *m_journal);
-            if (!report.complete() && message.isEmpty())
+            if (!report.complete() && message.isEmpty()) {
                 message = QStringLiteral("脱机销售还有%1笔未能上传，请与管理员联系！").arg(report.left);
+                if (!report.message.isEmpty())
+                    message += u'\n' + report.message;
+            }
         }
     } catch (const DbError &e) {
         applog::error(QStringLiteral("offline"), QStringLiteral("offline selling not prepared: %1").arg(e.text()));
@@ -128,6 +186,15 @@ SaveResult Selling::saveOffline(const SaleDocument &doc)
         result.amountMessage = QStringLiteral("本机没有脱机销售文件，不能脱机销售！");
         return result;
     }
+    if (doc.split) {
+        for (const TenderLine &t : doc.split->lines()) {
+            if (const auto refused = tenderRefusal(t.code)) {
+                result.amountMessage = *refused;
+                applog::warning(QStringLiteral("offline"), QStringLiteral("offline sale refused: tender %1").arg(t.code));
+                return result;
+            }
+        }
+    }
     try {
         for (const SaleLine &line : doc.lines) {
             if (!m_journal->db().scalar(QStringLiteral("SELECT 1 FROM SPB WHERE SPNO = ?"), {line.code}).isValid()) {
@@ -147,6 +214,13 @@ SaveResult Selling::saveOffline(const SaleDocument &doc)
         applog::error(QStringLiteral("offline"), QStringLiteral("offline sale not stored: %1").arg(e.text()));
     }
     return result;
+}
+
+std::optional<QString> Selling::tenderRefusal(const QString &tenderCode)
+{
+    if (tenderCode == kStoredValueTender)
+        return kNoStoredValueOffline;
+    return std::nullopt;
 }
 
 SyncReport Selling::trySync(Db &server, TfrmDM &dm, const QString &operatorNo)

@@ -24,8 +24,14 @@ struct SyncReport
     SaveStatus stoppedBy = SaveStatus::Saved; // why the send stopped early (Saved: it did not)
     QString stoppedAt;     // the sale it stopped at
     QString error;
+    QString message;       // why the sale it stopped at was refused, for the operator (empty: see error)
     bool complete() const { return left == 0; }
 };
+
+// Builds the split of a journal sale from its tender lines against the server's tenders now (a
+// tender the server no longer accepts, or lines that no longer pay the sale, refuse it): nullopt and
+// doc.split set, or the refusal naming the sale.
+std::optional<QString> rebuildSplit(SaleDocument &doc, const QList<TenderLine> &lines, const QList<Tender> &serverTenders);
 
 // Sends the journal's waiting sales to the server in the order they were made, each in its own
 // transaction through saveSale under its own number and time. A sale is removed from the journal
@@ -67,8 +73,12 @@ public:
     Journal &journal() { return *m_journal; }
 
     // Stores the sale in the journal under a reserved number, at the till's clock. Saved with the number;
-    // Failed with a message when the operator has no reserved number or a product is not in the snapshot.
+    // Failed with a message when the operator has no reserved number, a product is not in the snapshot
+    // or a tender line cannot be taken offline (tenderRefusal).
     SaveResult saveOffline(const SaleDocument &doc);
+    // Why a tender cannot be taken while the till sells offline: a stored-value card's balance is
+    // kept on the server. nullopt: it can.
+    static std::optional<QString> tenderRefusal(const QString &tenderCode);
     // The connection is back: sends what waits and, when all went, ends offline selling.
     SyncReport trySync(Db &server, TfrmDM &dm, const QString &operatorNo);
 
@@ -90,6 +100,9 @@ private:
     std::unique_ptr<Journal> m_journal;
     bool m_offline = false;
 };
+
+// The payment window's and the offline save's answer to a stored-value card tender while offline.
+inline const QString kNoStoredValueOffline = QStringLiteral("脱机销售时不能使用储值卡付款！");
 
 // What the other windows say while the till sells offline.
 inline const QString kNeedsServer = QStringLiteral("脱机销售中，服务器无法连接：此功能需要连接服务器，请在服务器恢复后再使用！");

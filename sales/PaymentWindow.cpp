@@ -230,6 +230,14 @@ void PaymentWindow::bitAddTenderClick()
         return;
     const auto amount = Money::parse(edTenderMoney->text());
     TenderLine line{cbTender->currentData().toString(), amount.value_or(Money()), edTenderRef->text().trimmed()};
+    // Offline a stored-value card cannot be taken: its balance is kept on the server.
+    if (offline::Selling::instance().isOffline()) {
+        if (const auto refused = offline::Selling::tenderRefusal(line.code)) {
+            ui::info(this, *refused);
+            cbTender->setFocus();
+            return;
+        }
+    }
     SplitPayment split(m_till ? m_till->kind() : TillKind::Retail, m_payment.due(), m_tenders);
     QList<TenderLine> lines = m_tenderLines;
     lines.append(line);

@@ -30,6 +30,10 @@ public:
     void add(const SellsGrid &grid, int row);
     bool isEmpty() const { return m_lines.isEmpty(); }
     void clear() { m_lines.clear(); }
+    // The lines as the log shows them, in the order they were deleted; addText puts one back (a sale
+    // read from the till's offline journal).
+    const QStringList &lines() const { return m_lines; }
+    void addText(const QString &line) { m_lines.append(line); }
     // The log's entry (删除商品行) for the document named by table and key; nullopt without deletions.
     std::optional<audit::Entry> entry(const QString &table, const QString &key) const;
 

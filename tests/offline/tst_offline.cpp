@@ -126,6 +126,37 @@ QStringList saleShape(Db &db, const QString &saleNo)
     return rows;
 }
 
+Money yuan(const char *text)
+{
+    return Money::parse(QString::fromLatin1(text)).value();
+}
+
+// What a sale carries beyond its goods: takings, tenders, member card, discounts and the log row of
+// its deleted lines, without its number and times.
+QStringList carriedRows(Db &db, const QString &saleNo)
+{
+    QStringList rows;
+    const QString statements[] = {
+        QStringLiteral("SELECT 'XSB', CAST(SPZE AS BIGINT), CAST(SKZE AS BIGINT), HYKH FROM XSB WHERE XSNO = ?"),
+        QStringLiteral("SELECT 'SYYSKB', CAST(SKMONEY AS BIGINT) FROM SYYSKB WHERE XSNO = ?"),
+        QStringLiteral("SELECT 'XSMXB', SPNO, CAST(SPDJ AS BIGINT), ZKL, CAST(ZJE AS BIGINT), CAST(ZKJE AS BIGINT), ZKSP "
+                       "FROM XSMXB WHERE XSNO = ? ORDER BY SPNO"),
+        QStringLiteral("SELECT 'XSFKB', HH, FKNO, CAST(FKJE AS BIGINT), CAST(SFJE AS BIGINT), CKHM FROM XSFKB "
+                       "WHERE XSNO = ? ORDER BY HH"),
+        QStringLiteral("SELECT 'CZRZB', CZLX, DXB, BNNO, JZ FROM CZRZB WHERE DXJ = ?"),
+    };
+    for (const QString &sql : statements) {
+        QSqlQuery q = db.exec(sql, {saleNo});
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << (q.value(i).isNull() ? QString() : q.value(i).toString());
+            rows << cells.join(u'|');
+        }
+    }
+    return rows;
+}
+
 void checkInvariants(Db &db)
 {
     QCOMPARE(shop::stockMismatches(db), QStringList());
@@ -156,10 +187,13 @@ private slots:
     void reservedBlocksStayApart();
     void journalUsesEachNumberOnce();
     void journalFormatRoundTrip();
+    void journalKeepsTendersMemberDiscountsAndDeletions();
+    void storedValueCardRefusedOffline();
     void refusedJournalKeptAside_data();
     void refusedJournalKeptAside();
     void offlineSalesSentExactlyOnce_data();
     void offlineSalesSentExactlyOnce();
+    void offlineSaleCarriesTendersMemberAndDiscounts();
     void tillKilledWhileSending_data();
     void tillKilledWhileSending();
     void twoTillsSellOffline_data();
@@ -288,21 +322,162 @@ void TestOffline::journalFormatRoundTrip()
     d.soldAt = QDateTime(QDate(2026, 12, 18), QTime(23, 59, 59));
     const auto back = Journal::decode(Journal::encode(d));
     QVERIFY(back.has_value());
-    QCOMPARE(back->offlineSaleNo, d.offlineSaleNo);
-    QCOMPARE(back->soldAt, d.soldAt);
-    QCOMPARE(back->handed, d.handed);
-    QCOMPARE(back->due, d.due);
-    QCOMPARE(back->customerName, d.customerName);
-    QCOMPARE(back->lines.size(), 2);
-    QCOMPARE(back->lines[0].count, 0.1);
-    QCOMPARE(back->lines[0].price, d.lines[0].price);
-    QCOMPARE(back->lines[0].staffNo, QStringLiteral("Y01"));
-    QVERIFY(!back->lines[0].labelAmount.has_value());
-    QCOMPARE(back->lines[1].labelAmount.value_or(Money()), Money::fromRaw(56700));
-    QCOMPARE(back->lines[1].amount(), Money::fromRaw(56700));
+    QCOMPARE(back->doc.offlineSaleNo, d.offlineSaleNo);
+    QCOMPARE(back->doc.soldAt, d.soldAt);
+    QCOMPARE(back->doc.handed, d.handed);
+    QCOMPARE(back->doc.due, d.due);
+    QCOMPARE(back->doc.customerName, d.customerName);
+    QCOMPARE(back->doc.lines.size(), 2);
+    QCOMPARE(back->doc.lines[0].count, 0.1);
+    QCOMPARE(back->doc.lines[0].price, d.lines[0].price);
+    QCOMPARE(back->doc.lines[0].staffNo, QStringLiteral("Y01"));
+    QVERIFY(!back->doc.lines[0].labelAmount.has_value());
+    QCOMPARE(back->doc.lines[1].labelAmount.value_or(Money()), Money::fromRaw(56700));
+    QCOMPARE(back->doc.lines[1].amount(), Money::fromRaw(56700));
+    // Without tenders, member, discounts or deletions none come back.
+    QVERIFY(back->tenders.isEmpty());
+    QVERIFY(!back->doc.split.has_value());
+    QVERIFY(back->doc.memberCardNo.isEmpty());
+    QVERIFY(!back->doc.lines[0].listPrice.has_value());
+    QVERIFY(back->doc.lines[0].approver.isEmpty());
+    QVERIFY(back->doc.deletedLines.isEmpty());
     // Damaged entries are refused, not read as an empty sale.
     QVERIFY(!Journal::decode("{").has_value());
     QVERIFY(!Journal::decode(Journal::encode(d).replace("\"count\":\"3\"", "\"count\":\"x\"")).has_value());
+}
+
+// A sale paid by card and cash, sold to a member, with a manager's discount and a deleted line keeps
+// all of it in the journal; an entry of the older form (no such keys) still reads, as all cash.
+void TestOffline::journalKeepsTendersMemberDiscountsAndDeletions()
+{
+    SaleDocument d = sale(QStringLiteral("003"), {{QStringLiteral("P1"), 3}, {QStringLiteral("P2"), 1}});
+    d.lines[0].listPrice = Money::fromYuan(20);
+    d.lines[0].rebate = Money::fromYuan(90);
+    d.lines[0].approver = QStringLiteral("002");
+    d.due = d.lines[0].amount() + d.lines[1].amount(); // 5.40 + 2.00
+    d.memberCardNo = QStringLiteral("M000123");
+    const QList<Tender> tenders{{QStringLiteral("01"), QStringLiteral("现金"), true, true, true, false},
+                                {QStringLiteral("02"), QStringLiteral("银行卡"), false, false, true, false}};
+    SplitPayment split(TillKind::Retail, d.due, tenders);
+    split.setLines({{QStringLiteral("02"), Money::fromYuan(5), QStringLiteral("6222")},
+                    {QStringLiteral("01"), Money::fromYuan(10), QString()}});
+    QCOMPARE(int(split.check()), int(TenderVerdict::Ok));
+    d.handed = split.tendered();
+    d.split = split;
+    d.deletedLines.addText(QStringLiteral("P3 P3 2 × 0.50 = 1.00"));
+    d.deletedLines.addText(QStringLiteral("P2 P2 1 × 2.00 = 2.00"));
+    d.offlineSaleNo = QStringLiteral("X20261218003002");
+    d.soldAt = QDateTime(QDate(2026, 12, 18), QTime(10, 0, 1));
+
+    const auto back = Journal::decode(Journal::encode(d));
+    QVERIFY(back.has_value());
+    QCOMPARE(back->tenders.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(back->tenders[i].code, split.lines()[i].code);
+        QCOMPARE(back->tenders[i].amount, split.lines()[i].amount);
+        QCOMPARE(back->tenders[i].reference, split.lines()[i].reference);
+    }
+    QCOMPARE(back->doc.handed, Money::fromYuan(15));
+    QCOMPARE(back->doc.memberCardNo, QStringLiteral("M000123"));
+    QCOMPARE(back->doc.lines[0].listPrice.value_or(Money()), Money::fromYuan(20));
+    QCOMPARE(back->doc.lines[0].approver, QStringLiteral("002"));
+    QCOMPARE(back->doc.lines[0].discount(), d.lines[0].discount());
+    QVERIFY(!back->doc.lines[1].listPrice.has_value());
+    QVERIFY(back->doc.lines[1].approver.isEmpty());
+    QCOMPARE(back->doc.deletedLines.lines(), d.deletedLines.lines());
+    const auto entry = back->doc.deletedLines.entry(QStringLiteral("XSB"), d.offlineSaleNo);
+    QVERIFY(entry.has_value());
+    QCOMPARE(entry->before, d.deletedLines.entry(QStringLiteral("XSB"), d.offlineSaleNo)->before);
+
+    // The split comes back from the tender lines against a tender table: the same takings and change.
+    SaleDocument rebuilt = back->doc;
+    QCOMPARE(rebuildSplit(rebuilt, back->tenders, tenders), std::nullopt);
+    QVERIFY(rebuilt.split.has_value());
+    QCOMPARE(rebuilt.split->change(), split.change());
+    QCOMPARE(rebuilt.split->stored().size(), 2);
+    QCOMPARE(rebuilt.split->stored()[1].taken, split.stored()[1].taken);
+    // Against a table where the card is withdrawn it is refused, naming the sale and the tender.
+    QList<Tender> withdrawn = tenders;
+    withdrawn[1].inUse = false;
+    SaleDocument refused = back->doc;
+    const auto why = rebuildSplit(refused, back->tenders, withdrawn);
+    QVERIFY(why.has_value());
+    QVERIFY2(why->contains(d.offlineSaleNo) && why->contains(QStringLiteral("付款方式02")), qPrintable(*why));
+    QVERIFY(!refused.split.has_value());
+
+    // An entry the older journal wrote: no tenders, member, list prices or deletions.
+    const QByteArray older = R"({"kind":"L","operator":"001","due":"40000","handed":"50000","customerNo":"000",)"
+                             R"("customerName":"","address":"","phone":"","store":"001","saleNo":"X20261218001007",)"
+                             R"("soldAt":"2026-12-18T09:30:05","lines":[{"code":"P1","name":"P1","price":"20000",)"
+                             R"("rebate":"1000000","count":"2","unit":"个","staff":""}]})";
+    const auto old = Journal::decode(older);
+    QVERIFY(old.has_value());
+    QVERIFY(old->tenders.isEmpty());
+    QCOMPARE(old->doc.handed, Money::fromYuan(5));
+    QCOMPARE(old->doc.lines.size(), 1);
+    QVERIFY(old->doc.memberCardNo.isEmpty());
+    QVERIFY(old->doc.deletedLines.isEmpty());
+    // Tender or deletion keys of the wrong shape are refused rather than read as none.
+    for (const QByteArray &bad : {QByteArray(R"("tenders":{"code":"02"})"), QByteArray(R"("deleted":"P3")"),
+                                  QByteArray(R"("tenders":[{"code":"02","amount":"x"}])")}) {
+        QByteArray damaged = older;
+        damaged.insert(1, bad + ',');
+        QVERIFY2(!Journal::decode(damaged).has_value(), bad.constData());
+    }
+}
+
+// Offline a stored-value card cannot be taken (its balance is on the server): the offline save refuses
+// a sale with such a line and stores nothing; the other tenders, which the snapshot holds, are taken.
+void TestOffline::storedValueCardRefusedOffline()
+{
+    Shop s(QStringLiteral("sqlite"));
+    s.db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '05'"));
+    QTemporaryDir dir;
+    Selling &selling = Selling::instance();
+    QCOMPARE(selling.openJournal(dir.filePath(QStringLiteral("j.db")), QStringLiteral("shop-1")).status,
+             Journal::OpenStatus::Created);
+    Journal &j = selling.journal();
+    j.refreshSnapshot(*s.db, QStringLiteral("小店"), QString(), QString());
+    // The payment window reads its tenders from the snapshot while offline.
+    const QList<Tender> offline = readTenders(j.db());
+    QStringList codes;
+    for (const Tender &t : offline)
+        codes << t.code + (t.givesChange ? QStringLiteral("+") : QString());
+    QCOMPARE(codes, (QStringList{QStringLiteral("01+"), QStringLiteral("02"), QStringLiteral("03"), QStringLiteral("04"),
+                                 QStringLiteral("05"), QStringLiteral("06")}));
+    j.addNumbers(QStringLiteral("001"), {QStringLiteral("X20261218001001")});
+    selling.setOffline(true);
+
+    const struct
+    {
+        const char *code;
+        bool refused;
+    } cases[] = {{"01", false}, {"02", false}, {"03", false}, {"04", false}, {"05", true}};
+    for (const auto &c : cases)
+        QCOMPARE(Selling::tenderRefusal(QLatin1String(c.code)),
+                 c.refused ? std::optional<QString>(kNoStoredValueOffline) : std::nullopt);
+
+    const auto paidBy = [&](const char *code) {
+        SaleDocument d = sale(); // 4.00
+        SplitPayment split(TillKind::Retail, d.due, offline);
+        split.setLines({{QLatin1String(code), yuan("3"), QStringLiteral("8800")}, {QStringLiteral("01"), yuan("5"), QString()}});
+        d.handed = split.tendered();
+        d.split = split;
+        return d;
+    };
+    SaveResult r = selling.saveOffline(paidBy("05"));
+    QCOMPARE(int(r.status), int(SaveStatus::Failed));
+    QCOMPARE(r.amountMessage, QStringLiteral("脱机销售时不能使用储值卡付款！"));
+    QCOMPARE(j.waitingCount(), 0);
+    QCOMPARE(j.freeNumbers(QStringLiteral("001")), 1);
+    r = selling.saveOffline(paidBy("03"));
+    QVERIFY(r.saved());
+    const QList<Journal::Entry> waiting = j.waiting();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting[0].tenders.size(), 2);
+    QCOMPARE(waiting[0].tenders[0].code, QStringLiteral("03"));
+    QCOMPARE(waiting[0].tenders[0].reference, QStringLiteral("8800"));
+    selling.closeJournal();
 }
 
 void TestOffline::refusedJournalKeptAside_data()
@@ -416,6 +591,98 @@ void TestOffline::offlineSalesSentExactlyOnce()
     QCOMPARE(shop::stock(*s.db, QStringLiteral("P1")), 1000.0 - 22);
     QCOMPARE(s.db->scalar(QStringLiteral("SELECT SUM(SKMONEY) FROM SYYSKB")).toLongLong(), 22 * 40000LL);
     checkAllStoredOnce(s, numbers, onlineShape);
+}
+
+// An offline split sale (bank card and cash with change) and a member sale with a manager's discount,
+// each with a deleted line, arrive as the same sales saved online would: tender rows, member card,
+// discounts and the log row. A sale whose tender the server has since withdrawn stops the send.
+void TestOffline::offlineSaleCarriesTendersMemberAndDiscounts()
+{
+    if (!postgresUnderTest())
+        QSKIP("PostgreSQL is not under test");
+    Shop s;
+    QTemporaryDir dir;
+    Till till(s, dir.filePath(QStringLiteral("journal.db")));
+    QVERIFY(till.opened);
+    const QList<Tender> tenders = readTenders(till.db);
+    // P1 3 × 12.50 and P2 2 × 17.30 = 72.10: 50.00 by bank card, 30.00 cash, 7.90 change.
+    const auto splitSale = [&] {
+        SaleDocument d = sale(QStringLiteral("001"), {{QStringLiteral("P1"), 3}, {QStringLiteral("P2"), 2}});
+        d.lines[0].price = yuan("12.5");
+        d.lines[1].price = yuan("17.3");
+        d.due = yuan("72.10");
+        SplitPayment split(TillKind::Retail, d.due, tenders);
+        split.setLines({{QStringLiteral("02"), yuan("50"), QStringLiteral("6222")}, {QStringLiteral("01"), yuan("30"), QString()}});
+        d.handed = split.tendered();
+        d.split = split;
+        d.deletedLines.addText(QStringLiteral("P3 P3 1 × 2.00 = 2.00"));
+        return d;
+    };
+    // A member's sale: P1 at its catalogue 2.00 with 10% off allowed by manager 002, P2 plain; 5.00 cash.
+    const auto memberSale = [&] {
+        SaleDocument d = sale();
+        d.memberCardNo = QStringLiteral("M0001");
+        d.lines[0].listPrice = yuan("2");
+        d.lines[0].rebate = Money::fromYuan(90);
+        d.lines[0].approver = QStringLiteral("002");
+        d.due = yuan("3.80");
+        d.handed = yuan("5");
+        d.deletedLines.addText(QStringLiteral("P2 P2 3 × 2.00 = 6.00"));
+        return d;
+    };
+    // The reference: the same two sales saved online.
+    const SaveResult refSplit = saveSale(till.db, till.dm, splitSale());
+    const SaveResult refMember = saveSale(till.db, till.dm, memberSale());
+    QVERIFY(refSplit.saved() && refMember.saved());
+
+    till.relay.setRefusing(true);
+    QCOMPARE(int(saveSale(till.db, till.dm, splitSale()).status), int(SaveStatus::ConnectionLost));
+    const QString splitNo = till.sellOffline(splitSale());
+    const QString memberNo = till.sellOffline(memberSale());
+    QVERIFY(!splitNo.isEmpty() && !memberNo.isEmpty());
+    till.relay.setRefusing(false);
+    const SyncReport report = sendWaiting(till.db, till.dm, till.journal);
+    QCOMPARE(report.sent, 2);
+    QCOMPARE(report.left, 0);
+
+    const QStringList splitRows = carriedRows(*s.db, splitNo);
+    QCOMPARE(splitRows, carriedRows(*s.db, refSplit.saleNo));
+    QVERIFY(splitRows.contains(QStringLiteral("XSFKB|1|02|500000|500000|6222")));
+    QVERIFY(splitRows.contains(QStringLiteral("XSFKB|2|01|221000|300000|")));
+    QVERIFY(splitRows.contains(QStringLiteral("SYYSKB|721000")));
+    QCOMPARE(splitRows.filter(QStringLiteral("CZRZB|删除商品行|XSB|001|")).size(), 1);
+    QVERIFY(splitRows.filter(QStringLiteral("CZRZB")).first().contains(QStringLiteral("P3 P3 1 × 2.00 = 2.00")));
+    const QStringList memberRows = carriedRows(*s.db, memberNo);
+    QCOMPARE(memberRows, carriedRows(*s.db, refMember.saleNo));
+    QVERIFY(memberRows.contains(QStringLiteral("XSB|38000|50000|M0001")));
+    QVERIFY(memberRows.contains(QStringLiteral("XSMXB|P1|20000|90|18000|2000|002")));
+    QCOMPARE(memberRows.filter(QStringLiteral("XSFKB")), QStringList());
+    QCOMPARE(memberRows.filter(QStringLiteral("CZRZB|删除商品行")).size(), 1);
+    // The shift's takings per tender count the sent sales as they were paid.
+    const QList<TenderTaking> takings = takingsByTender(*s.db, QStringLiteral("001"), QDate::currentDate(), false,
+                                                        {splitNo, memberNo});
+    QStringList perTender;
+    for (const TenderTaking &t : takings)
+        perTender << t.code + u'=' + t.due.toString();
+    QCOMPARE(perTender, (QStringList{QStringLiteral("01=25.90"), QStringLiteral("02=50.00")}));
+
+    // A card sale waits while the bank card is withdrawn on the server: the send stops there, with the
+    // sale behind it, and nothing of either is stored; once the card is back both go.
+    const QString cardNo = till.sellOffline(splitSale());
+    const QString laterNo = till.sellOffline(sale());
+    s.db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 0 WHERE FKNO = '02'"));
+    const SyncReport stopped = sendWaiting(till.db, till.dm, till.journal);
+    QCOMPARE(stopped.sent, 0);
+    QCOMPARE(stopped.left, 2);
+    QCOMPARE(stopped.stoppedAt, cardNo);
+    QCOMPARE(int(stopped.stoppedBy), int(SaveStatus::BadAmount));
+    QVERIFY2(stopped.message.contains(cardNo) && stopped.message.contains(QStringLiteral("付款方式02")),
+             qPrintable(stopped.message));
+    QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO IN (?, ?)"), {cardNo, laterNo}), 0);
+    s.db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '02'"));
+    QCOMPARE(sendWaiting(till.db, till.dm, till.journal).sent, 2);
+    QCOMPARE(s.count(QStringLiteral("XSFKB"), QStringLiteral("XSNO = ?"), {cardNo}), 2);
+    checkInvariants(*s.db);
 }
 
 void TestOffline::tillKilledWhileSending_data()

@@ -59,6 +59,49 @@ bool touch(const QString &path)
     return f.open(QIODevice::WriteOnly);
 }
 
+// Points the program's settings file in `dir` at the relay instead of the database.
+bool writeRelayIni(testdb::TestDatabase &database, const QString &dir, quint16 relayPort)
+{
+    QFile f(database.writeIni(dir));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QString ini = QString::fromUtf8(f.readAll());
+    f.close();
+    ini.replace(QStringLiteral("Host=%1\nPort=%2").arg(database.config().host).arg(database.config().port),
+                QStringLiteral("Host=127.0.0.1\nPort=%1").arg(relayPort));
+    if (!ini.contains(QStringLiteral("Port=%1").arg(relayPort)) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(ini.toUtf8()) > 0;
+}
+
+// Starts the program on the settings in `dir` with the script, its state (the journal) in dir/state.
+bool startProgram(QProcess &program, const QDir &dir, const QString &script)
+{
+    QFile f(dir.filePath(QStringLiteral("offline.tws")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(script.toUtf8()) <= 0)
+        return false;
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+    env.insert(QStringLiteral("TALLYWICK_WINDOWS_INI"), dir.filePath(QStringLiteral("windows.ini")));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(TW_PROGRAM),
+                  {QStringLiteral("--ini"), dir.filePath(QStringLiteral("SysSet.ini")), QStringLiteral("--script"),
+                   dir.filePath(QStringLiteral("offline.tws")), QStringLiteral("--print-dir"), dir.filePath(QStringLiteral("print")),
+                   QStringLiteral("--transcript"), dir.filePath(QStringLiteral("transcript.txt"))});
+    return program.waitForStarted();
+}
+
+QByteArray transcriptOf(const QDir &dir, QProcess &program)
+{
+    QFile t(dir.filePath(QStringLiteral("transcript.txt")));
+    return (t.open(QIODevice::ReadOnly) ? t.readAll().right(3000) : QByteArray()) + "\n--- output ---\n"
+           + program.readAll().right(8000);
+}
+
 } // namespace
 
 class TestOfflineTill : public QObject
@@ -67,6 +110,7 @@ class TestOfflineTill : public QObject
 private slots:
     void twentySalesThroughTheTillWindow_data();
     void twentySalesThroughTheTillWindow();
+    void splitPaymentWhileOffline();
 };
 
 void TestOfflineTill::twentySalesThroughTheTillWindow_data()
@@ -92,18 +136,7 @@ void TestOfflineTill::twentySalesThroughTheTillWindow()
     const QDir dir(work.path());
 
     // The program reaches the server only through the relay.
-    QString ini;
-    {
-        QFile f(database.writeIni(work.path()));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        ini = QString::fromUtf8(f.readAll());
-        f.close();
-        ini.replace(QStringLiteral("Host=%1\nPort=%2").arg(database.config().host).arg(database.config().port),
-                    QStringLiteral("Host=127.0.0.1\nPort=%1").arg(relay.port()));
-        QVERIFY(ini.contains(QStringLiteral("Port=%1").arg(relay.port())));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ini.toUtf8());
-    }
+    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
     QString script = QStringLiteral("login 001 582\n"
                                     "menu miPOS\n"
                                     "expect-window 零售业务处理\n"
@@ -118,34 +151,14 @@ void TestOfflineTill::twentySalesThroughTheTillWindow()
                              "expect-window 零售业务处理\n"
                              "expect sbHintInfo:0 \"\"\n"
                              "close\n");
-    {
-        QFile f(dir.filePath(QStringLiteral("offline.tws")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(script.toUtf8());
-    }
     const int salesBefore = shop::count(*db, QStringLiteral("XSB"));
     const QSet<QString> before = saleNumbers(*db);
     const double stockBefore = db->scalar(QStringLiteral("SELECT CKKCSL FROM YPDSJB WHERE CKNO = '001' AND SPNO = ?"),
                                           {kProduct}).toDouble();
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
-    env.insert(QStringLiteral("TALLYWICK_WINDOWS_INI"), dir.filePath(QStringLiteral("windows.ini")));
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(work.path());
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(TW_PROGRAM),
-                  {QStringLiteral("--ini"), dir.filePath(QStringLiteral("SysSet.ini")), QStringLiteral("--script"),
-                   dir.filePath(QStringLiteral("offline.tws")), QStringLiteral("--print-dir"), dir.filePath(QStringLiteral("print")),
-                   QStringLiteral("--transcript"), dir.filePath(QStringLiteral("transcript.txt"))});
-    QVERIFY(program.waitForStarted());
-    const auto transcript = [&] {
-        QFile t(dir.filePath(QStringLiteral("transcript.txt")));
-        return (t.open(QIODevice::ReadOnly) ? t.readAll().right(3000) : QByteArray()) + "\n--- output ---\n"
-               + program.readAll().right(8000);
-    };
+    QVERIFY(startProgram(program, dir, script));
+    const auto transcript = [&] { return transcriptOf(dir, program); };
 
     // Logged in (numbers reserved, snapshot taken) and the till open: the network goes.
     QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcript().constData());
@@ -179,6 +192,92 @@ void TestOfflineTill::twentySalesThroughTheTillWindow()
     QCOMPARE(shop::stockMismatches(*db), QStringList());
     QCOMPARE(shop::overusedLines(*db), QStringList());
     QCOMPARE(shop::receiptUseMismatches(*db), QStringList());
+}
+
+// Offline the payment window offers the tenders of the till's snapshot: a stored-value card is refused,
+// a bank card with cash and change is taken, and the sale reaches the server with its tender rows.
+void TestOfflineTill::splitPaymentWhileOffline()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
+    auto db = database.connect(QStringLiteral("check"));
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    // The stored-value card in use, so that the window offers it.
+    db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '05'"));
+    Relay relay(database.config().port);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    // 10 中性笔 at 2.00: 12.00 by bank card, 10.00 cash, 2.00 change.
+    const QString script = QStringLiteral("login 001 582\n"
+                                          "menu miPOS\n"
+                                          "expect-window 零售业务处理\n"
+                                          "await cut\n"
+                                          "type edOffNO 003\n"
+                                          "key edOffNO Enter\n"
+                                          "type edProductNo %1\n"
+                                          "key edProductNo Enter\n"
+                                          "expect edProductName 中性笔\n"
+                                          "key edPrice Enter\n"
+                                          "type edCount 10\n"
+                                          "key edCount Enter\n"
+                                          "key - F1\n"
+                                          "expect-window 打印零售收款单\n"
+                                          "expect lbFalseMoney 20.00\n"
+                                          "choose cbTender 05\n"
+                                          "type edTenderMoney 5\n"
+                                          "key - F2\n"
+                                          "message 信息提示 脱机销售时不能使用储值卡付款！\n"
+                                          "expect-rows sgTenders 0\n"
+                                          "choose cbTender 02\n"
+                                          "type edTenderMoney 12\n"
+                                          "type edTenderRef 6222\n"
+                                          "key - F2\n"
+                                          "expect-rows sgTenders 1\n"
+                                          "expect edTrueMoney 8.00\n"
+                                          "type edTrueMoney 10\n"
+                                          "expect lbPayMoney 2.00\n"
+                                          "key edTrueMoney Enter\n"
+                                          "key bitPrint Enter\n"
+                                          "message 信息提示 数据保存成功！\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect sbHintInfo:0 \"脱机销售 待上传1笔\"\n"
+                                          "await restored\n"
+                                          "close\n"
+                                          "menu miPOS\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect sbHintInfo:0 \"\"\n"
+                                          "close\n")
+                               .arg(kProduct);
+    const QSet<QString> before = saleNumbers(*db);
+    QProcess program;
+    QVERIFY(startProgram(program, dir, script));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
+    relay.setRefusing(true);
+    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcriptOf(dir, program).constData());
+    QCOMPARE(saleNumbers(*db), before);
+    relay.setRefusing(false);
+    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
+    QVERIFY(program.waitForFinished(180000));
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
+
+    const QSet<QString> sent = saleNumbers(*db) - before;
+    QCOMPARE(sent.size(), 1);
+    const QString no = *sent.cbegin();
+    QVERIFY2(no.startsWith(u'X'), qPrintable(no));
+    QCOMPARE(shop::count(*db, QStringLiteral("XSB"), QStringLiteral("XSNO = ? AND SPZE = 200000 AND SKZE = 220000"), {no}), 1);
+    QCOMPARE(shop::count(*db, QStringLiteral("SYYSKB"), QStringLiteral("XSNO = ? AND SKMONEY = 200000"), {no}), 1);
+    QStringList tenders;
+    QSqlQuery q = db->exec(QStringLiteral("SELECT HH, FKNO, CAST(FKJE AS BIGINT), CAST(SFJE AS BIGINT), CKHM FROM XSFKB "
+                                          "WHERE XSNO = ? ORDER BY HH"),
+                           {no});
+    while (q.next())
+        tenders << QStringLiteral("%1|%2|%3|%4|%5").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                       q.value(3).toString(), q.value(4).toString());
+    QCOMPARE(tenders, (QStringList{QStringLiteral("1|02|120000|120000|6222"), QStringLiteral("2|01|80000|100000|")}));
 }
 
 QTEST_MAIN(TestOfflineTill)
