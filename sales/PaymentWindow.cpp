@@ -271,10 +271,9 @@ void PaymentWindow::bitAddTenderClick()
 
 QString PaymentWindow::storeCardRefusal(const TenderLine &line)
 {
-    // The card's balance lives on the server; the sale's save takes the amount in its own
-    // transaction and refuses it again should another till have paid with the card meanwhile.
-    if (offline::Selling::instance().isOffline())
-        return QStringLiteral("脱机销售时不能使用储值卡付款！");
+    // The card's balance lives on the server (offline the card was refused already); the sale's save
+    // takes the amount in its own transaction and refuses it again should another till have paid
+    // with the card meanwhile.
     if (line.reference.isEmpty())
         return QStringLiteral("请输入或刷储值卡卡号！");
     std::optional<Money> balance;

@@ -50,7 +50,7 @@ private:
     void bitAddTenderClick();
     void bitDelTenderClick();
     void showTenderLines();
-    // Why a stored-value card line cannot pay (offline, no card, unknown card, balance short); empty if it can.
+    // Why a stored-value card line cannot pay (no card, unknown card, balance short); empty if it can.
     QString storeCardRefusal(const TenderLine &line);
     // The split of this payment: the tender lines and the cash typed.
     SplitPayment splitPayment(Money cash) const;

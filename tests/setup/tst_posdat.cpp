@@ -191,7 +191,7 @@ void compareDumps(const Dump &actual, const Dump &expected)
             for (const QString &row : rows)
                 QVERIFY2(got.contains(row), qPrintable(QStringLiteral("CZRZB lost: ") + row));
             for (const QString &row : got)
-                QVERIFY2(rows.contains(row) || row.contains(u"|CZLX=恢复数据库|"),
+                QVERIFY2(rows.contains(row) || row.contains(u"|CZLX=s:恢复数据库|"),
                          qPrintable(QStringLiteral("CZRZB gained: ") + row));
             continue;
         }
