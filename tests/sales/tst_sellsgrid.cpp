@@ -46,6 +46,7 @@ private slots:
     void newLineGoesOnTop();
     void memberPrices();
     void memberLinesMergeAtTheMemberPrice();
+    void memberPriceIsNoCashierDiscount();
     void insertedLineCells();
     void merge_data();
     void merge();
@@ -490,6 +491,30 @@ void TestSellsGrid::memberPrices()
     QVERIFY(!g.hasMember());
     g.addLine(entry("P1", "2", "1", QStringLiteral("门市"), "1.5"));
     QCOMPARE(g.cell(1, SellsGrid::ColPrice), QStringLiteral("2"));
+}
+
+// A member's price is the member's own, not a discount the cashier gave: the line's discount (and
+// the cashier's limit) is measured from the member price, and the saving from the former price.
+void TestSellsGrid::memberPriceIsNoCashierDiscount()
+{
+    SellsGrid g;
+    SellsGrid::Entry e = entry("P1", "2", "3", QStringLiteral("门市"), "1.5");
+    e.listPrice = QStringLiteral("2");
+    g.addLine(e);
+    // Typed below its catalogue price without a member: a discount of 0.50 a piece.
+    SellsGrid::Entry typed = entry("P2", "4", "1", QStringLiteral("门市"), "4");
+    typed.listPrice = QStringLiteral("5");
+    g.addLine(typed);
+    g.setMember(QStringLiteral("8800001234"));
+    // Rows: P2, P1.
+    QCOMPARE(g.cell(2, SellsGrid::ColPrice), QStringLiteral("1.5"));
+    QCOMPARE(g.cell(2, SellsGrid::ColListPrice), QStringLiteral("1.5"));
+    QCOMPARE(g.cell(2, SellsGrid::ColPreMemberPrice), QStringLiteral("2"));
+    const QList<sales::SaleLine> lines = sales::saleLines(g);
+    QCOMPARE(lines.at(1).discount(), Money());
+    QCOMPARE(lines.at(0).discount(), *Money::parse(u"1"));
+    // Only the member price counts as the member's saving, not the cashier's discount on P2.
+    QCOMPARE(g.memberSaving(), *Money::parse(u"1.50"));
 }
 
 // After the card, the same product entered again at its catalogue price joins the line sold at the
