@@ -47,12 +47,20 @@ TfrmBaseDataModule::~TfrmBaseDataModule()
 void TfrmBaseDataModule::DataModuleConnect()
 {
     m_isConnected = false;
+    m_serverUnreachable = false;
     m_connectError.clear();
     m_database.close();
     const DbConfig config = settings::readDb();
     QString error = settings::dbSettingsProblem();
-    if (!error.isEmpty() || !m_database.open(config, &error)) {
+    const bool settingsWrong = !error.isEmpty();
+    if (settingsWrong || !m_database.open(config, &error)) {
         m_connectError = error;
+        // libpq tags what the server itself answered ("FATAL:  password authentication failed",
+        // "database … does not exist"); a failure without it never reached a server. The schema
+        // check runs only on an open connection.
+        m_serverUnreachable = !settingsWrong && config.engine == DbConfig::Engine::Postgres
+                              && !error.contains(QStringLiteral("FATAL")) && !error.contains(QStringLiteral("schema version"))
+                              && !error.contains(QStringLiteral("has not been set up"));
         writeConnectFailure(config, error);
         return;
     }
@@ -91,6 +99,12 @@ TfrmBaseDataModule::LoginRefusedListener &loginRefusedListener()
     return listener;
 }
 
+TfrmBaseDataModule::OfflineOperatorSource &offlineOperatorSource()
+{
+    static TfrmBaseDataModule::OfflineOperatorSource source;
+    return source;
+}
+
 TfrmBaseDataModule::PasswordChangedListener &passwordChangedListener()
 {
     static TfrmBaseDataModule::PasswordChangedListener listener;
@@ -107,6 +121,33 @@ void refused(Db &db, const QString &operatorNo)
 void TfrmBaseDataModule::setLoginRefusedListener(LoginRefusedListener listener)
 {
     loginRefusedListener() = std::move(listener);
+}
+
+void TfrmBaseDataModule::setOfflineOperatorSource(OfflineOperatorSource source)
+{
+    offlineOperatorSource() = std::move(source);
+}
+
+TfrmBaseDataModule::OfflineLogin TfrmBaseDataModule::CheckLoginOffline(const QString &operatorNo, const QString &password)
+{
+    if (!offlineOperatorSource())
+        return OfflineLogin::Unavailable;
+    const OfflineOperator op = offlineOperatorSource()(m_database.config(), operatorNo);
+    if (!op.available)
+        return OfflineLogin::Unavailable;
+    // The same refusal, at the same cost, for an unknown number and a wrong password. The audit log
+    // lives on the server: the refusal goes to the till's own log.
+    const bool ok = op.found ? password::verify(op.passwordHash, password) : password::verifyUnknown(password);
+    if (!ok) {
+        applog::warning(QStringLiteral("login"), QStringLiteral("offline login refused for operator \"%1\"").arg(operatorNo));
+        return OfflineLogin::Refused;
+    }
+    applog::warning(QStringLiteral("login"), QStringLiteral("operator %1 logged in without the server").arg(operatorNo));
+    CurrentOperatorNo = operatorNo;
+    CurrentOperatorName = op.name;
+    CurrentOperatorPost = op.post;
+    CurrentOperatorPassword = op.passwordHash;
+    return OfflineLogin::Accepted;
 }
 
 void TfrmBaseDataModule::setPasswordChangedListener(PasswordChangedListener listener)
