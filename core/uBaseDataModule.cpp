@@ -7,7 +7,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +30,16 @@ void writeConnectFailure(const DbConfig &config, const QString &cause)
     applog::setEchoToStderr(false);
     applog::error(QStringLiteral("connect"), text);
     applog::setEchoToStderr(qEnvironmentVariableIntValue("TALLYWICK_LOG_QUIET") != 1);
+}
+bool isUnreachable(const QString &error)
+{
+    static const char *const kNoServer[] = {"Connection refused", "timeout expired", "Connection timed out",
+                                            "could not translate host name", "No route to host",
+                                            "Network is unreachable", "server closed the connection unexpectedly"};
+    if (error.contains(QStringLiteral("FATAL")) || error.contains(QStringLiteral("fe_sendauth")))
+        return false;
+    return std::any_of(std::begin(kNoServer), std::end(kNoServer),
+                       [&](const char *text) { return error.contains(QLatin1String(text), Qt::CaseInsensitive); });
 }
 } // namespace
 
@@ -55,12 +67,9 @@ void TfrmBaseDataModule::DataModuleConnect()
     const bool settingsWrong = !error.isEmpty();
     if (settingsWrong || !m_database.open(config, &error)) {
         m_connectError = error;
-        // libpq tags what the server itself answered ("FATAL:  password authentication failed",
-        // "database … does not exist"); a failure without it never reached a server. The schema
-        // check runs only on an open connection.
-        m_serverUnreachable = !settingsWrong && config.engine == DbConfig::Engine::Postgres
-                              && !error.contains(QStringLiteral("FATAL")) && !error.contains(QStringLiteral("schema version"))
-                              && !error.contains(QStringLiteral("has not been set up"));
+        // Only the failures of libpq that mean no server answered at all; a server that answered (a
+        // password asked or refused, no such database, another schema version) is not unreachable.
+        m_serverUnreachable = !settingsWrong && config.engine == DbConfig::Engine::Postgres && isUnreachable(error);
         writeConnectFailure(config, error);
         return;
     }
