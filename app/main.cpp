@@ -146,7 +146,9 @@ TfrmLogin *createLoginWindow()
     });
     SetOfflineRightSource([](const QString &operatorNo, const QString &command) -> std::optional<bool> {
         sales::offline::Selling &selling = sales::offline::Selling::instance();
-        if (!selling.isOffline())
+        // Offline, or a re-login that found the connection gone for good: asking the server again
+        // would only wait for it once per command.
+        if (!selling.isOffline() && !(selling.available() && appDb().connectionLost()))
             return std::nullopt;
         return selling.snapshotRight(operatorNo, command);
     });
