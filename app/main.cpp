@@ -139,14 +139,35 @@ TfrmLogin *createLoginWindow()
     windows::setGate([](const QString &command) {
         return sales::offline::Selling::instance().commandGate(appDb(), command, CurrentOperatorNo);
     });
+    // A login that finds no server checks the operator against this till's offline journal, and the
+    // rights of the menu then come from its snapshot.
+    TfrmBaseDataModule::setOfflineOperatorSource([](const DbConfig &server, const QString &operatorNo) {
+        return sales::offline::Selling::instance().offlineOperator(server, operatorNo);
+    });
+    SetOfflineRightSource([](const QString &operatorNo, const QString &command) -> std::optional<bool> {
+        sales::offline::Selling &selling = sales::offline::Selling::instance();
+        // Offline, or a re-login that found the connection gone for good: asking the server again
+        // would only wait for it once per command.
+        if (!selling.isOffline() && !(selling.available() && appDb().connectionLost()))
+            return std::nullopt;
+        return selling.snapshotRight(operatorNo, command);
+    });
     TfrmLogin::setMainWindowFactory([](QWidget *owner) {
+        if (!frmBaseDataModule().IsConnected()) {
+            // Logged in from the journal: the till sells offline from the start, and tries the server
+            // again as it does after a lost connection.
+            sales::offline::Selling::instance().setOffline(true);
+            auto *menu = new TfrmMenu(owner);
+            appDb().retryLater();
+            return static_cast<QDialog *>(menu);
+        }
         // Logged in on the server: the till's offline journal, snapshot and reserved numbers are made
         // ready, and what waits from an earlier offline spell is sent.
         const QString notice = sales::offline::Selling::instance().atLogin(appDb(), CurrentOperatorNo, UnitName,
                                                                            UnitTel, UnitOther);
         if (!notice.isEmpty())
             ui::warning(owner, notice);
-        return new TfrmMenu(owner);
+        return static_cast<QDialog *>(new TfrmMenu(owner));
     });
     audit::recordRefusedLogins();
     audit::recordPasswordChanges();

@@ -255,6 +255,14 @@ bool Db::openConnection(QString *error)
     return true;
 }
 
+void Db::retryLater()
+{
+    if (isOpen())
+        return;
+    m_everOpened = true;
+    m_lost = true;
+}
+
 bool Db::reconnect()
 {
     if (m_reconnecting || !m_everOpened)

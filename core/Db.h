@@ -102,6 +102,9 @@ public:
     // Re-opens the connection with the same settings, trying a few times over about three seconds.
     // False when the database stays unreachable.
     bool reconnect();
+    // After an open() that could not reach the server: lets the next reconnect() (and statement) try the
+    // same settings again, as for a connection that was lost. No effect while the connection is open.
+    void retryLater();
     // Waits (bounded) until the server has finished with the session that was cut (PostgreSQL): a
     // COMMIT it received is then either visible or never will be. False when it cannot tell.
     bool waitForLostSession(int timeoutMs = 5000);

@@ -55,7 +55,21 @@ TfrmAgainLogin::TfrmAgainLogin(QWidget *owner) : TfrmBase(owner)
 
 void TfrmAgainLogin::BitBtn1Click()
 {
-    if (!frmBaseDataModule().CheckLogin(edOperatorNo->text(), edPassword->text())) {
+    TfrmBaseDataModule &dataModule = frmBaseDataModule();
+    bool accepted = false;
+    try {
+        accepted = dataModule.CheckLogin(edOperatorNo->text(), edPassword->text());
+    } catch (const DbError &e) {
+        // The server is gone and its reconnect gave up (or it was never reached): a till with an
+        // offline journal checks the operator against its own copy.
+        if (!e.connectionLost() && dataModule.Database().isOpen())
+            throw;
+        const auto offline = dataModule.CheckLoginOffline(edOperatorNo->text(), edPassword->text());
+        if (offline == TfrmBaseDataModule::OfflineLogin::Unavailable)
+            throw;
+        accepted = offline == TfrmBaseDataModule::OfflineLogin::Accepted;
+    }
+    if (!accepted) {
         ui::info(this, QStringLiteral("工号密码输入错误，请重新输入！"));
         focusAndSelect(edOperatorNo);
         return;

@@ -7,7 +7,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -29,6 +31,16 @@ void writeConnectFailure(const DbConfig &config, const QString &cause)
     applog::error(QStringLiteral("connect"), text);
     applog::setEchoToStderr(qEnvironmentVariableIntValue("TALLYWICK_LOG_QUIET") != 1);
 }
+bool isUnreachable(const QString &error)
+{
+    static const char *const kNoServer[] = {"Connection refused", "timeout expired", "Connection timed out",
+                                            "could not translate host name", "No route to host",
+                                            "Network is unreachable", "server closed the connection unexpectedly"};
+    if (error.contains(QStringLiteral("FATAL")) || error.contains(QStringLiteral("fe_sendauth")))
+        return false;
+    return std::any_of(std::begin(kNoServer), std::end(kNoServer),
+                       [&](const char *text) { return error.contains(QLatin1String(text), Qt::CaseInsensitive); });
+}
 } // namespace
 
 TfrmBaseDataModule::TfrmBaseDataModule() : m_database(QStringLiteral("Database"))
@@ -47,12 +59,17 @@ TfrmBaseDataModule::~TfrmBaseDataModule()
 void TfrmBaseDataModule::DataModuleConnect()
 {
     m_isConnected = false;
+    m_serverUnreachable = false;
     m_connectError.clear();
     m_database.close();
     const DbConfig config = settings::readDb();
     QString error = settings::dbSettingsProblem();
-    if (!error.isEmpty() || !m_database.open(config, &error)) {
+    const bool settingsWrong = !error.isEmpty();
+    if (settingsWrong || !m_database.open(config, &error)) {
         m_connectError = error;
+        // Only the failures of libpq that mean no server answered at all; a server that answered (a
+        // password asked or refused, no such database, another schema version) is not unreachable.
+        m_serverUnreachable = !settingsWrong && config.engine == DbConfig::Engine::Postgres && isUnreachable(error);
         writeConnectFailure(config, error);
         return;
     }
@@ -91,6 +108,12 @@ TfrmBaseDataModule::LoginRefusedListener &loginRefusedListener()
     return listener;
 }
 
+TfrmBaseDataModule::OfflineOperatorSource &offlineOperatorSource()
+{
+    static TfrmBaseDataModule::OfflineOperatorSource source;
+    return source;
+}
+
 TfrmBaseDataModule::PasswordChangedListener &passwordChangedListener()
 {
     static TfrmBaseDataModule::PasswordChangedListener listener;
@@ -107,6 +130,33 @@ void refused(Db &db, const QString &operatorNo)
 void TfrmBaseDataModule::setLoginRefusedListener(LoginRefusedListener listener)
 {
     loginRefusedListener() = std::move(listener);
+}
+
+void TfrmBaseDataModule::setOfflineOperatorSource(OfflineOperatorSource source)
+{
+    offlineOperatorSource() = std::move(source);
+}
+
+TfrmBaseDataModule::OfflineLogin TfrmBaseDataModule::CheckLoginOffline(const QString &operatorNo, const QString &password)
+{
+    if (!offlineOperatorSource())
+        return OfflineLogin::Unavailable;
+    const OfflineOperator op = offlineOperatorSource()(m_database.config(), operatorNo);
+    if (!op.available)
+        return OfflineLogin::Unavailable;
+    // The same refusal, at the same cost, for an unknown number and a wrong password. The audit log
+    // lives on the server: the refusal goes to the till's own log.
+    const bool ok = op.found ? password::verify(op.passwordHash, password) : password::verifyUnknown(password);
+    if (!ok) {
+        applog::warning(QStringLiteral("login"), QStringLiteral("offline login refused for operator \"%1\"").arg(operatorNo));
+        return OfflineLogin::Refused;
+    }
+    applog::warning(QStringLiteral("login"), QStringLiteral("operator %1 logged in without the server").arg(operatorNo));
+    CurrentOperatorNo = operatorNo;
+    CurrentOperatorName = op.name;
+    CurrentOperatorPost = op.post;
+    CurrentOperatorPassword = op.passwordHash;
+    return OfflineLogin::Accepted;
 }
 
 void TfrmBaseDataModule::setPasswordChangedListener(PasswordChangedListener listener)

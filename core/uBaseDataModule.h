@@ -25,6 +25,10 @@ public:
     const QString &ConnectError() const { return m_connectError; }
     // The message the login window shows for that failure.
     QString ConnectFailureMessage() const;
+    // True when the last DataModuleConnect failed because no PostgreSQL server answered (refused,
+    // timed out, host unknown); false for a server that answered with a refusal (password, database,
+    // schema version) and for SQLite.
+    bool ServerUnreachable() const { return m_serverUnreachable; }
 
     // Closes and reopens the connection with the settings of SysSet.ini (or the command-line
     // overrides). On failure IsConnected() is false and the cause, with the setting to fix,
@@ -41,6 +45,24 @@ public:
 
     // Told of every login CheckLogin refuses, with the operator number as typed (the audit log's writer
     // sits in a layer above this one). Its errors pass to CheckLogin's caller.
+    // Logging in without the server: this till's own copy of the operators (the offline selling
+    // journal's snapshot, in a layer above this one) looked up by number.
+    struct OfflineOperator
+    {
+        bool available = false; // the till holds a copy for this server and database
+        bool found = false;
+        QString name;
+        QString post;
+        QString passwordHash;
+    };
+    using OfflineOperatorSource = std::function<OfflineOperator(const DbConfig &server, const QString &operatorNo)>;
+    static void setOfflineOperatorSource(OfflineOperatorSource source);
+    enum class OfflineLogin { Unavailable, Accepted, Refused };
+    // Checks the operator against the till's own copy with the same hash check as CheckLogin (an
+    // unknown number costs what a wrong password costs). Accepted fills the operator values of the
+    // login state; Unavailable when the till has no copy (no source, or no journal for the server).
+    OfflineLogin CheckLoginOffline(const QString &operatorNo, const QString &password);
+
     using LoginRefusedListener = std::function<void(Db &, const QString &operatorNo)>;
     static void setLoginRefusedListener(LoginRefusedListener listener);
     // Told of every password UpdatePassword stores, inside its transaction (the operator's number only).
@@ -50,6 +72,7 @@ public:
 private:
     Db m_database;
     bool m_isConnected = false;
+    bool m_serverUnreachable = false;
     QString m_connectError;
 };
 

@@ -173,8 +173,25 @@ QChar NumericKeyFilter(QChar key)
     return QChar(0);
 }
 
+namespace {
+OfflineRightSource &offlineRightSource()
+{
+    static OfflineRightSource source;
+    return source;
+}
+} // namespace
+
+void SetOfflineRightSource(OfflineRightSource source)
+{
+    offlineRightSource() = std::move(source);
+}
+
 bool HasRight(const QString &operatorNo, const QString &functionCode)
 {
+    if (offlineRightSource()) {
+        if (const std::optional<bool> offline = offlineRightSource()(operatorNo, functionCode))
+            return *offline;
+    }
     try {
         QSqlQuery q = appDb().exec(
             QStringLiteral("SELECT RSRIGHT FROM SYSRIGHTSET WHERE BNNO = ? AND RSFUN = ?"), {operatorNo, functionCode});

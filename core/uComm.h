@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QAction;
 class QDateTime;
 class QMenuBar;
@@ -48,6 +51,10 @@ QChar NumericKeyFilter(QChar key);
 // Whether the operator holds the right to the function (a main-menu command's component
 // name). A failing query reads as no right.
 bool HasRight(const QString &operatorNo, const QString &functionCode);
+// Where HasRight reads a right while the server cannot be reached (the offline selling snapshot, in a
+// layer above): a value answers, nullopt sends the question to the server as usual.
+using OfflineRightSource = std::function<std::optional<bool>(const QString &operatorNo, const QString &functionCode)>;
+void SetOfflineRightSource(OfflineRightSource source);
 
 // Enables each command directly under the top-level menus 2 .. N-1 of the menu bar exactly
 // when CurrentOperatorNo has its right; the first and the last menu are never touched.

@@ -96,13 +96,24 @@ void TfrmLogin::bitYesClick()
 {
     TfrmBaseDataModule &dataModule = frmBaseDataModule();
     dataModule.DataModuleConnect();
+    bool loggedIn = false;
     if (!dataModule.IsConnected()) {
-        ui::info(this, dataModule.ConnectFailureMessage());
-        close();
-        app::endApplication();
-        return;
+        // No server answered: a till that keeps an offline journal for it logs in against its own copy
+        // of the operators and sells offline.
+        const auto offline = dataModule.ServerUnreachable()
+                                 ? dataModule.CheckLoginOffline(edOperatorNo->text(), edOperatorPassword->text())
+                                 : TfrmBaseDataModule::OfflineLogin::Unavailable;
+        if (offline == TfrmBaseDataModule::OfflineLogin::Unavailable) {
+            ui::info(this, dataModule.ConnectFailureMessage());
+            close();
+            app::endApplication();
+            return;
+        }
+        loggedIn = offline == TfrmBaseDataModule::OfflineLogin::Accepted;
+    } else {
+        loggedIn = dataModule.CheckLogin(edOperatorNo->text(), edOperatorPassword->text());
     }
-    if (!dataModule.CheckLogin(edOperatorNo->text(), edOperatorPassword->text())) {
+    if (!loggedIn) {
         ui::info(this, QStringLiteral("工号密码输入错误，请重新输入！"));
         focusAndSelect(edOperatorNo);
         return;

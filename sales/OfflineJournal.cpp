@@ -94,6 +94,39 @@ Journal::OpenResult Journal::open(const QString &path, const QString &shopId)
     return {OpenStatus::Created, {}, {}};
 }
 
+QString Journal::shopId() const
+{
+    return m_db->scalar(QStringLiteral("SELECT V FROM META WHERE K = 'shop'")).toString();
+}
+
+bool Journal::openExisting(const QString &path)
+{
+    m_path = path;
+    m_db.reset();
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+        return false;
+    DbConfig local;
+    local.engine = DbConfig::Engine::Sqlite;
+    local.path = path;
+    auto db = std::make_unique<Db>(m_connection);
+    if (!db->open(local, nullptr, false))
+        return false;
+    try {
+        if (db->scalar(QStringLiteral("SELECT V FROM META WHERE K = 'format'")).toString() != kFormat
+            || db->scalar(QStringLiteral("PRAGMA quick_check")).toString() != u"ok"
+            || !db->scalar(QStringLiteral("SELECT 1 FROM META WHERE K = 'snapshot'")).isValid()) {
+            db->close();
+            return false;
+        }
+    } catch (const DbError &e) {
+        applog::warning(QStringLiteral("offline"), QStringLiteral("journal %1 unreadable: %2").arg(path, e.text()));
+        db->close();
+        return false;
+    }
+    m_db = std::move(db);
+    return true;
+}
+
 Journal::OpenResult Journal::keepAside(OpenStatus status, const QString &shopId)
 {
     m_db->close();

@@ -42,7 +42,13 @@ public:
 
     // Opens (or creates) the file for the shop `shopId`. Throws DbError when the folder cannot be written.
     OpenResult open(const QString &path, const QString &shopId);
+    // Opens a journal that already exists, without the server: the shop it belongs to is the one it
+    // names. False (and nothing opened, nothing moved) when there is no such file, it is not a journal
+    // or it holds no snapshot yet.
+    bool openExisting(const QString &path);
     bool isOpen() const;
+    // The shop the file belongs to (DPBSB.DPBS).
+    QString shopId() const;
     const QString &path() const { return m_path; }
     // The connection on the file: the till runs its look-ups on it while offline.
     Db &db() { return *m_db; }

@@ -135,6 +135,37 @@ Journal::OpenResult Selling::openJournal(const QString &path, const QString &sho
     return m_journal->open(path, shopId);
 }
 
+TfrmBaseDataModule::OfflineOperator Selling::offlineOperator(const DbConfig &server, const QString &operatorNo)
+{
+    TfrmBaseDataModule::OfflineOperator op;
+    // Only a shop on a server sells offline.
+    if (server.engine != DbConfig::Engine::Postgres)
+        return op;
+    if (!available()) {
+        auto journal = std::make_unique<Journal>();
+        if (!journal->openExisting(Journal::defaultPath(server)))
+            return op;
+        m_journal = std::move(journal);
+    }
+    try {
+        if (!m_journal->hasSnapshot())
+            return op;
+        QSqlQuery q = m_journal->db().exec(QStringLiteral("SELECT BNNAME, BNPOST, BNPASSWORD FROM BMAN WHERE BNNO = ?"),
+                                           {operatorNo});
+        op.available = true;
+        if (q.next()) {
+            op.found = true;
+            op.name = q.value(0).toString();
+            op.post = q.value(1).toString();
+            op.passwordHash = q.value(2).toString();
+        }
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("offline"), QStringLiteral("offline login: journal unreadable: %1").arg(e.text()));
+        op.available = false;
+    }
+    return op;
+}
+
 void Selling::closeJournal()
 {
     m_journal.reset();
@@ -151,7 +182,8 @@ QString Selling::atLogin(Db &server, const QString &operatorNo, const QString &u
         const QString shop = shopIdentity(server);
         if (shop.isEmpty())
             return {};
-        if (!available() || m_journal->path() != Journal::defaultPath(server.config())) {
+        // A journal opened for a login without the server was not checked against the shop yet.
+        if (!available() || m_journal->path() != Journal::defaultPath(server.config()) || m_journal->shopId() != shop) {
             const Journal::OpenResult opened = openJournal(Journal::defaultPath(server.config()), shop);
             message = opened.message;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Db.h"
+#include "core/uBaseDataModule.h"
 #include "sales/OfflineJournal.h"
 #include "sales/SaleSave.h"
 
@@ -66,6 +67,9 @@ public:
     // Opens a given journal file (the tests; atLogin opens the default one).
     Journal::OpenResult openJournal(const QString &path, const QString &shopId);
     void closeJournal();
+    // A login while the server cannot be reached: the operator as this till's journal for `server`
+    // holds it (opened from its file when not open yet). Not available without a journal with a snapshot.
+    TfrmBaseDataModule::OfflineOperator offlineOperator(const DbConfig &server, const QString &operatorNo);
 
     bool available() const { return m_journal && m_journal->isOpen(); }
     bool isOffline() const { return m_offline && available(); }

@@ -1,5 +1,9 @@
 #include "Relay.h"
 #include "core/Log.h"
+#include "core/Password.h"
+#include "core/Settings.h"
+#include "core/uBaseDataModule.h"
+#include "core/uComm.h"
 #include "data/dm/uDM.h"
 #include "data/procs/Procedures.h"
 #include "core/Ui.h"
@@ -203,6 +207,7 @@ private slots:
     void shortfallListWindow();
     void snapshotAndTillRefusals();
     void otherWindowsNeedTheServer();
+    void loginWithoutTheServer();
 
 private:
     QTemporaryDir m_dir;
@@ -970,6 +975,109 @@ void TestOffline::otherWindowsNeedTheServer()
     QCOMPARE(selling.commandGate(*s.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
     QVERIFY(!selling.isOffline());
     selling.closeJournal();
+}
+
+void TestOffline::loginWithoutTheServer()
+{
+    using Login = TfrmBaseDataModule::OfflineLogin;
+    Shop s(QStringLiteral("sqlite"));
+    s.db->exec(QStringLiteral("UPDATE BMAN SET BNPASSWORD = ? WHERE BNNO = '001'"), {password::hash(QStringLiteral("582"))});
+    // 002 may log in but holds no right to the till.
+    s.db->exec(QStringLiteral("UPDATE BMAN SET BNPASSWORD = ? WHERE BNNO = '002'"), {password::hash(QStringLiteral("pw2"))});
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+
+    // A server nobody answers at: the relay refuses every connection.
+    Relay relay(5432);
+    relay.setRefusing(true);
+    DbConfig server;
+    server.engine = DbConfig::Engine::Postgres;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = relay.port();
+    server.name = QStringLiteral("shop_offline_login");
+    server.user = QStringLiteral("sa");
+    settings::overrideDb(server);
+
+    TfrmBaseDataModule module;
+    // As the program installs it.
+    TfrmBaseDataModule::setOfflineOperatorSource([](const DbConfig &c, const QString &operatorNo) {
+        return Selling::instance().offlineOperator(c, operatorNo);
+    });
+    module.DataModuleConnect();
+    QVERIFY(!module.IsConnected());
+    QVERIFY(module.ServerUnreachable());
+    // No journal for this server yet: no offline login, the connection error stands.
+    QCOMPARE(module.CheckLoginOffline(QStringLiteral("001"), QStringLiteral("582")), Login::Unavailable);
+
+    Selling &selling = Selling::instance();
+    QCOMPARE(selling.openJournal(Journal::defaultPath(server), QStringLiteral("shop-1")).status, Journal::OpenStatus::Created);
+    // A journal without a snapshot holds no operators.
+    selling.closeJournal();
+    QCOMPARE(module.CheckLoginOffline(QStringLiteral("001"), QStringLiteral("582")), Login::Unavailable);
+    QVERIFY(!selling.available());
+    QCOMPARE(selling.openJournal(Journal::defaultPath(server), QStringLiteral("shop-1")).status, Journal::OpenStatus::Opened);
+    selling.journal().refreshSnapshot(*s.db, QStringLiteral("小店"), QString(), QString());
+    // The program starts afresh: the journal is found on disk.
+    selling.closeJournal();
+
+    struct Case
+    {
+        const char *operatorNo;
+        const char *password;
+        Login expected;
+    };
+    const Case cases[] = {
+        {"001", "583", Login::Refused},
+        {"777", "582", Login::Refused},
+        {"", "", Login::Refused},
+        {"002", "pw2", Login::Accepted},
+        {"001", "582", Login::Accepted},
+    };
+    for (const Case &k : cases) {
+        ClearLoginState();
+        const long long checks = password::verifications();
+        QCOMPARE(module.CheckLoginOffline(QLatin1String(k.operatorNo), QLatin1String(k.password)), k.expected);
+        // A wrong password and an unknown number cost the same: one hash check each.
+        QCOMPARE(password::verifications() - checks, 1);
+        QCOMPARE(CurrentOperatorNo, k.expected == Login::Accepted ? QLatin1String(k.operatorNo) : QString());
+    }
+    QCOMPARE(CurrentOperatorName, s.db->scalar(QStringLiteral("SELECT BNNAME FROM BMAN WHERE BNNO = '001'")).toString());
+    QVERIFY(selling.available());
+    QVERIFY(CurrentOperatorPasswordIs(QStringLiteral("582")));
+
+    // Selling offline with the snapshot's rights: 001 opens the till, 002 does not, nothing else opens.
+    selling.setOffline(true);
+    Db gone(QStringLiteral("gone_login_server"));
+    QCOMPARE(selling.commandGate(gone, kRetailTillCommand, QStringLiteral("001")), std::optional<QString>(QString()));
+    QCOMPARE(selling.commandGate(gone, kRetailTillCommand, QStringLiteral("002")),
+             std::optional<QString>(QStringLiteral("您没有使用此功能的权限！")));
+    QCOMPARE(selling.commandGate(gone, QStringLiteral("miQyBs"), QStringLiteral("001")), std::optional<QString>(kNeedsServer));
+    selling.closeJournal();
+
+    // A till of an SQLite shop never logs in offline, journal or not.
+    DbConfig local;
+    local.engine = DbConfig::Engine::Sqlite;
+    local.path = state.filePath(QStringLiteral("missing.db"));
+    settings::overrideDb(local);
+    module.DataModuleConnect();
+    QVERIFY(!module.IsConnected());
+    QVERIFY(!module.ServerUnreachable());
+    QCOMPARE(selling.offlineOperator(local, QStringLiteral("001")).available, false);
+
+    // A server that answers with a refusal (no such database) is not unreachable.
+    if (postgresUnderTest()) {
+        DbConfig wrong = server;
+        wrong.port = 5432;
+        wrong.name = QStringLiteral("no_such_database_offline_login");
+        settings::overrideDb(wrong);
+        module.DataModuleConnect();
+        QVERIFY(!module.IsConnected());
+        QVERIFY2(!module.ServerUnreachable(), qPrintable(module.ConnectError()));
+    }
+    ClearLoginState();
+    TfrmBaseDataModule::setOfflineOperatorSource({});
+    settings::clearDbOverride();
+    qunsetenv("XDG_STATE_HOME");
 }
 
 QTEST_MAIN(TestOffline)

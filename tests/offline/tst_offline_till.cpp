@@ -111,6 +111,7 @@ private slots:
     void twentySalesThroughTheTillWindow_data();
     void twentySalesThroughTheTillWindow();
     void splitPaymentWhileOffline();
+    void startedWithoutTheServer();
 };
 
 void TestOfflineTill::twentySalesThroughTheTillWindow_data()
@@ -278,6 +279,56 @@ void TestOfflineTill::splitPaymentWhileOffline()
         tenders << QStringLiteral("%1|%2|%3|%4|%5").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                                        q.value(3).toString(), q.value(4).toString());
     QCOMPARE(tenders, (QStringList{QStringLiteral("1|02|120000|120000|6222"), QStringLiteral("2|01|80000|100000|")}));
+}
+
+// A till started while the server cannot be reached logs in from its journal (kept by an earlier login
+// on the server), sells in offline selling, and the sale reaches the server at the next login on it.
+void TestOfflineTill::startedWithoutTheServer()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
+    auto db = database.connect(QStringLiteral("check"));
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    Relay relay(database.config().port);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    const QString online = QStringLiteral("login 001 582\nmenu miPOS\nexpect-window 零售业务处理\nclose\n");
+    const auto run = [&](const QString &script) {
+        QProcess program;
+        if (!startProgram(program, dir, script) || !program.waitForFinished(180000))
+            return QByteArray("did not run");
+        if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+            return transcriptOf(dir, program);
+        return QByteArray();
+    };
+    // The first login on the server makes the journal.
+    QByteArray failed = run(online);
+    QVERIFY2(failed.isEmpty(), failed.constData());
+    const QSet<QString> before = saleNumbers(*db);
+
+    relay.setRefusing(true);
+    // A wrong password is refused as on the server; the right one opens the till offline.
+    failed = run(QStringLiteral("login 001 583\n"
+                                "message 信息提示 工号密码输入错误，请重新输入！\n"
+                                "login 001 582\n"
+                                "menu miPOS\n"
+                                "expect-window 零售业务处理\n")
+                 + oneSale()
+                 + QStringLiteral("expect sbHintInfo:0 \"脱机销售 待上传1笔\"\nclose\n"));
+    QVERIFY2(failed.isEmpty(), failed.constData());
+    QCOMPARE(saleNumbers(*db), before);
+
+    relay.setRefusing(false);
+    failed = run(online);
+    QVERIFY2(failed.isEmpty(), failed.constData());
+    const QSet<QString> sent = saleNumbers(*db) - before;
+    QCOMPARE(sent.size(), 1);
+    const QString no = *sent.cbegin();
+    QVERIFY2(no.startsWith(u'X'), qPrintable(no));
+    QCOMPARE(shop::count(*db, QStringLiteral("XSMXB"), QStringLiteral("XSNO = ? AND SPNO = ?"), {no, QString(kProduct)}), 1);
 }
 
 QTEST_MAIN(TestOfflineTill)
