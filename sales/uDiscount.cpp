@@ -13,6 +13,24 @@
 
 namespace sales {
 
+namespace {
+
+// "确定" and "取消" side by side; 取消 closes the dialog unanswered.
+QHBoxLayout *confirmButtons(QDialog *dialog, QPushButton *&yes, QPushButton *&cancel)
+{
+    auto *buttons = new QHBoxLayout;
+    yes = new QPushButton(QStringLiteral("确定"), dialog);
+    yes->setObjectName(QStringLiteral("bitYes"));
+    cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    cancel->setObjectName(QStringLiteral("bitCancel"));
+    buttons->addWidget(yes);
+    buttons->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return buttons;
+}
+
+} // namespace
+
 TfrmDiscount::TfrmDiscount(const QString &what, Money before, std::optional<Asked> *asked, QWidget *owner)
     : QDialog(owner), m_asked(asked)
 {
@@ -30,16 +48,8 @@ TfrmDiscount::TfrmDiscount(const QString &what, Money before, std::optional<Aske
     form->addRow(QStringLiteral("折扣(%)"), edRebatePercent);
     form->addRow(QStringLiteral("优惠金额"), edRebateMoney);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    bitYes = new QPushButton(QStringLiteral("确定"), this);
-    bitYes->setObjectName(QStringLiteral("bitYes"));
-    bitCancel = new QPushButton(QStringLiteral("取消"), this);
-    bitCancel->setObjectName(QStringLiteral("bitCancel"));
-    buttons->addWidget(bitYes);
-    buttons->addWidget(bitCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(confirmButtons(this, bitYes, bitCancel));
     connect(bitYes, &QPushButton::clicked, this, [this] { bitYesClick(); });
-    connect(bitCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edRebatePercent, &QLineEdit::returnPressed, this, [this] { bitYesClick(); });
     connect(edRebateMoney, &QLineEdit::returnPressed, this, [this] { bitYesClick(); });
     edRebatePercent->setFocus();
@@ -76,16 +86,8 @@ TfrmManagerAuth::TfrmManagerAuth(const QString &reason, const DiscountRequest &r
     form->addRow(QStringLiteral("主管工号"), edManagerNo);
     form->addRow(QStringLiteral("密码"), edManagerPassword);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    bitYes = new QPushButton(QStringLiteral("确定"), this);
-    bitYes->setObjectName(QStringLiteral("bitYes"));
-    bitCancel = new QPushButton(QStringLiteral("取消"), this);
-    bitCancel->setObjectName(QStringLiteral("bitCancel"));
-    buttons->addWidget(bitYes);
-    buttons->addWidget(bitCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(confirmButtons(this, bitYes, bitCancel));
     connect(bitYes, &QPushButton::clicked, this, [this] { bitYesClick(); });
-    connect(bitCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edManagerPassword, &QLineEdit::returnPressed, this, [this] { bitYesClick(); });
     edManagerNo->setFocus();
 }
