@@ -285,12 +285,7 @@ QString PaymentWindow::storeCardRefusal(const TenderLine &line)
     if (!balance)
         return QStringLiteral("该储值卡不存在，请重新刷卡！");
     m_cardBalances.insert(line.reference, *balance);
-    Money taken = line.amount;
-    for (const TenderLine &l : m_tenderLines) {
-        if (l.code == kStoredValueTender && l.reference == line.reference)
-            taken += l.amount;
-    }
-    if (taken > *balance)
+    if (line.amount + takenFromStoreCard(m_tenderLines, line.reference) > *balance)
         return QStringLiteral("储值卡余额不足，余额为%1元！").arg(balance->toString());
     return QString();
 }

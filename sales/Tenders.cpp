@@ -40,6 +40,16 @@ QList<Tender> offeredTenders(const QList<Tender> &all, TillKind kind)
     return offered;
 }
 
+Money takenFromStoreCard(const QList<TenderLine> &lines, const QString &cardNo)
+{
+    Money taken;
+    for (const TenderLine &l : lines) {
+        if (l.code == kStoredValueTender && l.reference == cardNo)
+            taken += l.amount;
+    }
+    return taken;
+}
+
 QList<TenderTaking> takingsByTender(Db &db, const QString &cashierNo, const QDate &day, bool openOnly,
                                     const QStringList &onlySales)
 {

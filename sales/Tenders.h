@@ -62,6 +62,9 @@ struct TenderTaking
 QList<TenderTaking> takingsByTender(Db &db, const QString &cashierNo, const QDate &day, bool openOnly,
                                     const QStringList &onlySales = {});
 
+// What the lines take from one stored-value card (tender "05" lines with that card number).
+Money takenFromStoreCard(const QList<TenderLine> &lines, const QString &cardNo);
+
 enum class TenderVerdict {
     Ok,
     Empty,          // no line

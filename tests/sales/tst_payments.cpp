@@ -271,6 +271,10 @@ void TestPayments::cardAndCashWithChangeFromCash()
 void TestPayments::storedValueCardPaysInTheSale()
 {
     QFETCH(QString, engine);
+    // What the window checks against a card's balance: that card's lines only.
+    QCOMPARE(takenFromStoreCard({tl("05", "3", "C1"), tl("02", "4", "C1"), tl("05", "2", "C2"), tl("05", "1.5", "C1")},
+                                QStringLiteral("C1")),
+             yuan("4.5"));
     Shop shop(engine);
     // 30 of the card's 50, the rest in cash with change; then the card's last 20 with a bank card.
     const SaveResult part = saveSale(*shop.db, shop.dm,
