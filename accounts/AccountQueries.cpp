@@ -17,14 +17,18 @@ QVariant dayAfter(const QDate &day)
     return QDateTime(day.addDays(1), QTime(0, 0));
 }
 
-// The latest entry of every party: one step down the index (party, XH, JSNO) per party, instead of
-// a test of every ledger row against the later ones.
-QString latestEntries(const LedgerKind &k, const QString &masterTable)
+// The latest entry of every party whose date is in [?, ?), as LATEST (its ledger row and the party's
+// name in NAME): one step down the index (party, XH, JSNO) per party, then the entry by its key. Both
+// are materialised, so the total and the rows read them once (a join on the step itself runs it again
+// for every row and for both halves of the union).
+QString latestEntries(const LedgerKind &k, const QString &masterTable, const QString &nameColumn)
 {
-    return QStringLiteral("%2 P JOIN %1 L ON L.JSNO = (SELECT N.JSNO FROM %1 N WHERE N.%3 = P.%3 "
-                          "ORDER BY N.XH DESC, N.JSNO DESC LIMIT 1) "
-                          "WHERE L.CZRQ >= ? AND L.CZRQ < ?")
-        .arg(k.table, masterTable, k.partyColumn);
+    return QStringLiteral("WITH LAST (JSNO) AS MATERIALIZED (SELECT (SELECT N.JSNO FROM %1 N WHERE N.%3 = P.%3 "
+                          "ORDER BY N.XH DESC, N.JSNO DESC LIMIT 1) FROM %2 P), "
+                          "LATEST AS MATERIALIZED (SELECT L.%3 AS %3, P.%4 AS NAME, L.YE AS YE, L.CZRQ AS CZRQ "
+                          "FROM LAST JOIN %1 L ON L.JSNO = LAST.JSNO JOIN %2 P ON P.%3 = L.%3 "
+                          "WHERE L.CZRQ >= ? AND L.CZRQ < ?) ")
+        .arg(k.table, masterTable, k.partyColumn, nameColumn);
 }
 
 } // namespace
@@ -115,21 +119,22 @@ QList<query::Column> documentPageColumns(Ledger ledger)
 query::Statement balanceQuery(const Db &db, Ledger ledger, const QDate &begin, const QDate &end)
 {
     const LedgerKind &k = kindOf(ledger);
-    const QVariantList values{dayStart(begin), dayAfter(end), dayStart(begin), dayAfter(end)};
+    const QVariantList values{dayStart(begin), dayAfter(end)};
     // SORTKEY keeps the total row first whatever the collation makes of a blank.
     if (ledger == Ledger::Customer)
-        return {QStringLiteral("Select ' ' AS KHNO, '合计' AS KHNAME, CAST(SUM(L.YE) AS BIGINT) AS YE, ' ' AS CZRQ, "
-                               "0 AS SORTKEY From %1 "
-                               "Union All "
-                               "Select L.KHNO, P.KHNAME, L.YE, %2, 1 From %1 "
-                               "Order By SORTKEY, KHNO")
-                    .arg(latestEntries(k, QStringLiteral("KHB")), db.dateTimeTextExpr(QStringLiteral("L.CZRQ"))),
+        return {latestEntries(k, QStringLiteral("KHB"), QStringLiteral("KHNAME"))
+                    + QStringLiteral("Select ' ' AS KHNO, '合计' AS KHNAME, CAST(SUM(YE) AS BIGINT) AS YE, ' ' AS CZRQ, "
+                                     "0 AS SORTKEY From LATEST "
+                                     "Union All "
+                                     "Select KHNO, NAME, YE, %1, 1 From LATEST "
+                                     "Order By SORTKEY, KHNO")
+                          .arg(db.dateTimeTextExpr(QStringLiteral("CZRQ"))),
                 values};
-    return {QStringLiteral("Select ' ' AS CSNO, '合计' AS CSName, CAST(SUM(L.YE) AS BIGINT) AS YE, 0 AS SORTKEY From %1 "
-                           "Union All "
-                           "Select L.CSNO, P.CSNAME, L.YE, 1 From %1 "
-                           "Order By SORTKEY, CSNO")
-                .arg(latestEntries(k, QStringLiteral("CSB"))),
+    return {latestEntries(k, QStringLiteral("CSB"), QStringLiteral("CSNAME"))
+                + QStringLiteral("Select ' ' AS CSNO, '合计' AS CSName, CAST(SUM(YE) AS BIGINT) AS YE, 0 AS SORTKEY From LATEST "
+                                 "Union All "
+                                 "Select CSNO, NAME, YE, 1 From LATEST "
+                                 "Order By SORTKEY, CSNO"),
             values};
 }
 

@@ -74,8 +74,11 @@ QHash<QString, QString> takeOldestLines(Db &db, const QStringList &products, con
     const QString sql
         = QStringLiteral("WITH V (SPNO, Q) AS (VALUES ")
           + QStringList(products.size(), QStringLiteral("(?, CAST(? AS DOUBLE PRECISION))")).join(u", ")
-          + QStringLiteral("), O AS (SELECT J.MXID, V.Q FROM V JOIN JHDMXB J ON J.MXID = (SELECT K.MXID FROM JHDMXB K"
-                           " WHERE K.SPNO = V.SPNO AND K.SL - K.XSSL > ? ORDER BY K.MXID LIMIT 1) ORDER BY J.SPNO%1)"
+          // F is materialised so each product's oldest line is found through the product index and then
+          // fetched by its key: joined on the subquery instead, PostgreSQL may hash the whole table.
+          + QStringLiteral("), F AS MATERIALIZED (SELECT (SELECT K.MXID FROM JHDMXB K WHERE K.SPNO = V.SPNO"
+                           " AND K.SL - K.XSSL > ? ORDER BY K.MXID LIMIT 1) AS MXID, V.Q FROM V),"
+                           " O AS (SELECT J.MXID, F.Q FROM F JOIN JHDMXB J ON J.MXID = F.MXID ORDER BY J.SPNO%1)"
                            " UPDATE JHDMXB SET XSSL = CASE WHEN O.Q >= JHDMXB.SL - JHDMXB.XSSL - ? THEN JHDMXB.SL"
                            " ELSE JHDMXB.XSSL + O.Q END FROM O WHERE JHDMXB.MXID = O.MXID"
                            " AND JHDMXB.SL - JHDMXB.XSSL >= O.Q RETURNING SPNO, JHDNO")

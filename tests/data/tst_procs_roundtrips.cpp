@@ -274,9 +274,9 @@ private slots:
             while (q.next()) {
                 const QString detail = q.value(3).toString();
                 const auto s = scan.match(detail);
-                // V and "n CONSTANT ROWS": the statement's VALUES; O, T: its subqueries, read once.
+                // V and "n CONSTANT ROWS": the statement's VALUES; F, O, T: its subqueries, read once.
                 if (s.hasMatch() && !detail.endsWith(u"CONSTANT ROWS") && !s.captured(1).startsWith(u"(subquery")
-                    && !QStringList{QStringLiteral("V"), QStringLiteral("O"), QStringLiteral("T")}.contains(s.captured(1)))
+                    && !QStringList{QStringLiteral("V"), QStringLiteral("F"), QStringLiteral("O"), QStringLiteral("T")}.contains(s.captured(1)))
                     fullScans << detail + QStringLiteral(" in ") + sql.left(120);
                 const auto i = index.match(detail);
                 if (i.hasMatch())
@@ -302,6 +302,82 @@ private slots:
         // Nothing in the program looks takings up by sale number, or cost rows by receipt.
         QVERIFY(!indexes.contains(QStringLiteral("IX_SYYSKB_XSNO")));
         QVERIFY(!indexes.contains(QStringLiteral("IX_XSCBB_JHDNO")));
+    }
+
+    // PostgreSQL's plans of the same statements, as a till runs them, on a shop of two thousand receipt
+    // lines with its statistics taken: no table that grows with the shop is read whole. (A join on a
+    // correlated subquery let the planner hash every receipt line of the shop for each sale.)
+    void saleStatementPlansServer()
+    {
+        if (!testdb::engines().contains(QStringLiteral("postgresql")))
+            QSKIP("no PostgreSQL server");
+        Env env(QStringLiteral("postgresql"));
+        Db &db = *env.db;
+        QList<shop::Line> goods;
+        for (int i = 1; i <= 5; ++i)
+            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
+        shop::receive(db, QStringLiteral("S01"), goods);
+        shop::receive(db, QStringLiteral("S01"), goods);
+        // The rest of the shop: 2,000 more products, each with a receipt line and stock.
+        {
+            Transaction tx(db);
+            const QString series = QStringLiteral("WITH RECURSIVE N (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000) ");
+            const QString no = QStringLiteral("'Q' || CAST(I AS TEXT)");
+            const QString receiptNo = db.scalar(QStringLiteral("SELECT MIN(JHDNO) FROM JHDSJB")).toString();
+            db.exec(series + QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, ZDJG, CBJG) SELECT %1, %1, '个', "
+                                            "30000, 10000, 10000 FROM N").arg(no));
+            db.exec(series + QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) SELECT ?, %1, "
+                                            "%1, '个', 100, 10000, 1000000, 0 FROM N").arg(no),
+                    {receiptNo});
+            db.exec(series + QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) SELECT '001', %1, 100 FROM N").arg(no));
+            tx.commit();
+        }
+        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+        db.exec(QStringLiteral("ANALYZE"));
+        QList<std::pair<QString, QVariantList>> statements;
+        db.setStatementListener([&](const QString &sql, const QVariantList &values) { statements.append({sql, values}); });
+        QVERIFY(sales::saveSale(db, env.dm, retailSale(5)).saved());
+        sales::SaleDocument spanning = retailSale(5);
+        spanning.lines[0].count = 12;
+        spanning.due = Money::fromYuan(48);
+        spanning.handed = Money::fromYuan(50);
+        QVERIFY(sales::saveSale(db, env.dm, spanning).saved());
+        db.setStatementListener({});
+        QCOMPARE(statements.size(), 11 + 12);
+
+        static const QRegularExpression seqScan(QStringLiteral("Seq Scan on (\\w+)"));
+        const QStringList growing{QStringLiteral("jhdmxb"), QStringLiteral("ypdsjb"), QStringLiteral("spb"),
+                                  QStringLiteral("xsb"),    QStringLiteral("xsmxb"),  QStringLiteral("xscbb"),
+                                  QStringLiteral("syyskb"), QStringLiteral("qtjhdmxb")};
+        QStringList fullScans;
+        for (const auto &[sql, values] : std::as_const(statements)) {
+            if (values.isEmpty())
+                continue; // BEGIN, COMMIT
+            // The server cannot prepare an EXPLAIN: the values go in as literals (a custom plan, as the
+            // server makes for a prepared statement's first runs).
+            QString inlined;
+            qsizetype next = 0;
+            for (const QChar c : sql) {
+                if (c != u'?' || next >= values.size()) {
+                    inlined += c;
+                    continue;
+                }
+                const QVariant v = Db::bindable(values.at(next++));
+                if (v.isNull())
+                    inlined += QStringLiteral("NULL");
+                else if (v.typeId() == QMetaType::QString)
+                    inlined += u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+                else
+                    inlined += v.toString();
+            }
+            QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ") + inlined);
+            while (q.next()) {
+                const auto m = seqScan.match(q.value(0).toString());
+                if (m.hasMatch() && growing.contains(m.captured(1).toLower()))
+                    fullScans << q.value(0).toString().trimmed() + QStringLiteral(" in ") + sql.left(160);
+            }
+        }
+        QVERIFY2(fullScans.isEmpty(), qPrintable(fullScans.join(u'\n')));
     }
 
     void receiptSave_data() { testdb::addEngineRows(); }
