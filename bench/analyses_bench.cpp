@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -151,67 +152,92 @@ Rows supplierSalesFloor(Db &db, const QDate &b, const QDate &e)
         [](const QSqlQuery &q) { return QStringList{q.value(0).toString(), q.value(1).toString(), raw(q.value(2))}; });
 }
 
-// The summary in one statement: the balances of the latest close before the period, every document
-// since that close up to the period's end in one pass, split at the period's first day.
+// The summary in two statements: the latest close before the period; then, in one pass, its balances,
+// every document since that close up to the period's end, each source grouped by product and split at
+// the period's first day, and the products' names, merged by product in the client. The close is read
+// first so that the server plans the pass knowing where it starts (as a subquery of the same statement
+// PostgreSQL guesses, and reads a year of cost rows through the date index where one pass over the
+// table is faster); and the rows come back per source, not summed again by the server in twelve
+// columns at once (an aggregate that spills to disk at this size).
 Rows summaryFloor(Db &db, const QDate &b, const QDate &e)
 {
-    const QString since = QStringLiteral(
-        "COALESCE((SELECT CUTOFF FROM YZJZB WHERE CUTOFF <= :B ORDER BY ENDDATE DESC LIMIT 1), :Z)");
+    QVariant closeEnd; // no close: no balances, every document counts
+    QVariant cutoff = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+    {
+        QSqlQuery close = runNamed(db, QStringLiteral("SELECT ENDDATE, CUTOFF FROM YZJZB WHERE CUTOFF <= :B "
+                                                      "ORDER BY ENDDATE DESC LIMIT 1"),
+                                   {{QStringLiteral("B"), ts(b)}});
+        if (close.next()) {
+            closeEnd = close.value(0);
+            cutoff = close.value(1);
+        }
+    }
+    // Each row: KIND (0 close balance, 1 in, 2 sales, 3 returns to suppliers, 4 write-offs, 5 the
+    // stocktake's net gain, 9 a name), the product, A (0 before the period, 1 in it), count, money.
     const QString part = QStringLiteral("CASE WHEN %1 < :B THEN 0 ELSE 1 END");
     const QString sql = QStringLiteral(
-        "SELECT F.SPNO, COALESCE(P.SPNAME, ''), F.ON_, CAST(F.OM AS BIGINT), F.INN, CAST(F.INM AS BIGINT), F.SN,"
-        " CAST(F.SM AS BIGINT), F.RN, CAST(F.RM AS BIGINT), F.BN, CAST(F.BM AS BIGINT), F.CN, CAST(F.CM AS BIGINT)"
-        " FROM (SELECT SPNO,"
-        "  SUM(CASE WHEN A = 0 THEN JN + INN - SN - RN - BN + CN ELSE 0 END) AS ON_,"
-        "  SUM(CASE WHEN A = 0 THEN JM + INM - SM - RM - BM + CM ELSE 0 END) AS OM,"
-        "  SUM(CASE WHEN A = 1 THEN INN ELSE 0 END) AS INN, SUM(CASE WHEN A = 1 THEN INM ELSE 0 END) AS INM,"
-        "  SUM(CASE WHEN A = 1 THEN SN ELSE 0 END) AS SN, SUM(CASE WHEN A = 1 THEN SM ELSE 0 END) AS SM,"
-        "  SUM(CASE WHEN A = 1 THEN RN ELSE 0 END) AS RN, SUM(CASE WHEN A = 1 THEN RM ELSE 0 END) AS RM,"
-        "  SUM(CASE WHEN A = 1 THEN BN ELSE 0 END) AS BN, SUM(CASE WHEN A = 1 THEN BM ELSE 0 END) AS BM,"
-        "  SUM(CASE WHEN A = 1 THEN CN ELSE 0 END) AS CN, SUM(CASE WHEN A = 1 THEN CM ELSE 0 END) AS CM"
-        " FROM ("
-        "  SELECT SPNO, 0 AS A, JZSL AS JN, JZJE AS JM, 0.0 AS INN, 0 AS INM, 0.0 AS SN, 0 AS SM, 0.0 AS RN, 0 AS RM,"
-        "   0.0 AS BN, 0 AS BM, 0.0 AS CN, 0 AS CM FROM YZJZMXB"
-        "   WHERE ENDDATE = (SELECT ENDDATE FROM YZJZB WHERE CUTOFF <= :B ORDER BY ENDDATE DESC LIMIT 1)"
-        "  UNION ALL SELECT M.SPNO, %H, 0.0, 0, SUM(M.SL), SUM(M.ZJE), 0.0, 0, 0.0, 0, 0.0, 0, 0.0, 0"
-        "   FROM JHDMXB M JOIN JHDSJB H ON H.JHDNO = M.JHDNO WHERE H.CZDATE >= %S AND H.CZDATE < :E GROUP BY 1, 2"
-        "  UNION ALL SELECT SPNO, %X, 0.0, 0, 0.0, 0, SUM(XSSL), SUM(ZJE), 0.0, 0, 0.0, 0, 0.0, 0"
-        "   FROM XSCBB WHERE CZDATE >= %S AND CZDATE < :E GROUP BY 1, 2"
-        "  UNION ALL SELECT M.SPNO, %H, 0.0, 0, 0.0, 0, -M.SL, -%RC, 0.0, 0, 0.0, 0, 0.0, 0"
-        "   FROM KHTHMXB M JOIN KHTHSJB H ON H.THDNO = M.THDNO WHERE H.CZDATE >= %S AND H.CZDATE < :E"
-        "  UNION ALL SELECT M.SPNO, %H, 0.0, 0, 0.0, 0, 0.0, 0, SUM(M.SL), SUM(M.JE), 0.0, 0, 0.0, 0"
-        "   FROM GYSTHMXB M JOIN GYSTHSJB H ON H.THDNO = M.THDNO WHERE H.CZDATE >= %S AND H.CZDATE < :E GROUP BY 1, 2"
-        "  UNION ALL SELECT SPNO, %R, 0.0, 0, 0.0, 0, 0.0, 0, 0.0, 0, SUM(SL), SUM(JE), 0.0, 0"
-        "   FROM BSB WHERE CZRQ >= %S AND CZRQ < :E GROUP BY 1, 2"
-        "  UNION ALL SELECT SPNO, A, 0.0, 0, 0.0, 0, 0.0, 0, 0.0, 0, 0.0, 0, N, %CC FROM ("
-        "   SELECT M.SPNO, %Q AS A, SUM(CASE WHEN M.WLTYPE = '盘盈' THEN M.SL ELSE -M.SL END) AS N,"
-        "    MAX(P.CBJG) AS PRICE FROM QTJHDMXB M LEFT JOIN SPB P ON P.SPNO = M.SPNO"
-        "   WHERE M.WLTYPE IN ('盘盈', '盘亏') AND M.CZRQ >= %S AND M.CZRQ < :E GROUP BY 1, 2) K"
-        " ) T GROUP BY SPNO) F LEFT JOIN SPB P ON P.SPNO = F.SPNO")
+        "SELECT 0 AS KIND, SPNO, 0 AS A, JZSL AS N, JZJE AS M, NULL AS NAME FROM YZJZMXB WHERE ENDDATE = :D"
+        " UNION ALL SELECT 1, M.SPNO, %H, SUM(M.SL), CAST(SUM(M.ZJE) AS BIGINT), NULL"
+        "  FROM JHDMXB M JOIN JHDSJB H ON H.JHDNO = M.JHDNO WHERE H.CZDATE >= :S AND H.CZDATE < :E GROUP BY 2, 3"
+        " UNION ALL SELECT 2, SPNO, %X, SUM(XSSL), CAST(SUM(ZJE) AS BIGINT), NULL FROM XSCBB WHERE CZDATE >= :S AND CZDATE < :E GROUP BY 2, 3"
+        " UNION ALL SELECT 2, M.SPNO, %H, -M.SL, CAST(-%RC AS BIGINT), NULL"
+        "  FROM KHTHMXB M JOIN KHTHSJB H ON H.THDNO = M.THDNO WHERE H.CZDATE >= :S AND H.CZDATE < :E"
+        " UNION ALL SELECT 3, M.SPNO, %H, SUM(M.SL), CAST(SUM(M.JE) AS BIGINT), NULL"
+        "  FROM GYSTHMXB M JOIN GYSTHSJB H ON H.THDNO = M.THDNO WHERE H.CZDATE >= :S AND H.CZDATE < :E GROUP BY 2, 3"
+        " UNION ALL SELECT 4, SPNO, %R, SUM(SL), CAST(SUM(JE) AS BIGINT), NULL FROM BSB WHERE CZRQ >= :S AND CZRQ < :E GROUP BY 2, 3"
+        " UNION ALL SELECT 5, SPNO, A, N, CAST(%CC AS BIGINT), NULL FROM ("
+        "  SELECT M.SPNO, %Q AS A, SUM(CASE WHEN M.WLTYPE = '盘盈' THEN M.SL ELSE -M.SL END) AS N,"
+        "   MAX(P.CBJG) AS PRICE FROM QTJHDMXB M LEFT JOIN SPB P ON P.SPNO = M.SPNO"
+        "  WHERE M.WLTYPE IN ('盘盈', '盘亏') AND M.CZRQ >= :S AND M.CZRQ < :E GROUP BY 1, 2) K"
+        " UNION ALL SELECT 9, SPNO, 0, 0, 0, SPNAME FROM SPB")
                             .replace(QStringLiteral("%H"), part.arg(QStringLiteral("H.CZDATE")))
                             .replace(QStringLiteral("%X"), part.arg(QStringLiteral("CZDATE")))
                             .replace(QStringLiteral("%RC"), returnCost(db, kReturnUnitCost, QStringLiteral("M.SL")))
                             .replace(QStringLiteral("%R"), part.arg(QStringLiteral("CZRQ")))
                             .replace(QStringLiteral("%Q"), part.arg(QStringLiteral("M.CZRQ")))
-                            .replace(QStringLiteral("%CC"), returnCost(db, QStringLiteral("PRICE"), QStringLiteral("N")))
-                            .replace(QStringLiteral("%S"), since);
+                            .replace(QStringLiteral("%CC"), returnCost(db, QStringLiteral("PRICE"), QStringLiteral("N")));
     QSqlQuery q = runNamed(db, sql,
-                            {{QStringLiteral("B"), ts(b)},
-                             {QStringLiteral("E"), ts(e.addDays(1))},
-                             {QStringLiteral("Z"), QDateTime(QDate(1900, 1, 1), QTime(0, 0))}});
+                           {{QStringLiteral("B"), ts(b)},
+                            {QStringLiteral("E"), ts(e.addDays(1))},
+                            {QStringLiteral("S"), cutoff},
+                            {QStringLiteral("D"), closeEnd}});
+    struct Figures
+    {
+        double on = 0;
+        Money om;
+        double n[5] = {0, 0, 0, 0, 0};
+        Money m[5];
+    };
+    std::map<QString, Figures> figures;
+    QHash<QString, QString> names;
+    while (q.next()) {
+        const int kind = q.value(0).toInt();
+        const QString product = q.value(1).toString();
+        if (kind == 9) {
+            names.insert(product, q.value(5).toString());
+            continue;
+        }
+        Figures &f = figures[product];
+        const double n = q.value(3).toDouble();
+        const Money m = Money::fromDb(q.value(4));
+        if (kind == 0 || q.value(2).toInt() == 0) {
+            const bool adds = kind == 0 || kind == 1 || kind == 5;
+            f.on += adds ? n : -n;
+            f.om += adds ? m : -m;
+        } else {
+            f.n[kind - 1] += n;
+            f.m[kind - 1] += m;
+        }
+    }
     // The row's arithmetic (opening value of a sold-out product, the loss column, the unit price)
-    // is the client's: the statement brings every figure it needs.
+    // is the client's, as before.
     Rows out;
     const auto zero = [](double n) { return std::abs(n) < 1e-9; };
-    while (q.next()) {
-        const double on = q.value(2).toDouble();
-        const Money om = zero(on) ? Money() : Money::fromDb(q.value(3));
-        double n[5];
-        Money m[5];
-        for (int i = 0; i < 5; ++i) {
-            n[i] = q.value(4 + 2 * i).toDouble();
-            m[i] = Money::fromDb(q.value(5 + 2 * i));
-        }
+    for (const auto &[product, f] : figures) {
+        const double on = f.on;
+        const Money om = zero(on) ? Money() : f.om;
+        const double *n = f.n;
+        const Money *m = f.m;
         const double closeCount = on + n[0] - n[1] - n[2] - n[3] + n[4];
         const Money closeMoney = om + m[0] - m[1] - m[2] - m[3] + m[4];
         const Money closed = zero(closeCount) ? Money() : closeMoney;
@@ -221,7 +247,7 @@ Rows summaryFloor(Db &db, const QDate &b, const QDate &e)
         if (nothing)
             continue;
         const Money price = zero(on) ? Money() : om.dividedBy(on);
-        out.push_back({q.value(0).toString(), q.value(1).toString(), raw(price.toDb()), qty(on), raw(om.toDb()),
+        out.push_back({product, names.value(product), raw(price.toDb()), qty(on), raw(om.toDb()),
                        qty(n[0]), raw(m[0].toDb()), qty(n[1]), raw((m[1] + closeMoney - closed).toDb()), qty(n[2]),
                        raw(m[2].toDb()), qty(n[3] - n[4]), raw((m[3] - m[4]).toDb()), qty(closeCount),
                        raw(closed.toDb())});

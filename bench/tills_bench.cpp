@@ -1,7 +1,10 @@
 // Many tills on one PostgreSQL server: N processes (default 1, 2, 4, 8), each a till with its own
-// operator and connection, save retail sales of five lines (stock booking on) for a fixed time; beside
-// them, with the same number of clients on the same cluster, pgbench's TPC-B (scale = the largest N,
-// prepared statements), run alternately round after round so both meet the same load on the machine.
+// operator and connection, save retail sales of five lines (stock booking on) for a fixed time; then
+// N processes saving the same sales through the hand-written floor (bench/sale_floor.h: the fewest
+// statements the same rows, refusals and locks need), which shows what any save of this sale costs the
+// server; then, with the same number of clients on the same cluster, pgbench's TPC-B (scale = the
+// largest N, prepared statements). The three run alternately round after round so all meet the same
+// load on the machine.
 // Run by hand, not by ctest:
 //   bench_tills [--clients 1,2,4,8] [--seconds 10] [--rounds 3] [--products 2000]
 // The tills' shop (database tw_bench_tills, made afresh) holds `products` products, each in stock in
@@ -9,13 +12,14 @@
 // picks five distinct products at random, so two tills meet on a row only now and then, as at a shop.
 // pgbench's database is tw_bench_pgbench. Connection: localhost:5432, user sa, password from PGPASSWORD
 // (TW_PG_HOST, TW_PG_PORT, TW_PG_USER override). Prints a Markdown table: per N the median over the
-// rounds of sales a second, of TPC-B transactions a second, their ratio, the tills' own CPU time per
-// sale (the client's share of the work), and the load average after each run.
+// rounds of sales a second (project and floor), of TPC-B transactions a second, the ratios, the tills'
+// own CPU time per sale (the client's share of the work), and the load average after each run.
 #include "data/Schema.h"
 #include "data/dm/uDM.h"
 #include "sales/SaleSave.h"
 
 #include "bench/median.h"
+#include "bench/sale_floor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -84,9 +89,10 @@ void setUpShop(int products, int tills)
     db.exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
-// One till: saves sales until `until` (ms since the epoch), after `warmUp` saves not counted. Prints
-// the number of sales saved in the timed part and the time it took.
-int runTill(int till, qint64 start, qint64 until, int products)
+// One till: saves sales until `until` (ms since the epoch), after 20 saves not counted, through the
+// project's save or (floor) the hand-written one. Prints the number of sales saved and refused in the
+// timed part, the time it took and the till's CPU time.
+int runTill(int till, qint64 start, qint64 until, int products, bool floor)
 {
     const QString op = QStringLiteral("T%1").arg(till, 2, 10, QLatin1Char('0'));
     Db db(QStringLiteral("till"));
@@ -119,10 +125,30 @@ int runTill(int till, qint64 start, qint64 until, int products)
         return d;
     };
     DocumentSave saver = sales::makeSaleSaver();
+    // The floor's numbers are a series of its own ("F" and the till), never an operator's.
+    std::unique_ptr<benchfloor::FloorSale> floorSale;
+    if (floor)
+        floorSale = std::make_unique<benchfloor::FloorSale>(db.handle(), true, QStringLiteral("F%1").arg(till, 2, 10, QLatin1Char('0')), op);
+    const auto save = [&](QString *error) {
+        if (!floorSale) {
+            const sales::SaveResult r = sales::saveSale(db, dm, sale(), saver);
+            if (error)
+                *error = r.error;
+            return r.saved();
+        }
+        try {
+            floorSale->save(sale());
+            return true;
+        } catch (const DbError &e) {
+            if (error)
+                *error = QString::fromUtf8(e.what());
+            return false;
+        }
+    };
     for (int i = 0; i < 20; ++i) { // warm-up: the statements are prepared
-        const sales::SaveResult r = sales::saveSale(db, dm, sale(), saver);
-        if (!r.saved()) {
-            std::fprintf(stderr, "till %d: %s\n", till, qPrintable(r.error));
+        QString error;
+        if (!save(&error)) {
+            std::fprintf(stderr, "till %d: %s\n", till, qPrintable(error));
             return 1;
         }
     }
@@ -140,7 +166,7 @@ int runTill(int till, qint64 start, qint64 until, int products)
     QElapsedTimer t;
     t.start();
     while (QDateTime::currentMSecsSinceEpoch() < until) {
-        if (sales::saveSale(db, dm, sale(), saver).saved())
+        if (save(nullptr))
             ++saved;
         else
             ++failed;
@@ -176,13 +202,15 @@ int main(int argc, char *argv[])
                       QStringLiteral("2000")});
     parser.addOption({QStringLiteral("till"), QStringLiteral("(internal) run one till"), QStringLiteral("K")});
     parser.addOption({QStringLiteral("until"), QStringLiteral("(internal) end, ms since the epoch"), QStringLiteral("MS")});
+    parser.addOption({QStringLiteral("floor"), QStringLiteral("(internal) the till saves through the floor")});
     parser.process(app);
     const int products = std::max(10, parser.value(QStringLiteral("products")).toInt());
     if (parser.isSet(QStringLiteral("till")))
         return runTill(parser.value(QStringLiteral("till")).toInt(),
                        parser.value(QStringLiteral("until")).toLongLong()
                            - qint64(std::max(1, parser.value(QStringLiteral("seconds")).toInt())) * 1000,
-                       parser.value(QStringLiteral("until")).toLongLong(), products);
+                       parser.value(QStringLiteral("until")).toLongLong(), products,
+                       parser.isSet(QStringLiteral("floor")));
 
     QList<int> clients;
     for (const QString &c : parser.value(QStringLiteral("clients")).split(u',', Qt::SkipEmptyParts))
@@ -210,39 +238,50 @@ int main(int argc, char *argv[])
     }
 
     QHash<int, std::vector<double>> tills;
+    QHash<int, std::vector<double>> floors;
     QHash<int, std::vector<double>> tpcb;
     QHash<int, std::vector<double>> tillCpu; // the tills' own CPU time per sale, ms
     QHash<int, QStringList> loads;
+    // N tills at once, through the project's save or the floor's: sales a second and CPU ms a sale.
+    const auto runTills = [&](int n, bool floor) -> std::optional<std::pair<double, double>> {
+        const qint64 until = QDateTime::currentMSecsSinceEpoch() + 4000 + qint64(seconds) * 1000;
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int k = 1; k <= n; ++k) {
+            QStringList args{QStringLiteral("--till"), QString::number(k), QStringLiteral("--until"), QString::number(until),
+                             QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--products"),
+                             QString::number(products)};
+            if (floor)
+                args << QStringLiteral("--floor");
+            auto p = std::make_unique<QProcess>();
+            p->start(QCoreApplication::applicationFilePath(), args);
+            procs.push_back(std::move(p));
+        }
+        double salesPerSecond = 0;
+        double cpu = 0;
+        double sales = 0;
+        for (auto &p : procs) {
+            p->waitForFinished(-1);
+            const QStringList out = QString::fromLocal8Bit(p->readAllStandardOutput()).split(u' ');
+            if (p->exitCode() != 0 || out.size() < 3) {
+                std::fprintf(stderr, "a till failed: %s\n", p->readAllStandardError().constData());
+                return std::nullopt;
+            }
+            salesPerSecond += out.at(0).toDouble() * 1000.0 / std::max(1.0, out.at(2).toDouble());
+            sales += out.at(0).toDouble();
+            cpu += out.value(3).toDouble();
+        }
+        return std::make_pair(salesPerSecond, sales > 0 ? cpu / sales : 0);
+    };
     const QRegularExpression tpsLine(QStringLiteral("tps = ([0-9.]+) \\(without initial connection time\\)"));
     for (int round = 0; round < rounds; ++round) {
         for (int n : std::as_const(clients)) {
-            // The tills.
-            const qint64 until = QDateTime::currentMSecsSinceEpoch() + 4000 + qint64(seconds) * 1000;
-            std::vector<std::unique_ptr<QProcess>> procs;
-            for (int k = 1; k <= n; ++k) {
-                auto p = std::make_unique<QProcess>();
-                p->start(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--till"), QString::number(k), QStringLiteral("--until"), QString::number(until),
-                          QStringLiteral("--seconds"), QString::number(seconds),
-                          QStringLiteral("--products"), QString::number(products)});
-                procs.push_back(std::move(p));
-            }
-            double salesPerSecond = 0;
-            double cpu = 0;
-            double sales = 0;
-            for (auto &p : procs) {
-                p->waitForFinished(-1);
-                const QStringList out = QString::fromLocal8Bit(p->readAllStandardOutput()).split(u' ');
-                if (p->exitCode() != 0 || out.size() < 3) {
-                    std::fprintf(stderr, "a till failed: %s\n", p->readAllStandardError().constData());
-                    return 1;
-                }
-                salesPerSecond += out.at(0).toDouble() * 1000.0 / std::max(1.0, out.at(2).toDouble());
-                sales += out.at(0).toDouble();
-                cpu += out.value(3).toDouble();
-            }
-            tills[n].push_back(salesPerSecond);
-            tillCpu[n].push_back(sales > 0 ? cpu / sales : 0);
+            const auto project = runTills(n, false);
+            const auto floor = runTills(n, true);
+            if (!project || !floor)
+                return 1;
+            tills[n].push_back(project->first);
+            tillCpu[n].push_back(project->second);
+            floors[n].push_back(floor->first);
             // pgbench with as many clients.
             QProcess bench;
             bench.start(QStringLiteral("pgbench"),
@@ -258,18 +297,20 @@ int main(int argc, char *argv[])
             }
             tpcb[n].push_back(m.captured(1).toDouble());
             loads[n] << loadAverage();
-            std::fprintf(stderr, "round %d, %d clients: %.0f sales/s, %.0f TPC-B tps (load %s)\n", round + 1, n,
-                         salesPerSecond, tpcb[n].back(), qPrintable(loads[n].back()));
+            std::fprintf(stderr, "round %d, %d clients: %.0f sales/s, floor %.0f sales/s, %.0f TPC-B tps (load %s)\n",
+                         round + 1, n, project->first, floor->first, tpcb[n].back(), qPrintable(loads[n].back()));
         }
     }
-    std::printf("| clients | sales/s (median of %d) | TPC-B tps (median) | sales/TPC-B | till CPU ms/sale | load average after each run |\n"
-                "|---|---|---|---|---|---|\n",
+    std::printf("| clients | sales/s (median of %d) | floor sales/s | TPC-B tps | sales/TPC-B | floor/TPC-B | sales/floor "
+                "| till CPU ms/sale | load average after each run |\n"
+                "|---|---|---|---|---|---|---|---|---|\n",
                 rounds);
     for (int n : std::as_const(clients)) {
         const double s = median(tills[n]);
+        const double f = median(floors[n]);
         const double b = median(tpcb[n]);
-        std::printf("| %d | %.0f | %.0f | %.2f | %.2f | %s |\n", n, s, b, b > 0 ? s / b : 0.0, median(tillCpu[n]),
-                    qPrintable(loads[n].join(u"; ")));
+        std::printf("| %d | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %s |\n", n, s, f, b, b > 0 ? s / b : 0.0,
+                    b > 0 ? f / b : 0.0, f > 0 ? s / f : 0.0, median(tillCpu[n]), qPrintable(loads[n].join(u"; ")));
     }
     return 0;
 }
