@@ -20,7 +20,7 @@ bool isCashPayment(TillKind kind, const QString &handedText);
 // cash alone.
 RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const QString &dateText,
                             const QString &dueText, const QString &handedText, const QString &changeText,
-                            const QStringList &tenderTexts = {});
+                            const QStringList &tenderTexts);
 
 // After the commit: sends the receipt (when printReceipt) with the drawer pulse (for cash) and,
 // while the printer refuses, says so and offers to print again. The sale is already stored and
