@@ -89,7 +89,7 @@ QByteArray textLine(const QString &text)
 }
 
 // Left text and right text on one line; when both do not fit, the right one goes on a line of
-// its own, flush right.
+// its own, flush right, and is wrapped when even that line cannot hold it.
 QByteArray leftRight(const QString &left, const QString &right, int columns)
 {
     const int room = columns - gbk::width(left) - gbk::width(right);
@@ -98,7 +98,9 @@ QByteArray leftRight(const QString &left, const QString &right, int columns)
     QByteArray out;
     for (const QString &part : wrapByWidth(left, columns))
         out += textLine(part);
-    return out + textLine(padLeft(right, columns));
+    for (const QString &part : wrapByWidth(right, columns))
+        out += textLine(padLeft(part, columns));
+    return out;
 }
 
 } // namespace
@@ -133,6 +135,8 @@ QByteArray rollReceiptBytes(const RollReceipt &r, RollPaper paper)
     out += leftRight(QStringLiteral("合计金额："), r.due.toString(), columns);
     out += leftRight(QStringLiteral("收款金额："), r.handed.toString(), columns);
     out += leftRight(QStringLiteral("找    零："), r.change.toString(), columns);
+    for (const QString &tender : r.tenderTexts)
+        out += leftRight(QStringLiteral("付款方式："), tender, columns);
     if (!r.memberCardNo.isEmpty()) {
         out += leftRight(QStringLiteral("会员卡号："), r.memberCardNo, columns);
         out += leftRight(QStringLiteral("会员优惠："), r.memberSaving.toString(), columns);

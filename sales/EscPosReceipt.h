@@ -39,6 +39,9 @@ struct RollReceipt
     Money due;
     Money handed;
     Money change;
+    // The tender lines of a payment by several tenders, as the text receipt prints them
+    // ("银行卡 50.00 6222", references masked); empty for cash alone.
+    QStringList tenderTexts;
     QString memberCardNo; // masked; empty when no member bought
     Money memberSaving;
     bool reprint = false; // a copy printed again is marked "重印"
@@ -65,8 +68,8 @@ QByteArray drawerPulse();
 } // namespace escpos
 
 // The whole receipt: header (shop name large and centred, "重印" for a copy), sale number, date
-// and cashier, one block per line with the product's name, the totals and change, the shop's
-// telephone, feed and cut.
+// and cashier, one block per line with the product's name, the totals and change, one "付款方式："
+// line per tender of a split payment, the member's card and saving, the shop's telephone, feed and cut.
 QByteArray rollReceiptBytes(const RollReceipt &receipt, RollPaper paper);
 
 } // namespace sales

@@ -334,20 +334,10 @@ QString PaymentWindow::handedText() const
 
 QStringList PaymentWindow::tenderTexts() const
 {
-    QStringList out;
     if (m_tenderLines.isEmpty())
-        return out;
-    const SplitPayment split = splitPayment(Money::parse(edTrueMoney->text()).value_or(Money()));
-    for (const TenderLine &l : split.lines()) {
-        const Tender *t = split.tender(l.code);
-        QString text = (t ? t->name : l.code) + u' ' + l.amount.toString();
-        if (!l.reference.isEmpty())
-            text += u' ' + l.reference;
-        out << text;
-    }
-    if (!split.onAccount().isZero())
-        out << QStringLiteral("挂账 ") + split.onAccount().toString();
-    return out;
+        return {};
+    // Printed from the very rows the save stores, so a receipt never tells another story than XSFKB.
+    return tenderReceiptTexts(splitPayment(Money::parse(edTrueMoney->text()).value_or(Money())).stored(), m_tenders);
 }
 
 void PaymentWindow::edTrueMoneyChange()
@@ -445,7 +435,7 @@ void PaymentWindow::bitPrintClick()
     if (roll.configured())
         rollRefused = !printSaleOnRollPrinter(this, roll,
                                               saleRollReceipt(*m_till, result.saleNo, today(), lbFalseMoney->text(),
-                                                              handedText(), lbPayMoney->text()),
+                                                              handedText(), lbPayMoney->text(), tenderTexts()),
                                               receiptOnRoll && cbPrintCheck->isChecked(),
                                               m_tenderLines.isEmpty()
                                                   ? isCashPayment(m_till->kind(), edTrueMoney->text())

@@ -36,6 +36,27 @@ QString rateText(const QString &rebate)
 
 } // namespace
 
+QStringList tenderReceiptTexts(const QList<StoredTender> &rows, const QList<Tender> &tenders)
+{
+    QStringList out;
+    for (const StoredTender &row : rows) {
+        if (row.code == kOnAccountTender) {
+            out << QStringLiteral("挂账 ") + row.taken.toString();
+            continue;
+        }
+        QString name = row.code;
+        for (const Tender &t : tenders) {
+            if (t.code == row.code)
+                name = t.name;
+        }
+        QString text = name + u' ' + row.tendered.toString();
+        if (!row.reference.isEmpty())
+            text += u' ' + maskedCardNo(row.reference);
+        out << text;
+    }
+    return out;
+}
+
 QStringList sellsTextLines(const TextReceipt &r, const SellsGrid &grid)
 {
     const bool retail = r.kind == TillKind::Retail;

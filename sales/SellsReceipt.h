@@ -2,6 +2,7 @@
 
 #include "reports/engine/Printing.h"
 #include "sales/SellsGrid.h"
+#include "sales/Tenders.h"
 
 #include <QFont>
 #include <QString>
@@ -24,9 +25,15 @@ struct TextReceipt
     QString handedText;   // as typed
     QString changeText;   // as shown
     // A payment by several tenders: one text per tender line ("银行卡 50.00 6222"), printed after the
-    // change; empty for cash alone.
+    // change; empty for cash alone. See tenderReceiptTexts.
     QStringList tenderTexts;
 };
+
+// The receipts' text of each tender a sale was paid by, made from the rows the save writes to XSFKB:
+// the tender's name, the amount tendered by it and its reference masked but for the last four
+// characters ("银行卡 50.00 6222", "储值卡 8.00 ***0123"), and "挂账 40.00" for what a wholesale
+// customer left on account. A stored-value card pays by its number alone, so no receipt shows it whole.
+QStringList tenderReceiptTexts(const QList<StoredTender> &rows, const QList<Tender> &tenders);
 
 // Pads with blanks to a GBK byte width; longer text is kept whole.
 QString padRight(const QString &text, int width);

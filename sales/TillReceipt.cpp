@@ -59,7 +59,8 @@ bool isCashPayment(TillKind kind, const QString &handedText)
 }
 
 RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const QString &dateText,
-                            const QString &dueText, const QString &handedText, const QString &changeText)
+                            const QString &dueText, const QString &handedText, const QString &changeText,
+                            const QStringList &tenderTexts)
 {
     RollReceipt r;
     r.shopName = UnitName;
@@ -75,6 +76,7 @@ RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const
     r.due = Money::parse(dueText).value_or(Money());
     r.handed = Money::parse(handedText).value_or(Money());
     r.change = Money::parse(changeText).value_or(Money());
+    r.tenderTexts = tenderTexts;
     return r;
 }
 

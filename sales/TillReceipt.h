@@ -16,8 +16,11 @@ class TillWindow;
 // the customer's account and opens no drawer.
 bool isCashPayment(TillKind kind, const QString &handedText);
 
+// tenderTexts: the payment's tender lines as the text receipt prints them (tenderReceiptTexts), empty for
+// cash alone.
 RollReceipt saleRollReceipt(const TillWindow &till, const QString &saleNo, const QString &dateText,
-                            const QString &dueText, const QString &handedText, const QString &changeText);
+                            const QString &dueText, const QString &handedText, const QString &changeText,
+                            const QStringList &tenderTexts);
 
 // After the commit: sends the receipt (when printReceipt) with the drawer pulse (for cash) and,
 // while the printer refuses, says so and offers to print again. The sale is already stored and

@@ -30,19 +30,28 @@ void TestEscPosReceipt::goldenReceipt_data()
 {
     QTest::addColumn<int>("paper");
     QTest::addColumn<bool>("reprint");
+    QTest::addColumn<QStringList>("tenders");
     QTest::addColumn<QString>("golden");
-    QTest::newRow("58mm") << int(RollPaper::Mm58) << false << QStringLiteral("receipt-58.txt");
-    QTest::newRow("80mm") << int(RollPaper::Mm80) << false << QStringLiteral("receipt-80.txt");
-    QTest::newRow("58mm reprint") << int(RollPaper::Mm58) << true << QStringLiteral("receipt-58-reprint.txt");
+    // A sale in cash alone prints no tender line: its receipts are the ones printed before tenders existed.
+    QTest::newRow("58mm") << int(RollPaper::Mm58) << false << QStringList() << QStringLiteral("receipt-58.txt");
+    QTest::newRow("80mm") << int(RollPaper::Mm80) << false << QStringList() << QStringLiteral("receipt-80.txt");
+    QTest::newRow("58mm reprint") << int(RollPaper::Mm58) << true << QStringList() << QStringLiteral("receipt-58-reprint.txt");
+    // A split payment lists its tenders right under the change, each amount flush right like the totals.
+    const QStringList split{QStringLiteral("银行卡 12.00 6222"), QStringLiteral("现金 18.00")};
+    QTest::newRow("58mm split") << int(RollPaper::Mm58) << false << split << QStringLiteral("receipt-58-split.txt");
+    QTest::newRow("80mm split reprint") << int(RollPaper::Mm80) << true << split
+                                        << QStringLiteral("receipt-80-split-reprint.txt");
 }
 
 void TestEscPosReceipt::goldenReceipt()
 {
     QFETCH(int, paper);
     QFETCH(bool, reprint);
+    QFETCH(QStringList, tenders);
     QFETCH(QString, golden);
     RollReceipt r = sampleReceipt();
     r.reprint = reprint;
+    r.tenderTexts = tenders;
     const QByteArray bytes = rollReceiptBytes(r, RollPaper(paper));
     QString error;
     const QString decoded = decodeEscPos(bytes, &error);
@@ -80,6 +89,9 @@ void TestEscPosReceipt::everyPrintedLineFitsThePaper()
     r.lines[0].code = QStringLiteral("ABCDEFGHIJKLMNOPQR");
     r.lines[0].quantityText = QStringLiteral("123456.789");
     r.lines[0].amount = Money::fromYuan(123456789);
+    // A tender whose reference alone is wider than the paper, and one that fits only without its label.
+    r.tenderTexts = {QStringLiteral("微信支付 100.00 ") + QString(36, u'*') + QStringLiteral("4321"),
+                     QStringLiteral("银行卡 123456789.00 *****6222")};
     const QByteArray bytes = rollReceiptBytes(r, RollPaper(paper));
     QString error;
     const QString decoded = decodeEscPos(bytes, &error);
@@ -102,6 +114,10 @@ void TestEscPosReceipt::everyPrintedLineFitsThePaper()
     QVERIFY(flat.contains(QStringLiteral("康乐牌纯净矿泉水特大家庭装五升桶装饮用水")));
     QVERIFY(flat.contains(r.shopName));
     QVERIFY(decoded.contains(QStringLiteral("123456789.00")));
+    // A wrapped tender is whole once the padding of its flush-right parts is taken out.
+    const QString unpadded = QString(flat).remove(u' ');
+    for (const QString &tender : std::as_const(r.tenderTexts))
+        QVERIFY2(unpadded.contains(QString(tender).remove(u' ')), qPrintable(tender));
 }
 
 void TestEscPosReceipt::wrapNeverSplitsACharacter_data()

@@ -68,6 +68,8 @@ private slots:
     void billLabels();
     void receiptColumnsLineUpInItsFace_data();
     void receiptColumnsLineUpInItsFace();
+    void tenderTextsFromTheStoredRows_data();
+    void tenderTextsFromTheStoredRows();
 };
 
 void TestSellsReceipt::retailReceiptLines()
@@ -255,6 +257,60 @@ void TestSellsReceipt::receiptColumnsLineUpInItsFace()
     for (const QChar c : QStringLiteral(" aW.%-"))
         QCOMPARE(fm.horizontalAdvance(c), one);
     QCOMPARE(fm.horizontalAdvance(QStringLiteral("合计金额")), 8 * one);
+}
+
+void TestSellsReceipt::tenderTextsFromTheStoredRows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QStringList>("lines"); // code|amount|reference
+    QTest::addColumn<QStringList>("expected");
+    // The cash line names what was handed over, not what is left of it after the change.
+    QTest::newRow("card and cash with change")
+        << int(TillKind::Retail) << QStringLiteral("20") << QStringList{"02|12|6222", "01|10|"}
+        << QStringList{QStringLiteral("银行卡 12.00 6222"), QStringLiteral("现金 10.00")};
+    // A stored-value card pays by its number alone: the receipt shows its last four characters.
+    QTest::newRow("stored-value card masked")
+        << int(TillKind::Retail) << QStringLiteral("20") << QStringList{"05|8|8800123", "01|12|"}
+        << QStringList{QStringLiteral("储值卡 8.00 ***0123"), QStringLiteral("现金 12.00")};
+    QTest::newRow("wholesale rest on account")
+        << int(TillKind::Wholesale) << QStringLiteral("100") << QStringList{"03|60|4200001234567890"}
+        << QStringList{QStringLiteral("微信支付 60.00 ************7890"), QStringLiteral("挂账 40.00")};
+    QTest::newRow("short reference whole, unknown tender by its code")
+        << int(TillKind::Retail) << QStringLiteral("20") << QStringList{"09|5|123", "01|15|"}
+        << QStringList{QStringLiteral("09 5.00 123"), QStringLiteral("现金 15.00")};
+}
+
+void TestSellsReceipt::tenderTextsFromTheStoredRows()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, due);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    const QList<Tender> tenders = {{QStringLiteral("01"), QStringLiteral("现金"), true, true, true, false},
+                                   {QStringLiteral("02"), QStringLiteral("银行卡"), false, false, true, false},
+                                   {QStringLiteral("03"), QStringLiteral("微信支付"), false, false, true, false},
+                                   {QStringLiteral("05"), QStringLiteral("储值卡"), false, false, true, false},
+                                   {QStringLiteral("06"), QStringLiteral("挂账"), false, false, true, true}};
+    SplitPayment split(TillKind(kind), *Money::parse(due), tenders);
+    QList<TenderLine> tenderLines;
+    for (const QString &line : std::as_const(lines)) {
+        const QStringList f = line.split(u'|');
+        tenderLines.append({f[0], *Money::parse(f[1]), f[2]});
+    }
+    split.setLines(tenderLines);
+    const QStringList texts = tenderReceiptTexts(split.stored(), tenders);
+    QCOMPARE(texts, expected);
+
+    // The text receipt prints them after the change, one "付款方式：" line each.
+    TextReceipt r = receipt(TillKind(kind), QStringLiteral("王先生"));
+    r.tenderTexts = texts;
+    const QStringList printed = sellsTextLines(r, threeLines());
+    const qsizetype change = printed.indexOf(QStringLiteral("        找    零：27.90"));
+    QVERIFY(change > 0);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QCOMPARE(printed.value(change + 1 + i), QStringLiteral("        付款方式：") + texts.at(i));
+    QCOMPARE(printed.size(), 19 + texts.size());
 }
 
 QTEST_MAIN(TestSellsReceipt)

@@ -11,6 +11,7 @@
 #include "sales/RollPrinter.h"
 #include "sales/SalesWindows.h"
 #include "menu/uVarSet.h"
+#include "tests/beyond/EscPosDecode.h"
 #include "tests/core/UiTestSupport.h"
 #include "tests/support/TestDb.h"
 
@@ -215,6 +216,8 @@ private slots:
     void tillOpensMaximisedWithScrollingLines();
     void printerSettingsAndTestPrint_data() { testdb::addEngineRows(); }
     void printerSettingsAndTestPrint();
+    void splitPaymentOnTheRollPrinterAndItsReprint_data() { testdb::addEngineRows(); }
+    void splitPaymentOnTheRollPrinterAndItsReprint();
 };
 
 void TestTillWindows::scannerAtFullSpeed()
@@ -898,6 +901,86 @@ void TestTillWindows::printerSettingsAndTestPrint()
     QCOMPARE(child<QLineEdit>(again.get(), "edReceiptPrinter")->text(), device);
     QCOMPARE(child<QComboBox>(again.get(), "cbReceiptPaper")->currentData().toString(), QStringLiteral("58"));
     QVERIFY(!child<QCheckBox>(again.get(), "cbCashDrawer")->isChecked());
+}
+
+// A sale paid by card and cash at a till with a roll printer: the receipt lists both tenders under the
+// change as they are stored, F12 prints them again on the copy, and the next sale in cash alone
+// prints none.
+void TestTillWindows::splitPaymentOnTheRollPrinterAndItsReprint()
+{
+    QFETCH(QString, engine);
+    Program program(engine);
+    const QString device = program.dir.filePath(QStringLiteral("lp0"));
+    // What the printer was sent since the last call; the device is emptied for the next job.
+    const auto printed = [&device]() -> QString {
+        QFile f(device);
+        if (!f.open(QIODevice::ReadWrite))
+            return QStringLiteral("<cannot read the printer>");
+        const QByteArray bytes = f.readAll();
+        f.resize(0);
+        QString error;
+        const QString text = sales::escposcheck::decodeEscPos(bytes, &error);
+        return error.isEmpty() ? text : QStringLiteral("<%1>").arg(error);
+    };
+    {
+        QFile f(device);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    setSysVariable(QStringLiteral("ReceiptPrinter"), device);
+    setSysVariable(QStringLiteral("ReceiptPaper"), QStringLiteral("58"));
+    MessageLog messages;
+    ModalDriver modals;
+    auto pos = std::make_unique<TfrmPOS>();
+    showActive(pos.get());
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    queueKeys(QStringLiteral("Z01\rP1\r\r2\r"));
+    settle();
+    QCOMPARE(child<QLabel>(pos.get(), "pnSellsCount")->text(), QStringLiteral("1"));
+
+    modals.then([&](QDialog *pay) {
+        auto *tender = child<QComboBox>(pay, "cbTender");
+        tender->setCurrentIndex(tender->findData(QStringLiteral("02")));
+        child<QLineEdit>(pay, "edTenderMoney")->setText(QStringLiteral("15"));
+        child<QLineEdit>(pay, "edTenderRef")->setText(QStringLiteral("6222"));
+        child<QPushButton>(pay, "bitAddTender")->click();
+        QCOMPARE(child<QLineEdit>(pay, "edTrueMoney")->text(), QStringLiteral("10.00"));
+        child<QLineEdit>(pay, "edTrueMoney")->setText(QStringLiteral("20"));
+        child<QPushButton>(pay, "bitPrint")->click();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(messages.texts(), QStringList({QStringLiteral("数据保存成功！")}));
+    QCOMPARE(appDb().scalar(QStringLiteral("SELECT COUNT(*) FROM XSFKB WHERE FKNO = '02' AND CKHM = '6222'")).toInt(), 1);
+    const QString gap58(32 - 10 - 17, u' ');
+    const QString receipt = printed();
+    QVERIFY2(receipt.contains(QStringLiteral("找    零：") + QString(32 - 10 - 5, u' ') + QStringLiteral("10.00\n")
+                              + QStringLiteral("付款方式：") + gap58 + QStringLiteral("银行卡 15.00 6222\n")
+                              + QStringLiteral("付款方式：") + QString(32 - 10 - 10, u' ') + QStringLiteral("现金 20.00\n")),
+             qPrintable(receipt));
+    // Cash went in with the card: the drawer opened.
+    QVERIFY2(receipt.startsWith(QStringLiteral("<ESC @><FS &><ESC p 0 25 250>")), qPrintable(receipt));
+
+    // F12: the copy, marked and without a pulse, names the same tenders.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    const QString copy = printed();
+    QVERIFY2(copy.contains(QStringLiteral("重印")), qPrintable(copy));
+    QVERIFY(!copy.contains(QStringLiteral("<ESC p")));
+    QVERIFY2(copy.contains(QStringLiteral("付款方式：") + gap58 + QStringLiteral("银行卡 15.00 6222\n")), qPrintable(copy));
+    QVERIFY(copy.contains(QStringLiteral("现金 20.00\n")));
+
+    // The next sale in cash alone lists no tender.
+    child<QLineEdit>(pos.get(), "edOffNO")->setFocus();
+    queueKeys(QStringLiteral("Z01\rP1\r\r1\r"));
+    settle();
+    modals.then([&](QDialog *pay) {
+        child<QLineEdit>(pay, "edTrueMoney")->setText(QStringLiteral("20"));
+        child<QPushButton>(pay, "bitPrint")->click();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QCOMPARE(program.count(QStringLiteral("XSB")), 2);
+    const QString cash = printed();
+    QVERIFY2(cash.contains(QStringLiteral("找    零：") + QString(32 - 10 - 4, u' ') + QStringLiteral("7.50\n<ESC a 1>联系电话")),
+             qPrintable(cash));
+    QVERIFY(!cash.contains(QStringLiteral("付款方式")));
 }
 
 void TestTillWindows::readOnlyFieldsLegible()
