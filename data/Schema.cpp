@@ -194,6 +194,16 @@ const std::vector<Step> &steps()
                                     " SELECT BNNO, ?, ?, 1 FROM BMAN WHERE BNNO = '001'"),
                      {command, caption});
          }},
+        // what a held sale needs to be paid as it was entered: the member card swiped on it (HYKH), and per
+        // line the price its discount is measured from (PJ), its price before a member price (HYQJ) and the
+        // manager who allowed its discount (ZKSP), as the grid's texts; NULL in sales held before
+        {16, "held sales keep their member card, list prices and discount approvers",
+         [](Db &db) {
+             runScript(db, QStringLiteral("ALTER TABLE GDB ADD COLUMN HYKH VARCHAR(20);\n"
+                                          "ALTER TABLE GDMXB ADD COLUMN PJ VARCHAR(40);\n"
+                                          "ALTER TABLE GDMXB ADD COLUMN HYQJ VARCHAR(40);\n"
+                                          "ALTER TABLE GDMXB ADD COLUMN ZKSP VARCHAR(20);\n"));
+         }},
     };
     return all;
 }

@@ -32,6 +32,9 @@ SellsGrid::Entry entryOfRow(const SellsGrid &grid, int row)
     e.offName = grid.cell(row, SellsGrid::ColOffName);
     e.offNo = grid.cell(row, SellsGrid::ColOffNo);
     e.labelAmount = grid.cell(row, SellsGrid::ColLabelAmount);
+    e.listPrice = grid.cell(row, SellsGrid::ColListPrice);
+    e.approver = grid.cell(row, SellsGrid::ColApprover);
+    e.preMemberPrice = grid.cell(row, SellsGrid::ColPreMemberPrice);
     return e;
 }
 
@@ -75,22 +78,23 @@ qint64 hold(Db &db, const HeldSale &h, const SellsGrid &grid, qint64 replaces, c
                 {replaces, till});
         db.exec(QStringLiteral("DELETE FROM GDB WHERE GDNO = ? AND QDZD = ?"), {replaces, till});
     }
-    QSqlQuery ins = db.exec(QStringLiteral("INSERT INTO GDB (GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, GDDATE, HJJE)"
-                                           " VALUES (?, ?, ?, ?, ?, ?, ?, %1, ?) RETURNING GDNO")
+    const QVariant card = grid.hasMember() ? QVariant(grid.memberCardNo()) : QVariant(QMetaType::fromType<QString>());
+    QSqlQuery ins = db.exec(QStringLiteral("INSERT INTO GDB (GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, GDDATE, HJJE, HYKH)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?, %1, ?, ?) RETURNING GDNO")
                                 .arg(db.nowExpr()),
                             {kindValue(h.kind), h.operatorNo, h.storeNo, h.customerNo, h.customerName, h.address,
-                             h.phone, grid.total().toDb()});
+                             h.phone, grid.total().toDb(), card});
     if (!ins.next())
         throw DbError(QStringLiteral("the held sale got no number"));
     const qint64 id = ins.value(0).toLongLong();
     ins.finish();
     const QString insertLine = QStringLiteral(
-        "INSERT INTO GDMXB (GDNO, HH, SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO GDMXB (GDNO, HH, SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE, PJ, HYQJ, ZKSP)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int row = 1; grid.isLineRow(row); ++row) {
         const SellsGrid::Entry e = entryOfRow(grid, row);
         db.exec(insertLine, {id, row, e.productNo, e.productName, e.price, e.rebate, e.count, e.memPrice, e.store,
-                             e.unit, e.offName, e.offNo, e.labelAmount});
+                             e.unit, e.offName, e.offNo, e.labelAmount, e.listPrice, e.preMemberPrice, e.approver});
     }
     tx.commit();
     return id;
@@ -132,7 +136,7 @@ std::optional<HeldSale> take(Db &db, qint64 id, const QString &till)
                      {till, id, till, g_takenTimeoutSeconds})
         != 1)
         return std::nullopt;
-    QSqlQuery h = db.exec(QStringLiteral("SELECT GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, HJJE FROM GDB WHERE GDNO = ?"),
+    QSqlQuery h = db.exec(QStringLiteral("SELECT GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, HJJE, HYKH FROM GDB WHERE GDNO = ?"),
                           {id});
     if (!h.next())
         return std::nullopt;
@@ -146,9 +150,10 @@ std::optional<HeldSale> take(Db &db, qint64 id, const QString &till)
     sale.address = h.value(5).toString();
     sale.phone = h.value(6).toString();
     sale.total = Money::fromDb(h.value(7));
+    sale.memberCardNo = h.value(8).toString();
     h.finish();
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE"
-                                         " FROM GDMXB WHERE GDNO = ? ORDER BY HH"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE,"
+                                         " PJ, HYQJ, ZKSP FROM GDMXB WHERE GDNO = ? ORDER BY HH"),
                           {id});
     while (q.next()) {
         SellsGrid::Entry e;
@@ -163,6 +168,10 @@ std::optional<HeldSale> take(Db &db, qint64 id, const QString &till)
         e.offName = q.value(8).toString();
         e.offNo = q.value(9).toString();
         e.labelAmount = q.value(10).toString();
+        // NULL in a sale held before these were kept: the line comes back as it was then.
+        e.listPrice = q.value(11).toString();
+        e.preMemberPrice = q.value(12).toString();
+        e.approver = q.value(13).toString();
         sale.lines.append(e);
     }
     q.finish();
@@ -214,6 +223,10 @@ void restore(SellsGrid &grid, const HeldSale &sale)
     // A new line goes on top, so the lines are added from the bottom one up.
     for (auto it = sale.lines.crbegin(); it != sale.lines.crend(); ++it)
         grid.addLine(*it);
+    // The card after the lines: they were held at the prices sold, which setMember leaves as they are
+    // (a member line is already at its member price, and its price before it is kept).
+    if (!sale.memberCardNo.isEmpty())
+        grid.setMember(sale.memberCardNo);
 }
 
 } // namespace sales::held

@@ -24,6 +24,8 @@ struct HeldSale
     QString customerName;
     QString address;
     QString phone;
+    // The member card swiped on the sale (GDB.HYKH); empty: none. hold() takes it from the grid.
+    QString memberCardNo;
     QDateTime heldAt;
     Money total;
     int lineCount = 0;
@@ -60,7 +62,9 @@ void removeRecalled(Db &db, qint64 id);
 // audit log's row (删除挂单, its held lines as old values). False (no row) when it was already gone,
 // stored with its sale.
 bool discard(Db &db, qint64 id, const QString &till = thisTill());
-// Rebuilds the grid from the held lines, in the order they were held.
+// Rebuilds the grid from the held lines, in the order they were held, with their hidden cells (list
+// price, approver, price before the member price) and the member card, so that lines added later are
+// sold at member prices too.
 void restore(SellsGrid &grid, const HeldSale &sale);
 
 } // namespace held

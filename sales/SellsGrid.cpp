@@ -112,6 +112,7 @@ SellsGrid::AddResult SellsGrid::addLine(const Entry &entry)
     line[ColLabelAmount] = entry.labelAmount;
     line[ColListPrice] = entry.listPrice;
     line[ColApprover] = entry.approver;
+    line[ColPreMemberPrice] = entry.preMemberPrice;
     m_lines.insertTopLine(line);
     ++m_lineCount;
     if (hasMember())

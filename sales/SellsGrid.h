@@ -64,6 +64,7 @@ public:
         QString labelAmount;
         QString listPrice; // the catalogue price; empty: the price itself
         QString approver;  // the manager who allowed a price below the cashier's limit
+        QString preMemberPrice; // the price before a member price replaced it (a held line's); empty: none
     };
 
     enum class AddResult { Merged, Inserted };

@@ -1265,6 +1265,9 @@ void TillWindow::recallSale()
     edPhone->setText(sale->phone);
     edAdress->setText(sale->address);
     held::restore(m_grid, *sale);
+    // A sale held with a member's card comes back with it, its member columns in sight as F4 left them.
+    sgSellsData->setColumnHidden(SellsGrid::ColMemPrice, !m_grid.hasMember());
+    sgSellsData->setColumnHidden(SellsGrid::ColMemAmount, !m_grid.hasMember());
     syncGrid();
     sgSellsData->setCurrentCell(1, 1);
     pnSellsCount->setText(QString::number(m_grid.lineCount()));

@@ -1,6 +1,9 @@
 #include "data/dm/uDM.h"
 #include "data/AuditLog.h"
+#include "data/Schema.h"
+#include "sales/Discounts.h"
 #include "sales/HeldSales.h"
+#include "sales/MemberCard.h"
 #include "sales/SaleSave.h"
 #include "tests/data/ShopFixture.h"
 #include "tests/support/TestDb.h"
@@ -70,6 +73,10 @@ private slots:
     void recalledSaleGoesOnlyWithItsStoredSale();
     void recalledSaleOfADeadTillIsOfferedAgain_data() { testdb::addEngineRows(); }
     void recalledSaleOfADeadTillIsOfferedAgain();
+    void memberCardAndApprovedDiscountsSurviveHoldAndRecall_data() { testdb::addEngineRows(); }
+    void memberCardAndApprovedDiscountsSurviveHoldAndRecall();
+    void saleHeldByTheFormerSchemaRecallsAsBefore_data() { testdb::addEngineRows(); }
+    void saleHeldByTheFormerSchemaRecallsAsBefore();
 };
 
 // A sale held on one connection, which is then closed, is read back whole on a new one: every
@@ -312,6 +319,144 @@ void TestHeldSales::recalledSaleOfADeadTillIsOfferedAgain()
     QCOMPARE(taken->lineCount, 1);
     // Now it is till B's, freshly marked: a third till waits again.
     QVERIFY(!held::take(*db, id, QStringLiteral("till C")));
+}
+
+// A member's sale with a price a manager allowed below the catalogue and a manager-approved line
+// discount, held, recalled on another connection and paid: the card, the prices the discounts are
+// measured from and the approvers come back, lines added after the recall get member prices, and the
+// sale is stored with its card and the cashier's discounts as they were given.
+void TestHeldSales::memberCardAndApprovedDiscountsSurviveHoldAndRecall()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("till"));
+    shop::seed(*db);
+    shop::receive(*db, QStringLiteral("S01"),
+                  {{QStringLiteral("P1"), 10, QStringLiteral("1")}, {QStringLiteral("P2"), 10, QStringLiteral("4")},
+                   {QStringLiteral("P3"), 10, QStringLiteral("0.5")}, {QStringLiteral("P4"), 10, QStringLiteral("2")}});
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+    TfrmDM dm(*db, [] { return QStringLiteral("001"); });
+
+    SellsGrid grid;
+    // P1 at 2, member price 1.50.
+    SellsGrid::Entry p1 = entry("P1", "铅笔", "2", "1");
+    p1.memPrice = QStringLiteral("1.5");
+    p1.listPrice = QStringLiteral("2");
+    grid.addLine(p1);
+    // P3 typed at 4 below its catalogue price 5, allowed by manager 002.
+    SellsGrid::Entry p3 = entry("P3", "墨水", "4", "1");
+    p3.listPrice = QStringLiteral("5");
+    p3.approver = QStringLiteral("002");
+    grid.addLine(p3);
+    // P2 2 at 20, 5.00 off the line allowed by manager 001.
+    SellsGrid::Entry p2 = entry("P2", "钢笔", "20", "2");
+    p2.listPrice = QStringLiteral("20");
+    grid.addLine(p2);
+    QVERIFY(grid.setDiscountedAmount(1, Money::fromYuan(35), ratePercent(Money::fromYuan(40), Money::fromYuan(35)),
+                                     QStringLiteral("001")));
+    grid.setMember(QStringLiteral("8800001234"));
+    QCOMPARE(grid.cell(3, SellsGrid::ColPrice), QStringLiteral("1.5"));
+    QCOMPARE(grid.memberSaving(), Money::parse(u"0.5"));
+
+    const qint64 id = held::hold(*db, header(TillKind::Retail, "会员"), grid);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT HYKH FROM GDB WHERE GDNO = ?"), {id}).toString(),
+             QStringLiteral("8800001234"));
+
+    auto other = tdb.connect(QStringLiteral("other till"));
+    const std::optional<HeldSale> taken = held::take(*other, id, QStringLiteral("other till"));
+    QVERIFY(taken);
+    QCOMPARE(taken->memberCardNo, QStringLiteral("8800001234"));
+    SellsGrid back;
+    held::restore(back, *taken);
+    QVERIFY(back.hasMember());
+    QCOMPARE(back.memberCardNo(), QStringLiteral("8800001234"));
+    QCOMPARE(back.rowCount(), grid.rowCount());
+    // Every cell, the hidden ones too: list price, approver, price before the member price.
+    for (int r = 1; r < grid.rowCount(); ++r)
+        for (int c = 0; c <= SellsGrid::ColPreMemberPrice; ++c)
+            QVERIFY2(back.cell(r, c) == grid.cell(r, c),
+                     qPrintable(QStringLiteral("row %1 column %2: %3, held %4").arg(r).arg(c).arg(back.cell(r, c), grid.cell(r, c))));
+    QCOMPARE(back.total(), grid.total());
+    QCOMPARE(back.memberSaving(), grid.memberSaving());
+
+    // Lines added after the recall: P1 again merges at its member price; P4 at 3 is sold at its 2.50.
+    p1.listPrice = QStringLiteral("2");
+    QCOMPARE(back.addLine(p1), SellsGrid::AddResult::Merged);
+    SellsGrid::Entry p4 = entry("P4", "橡皮", "3", "1");
+    p4.memPrice = QStringLiteral("2.5");
+    p4.listPrice = QStringLiteral("3");
+    QCOMPARE(back.addLine(p4), SellsGrid::AddResult::Inserted);
+    QCOMPARE(back.cell(1, SellsGrid::ColPrice), QStringLiteral("2.5"));
+    QCOMPARE(back.memberSaving(), Money::parse(u"1.5"));
+    QCOMPARE(memberReceiptLines(back, QString()),
+             QStringList({QStringLiteral("会员卡号：******1234"), QStringLiteral("会员优惠：1.50")}));
+
+    // Paid as the till pays it: the document is read from the grid.
+    TfrmDM otherDm(*other, [] { return QStringLiteral("001"); });
+    SaleDocument d;
+    d.kind = TillKind::Retail;
+    d.operatorNo = QStringLiteral("001");
+    d.customerNo = taken->customerNo;
+    d.storeNo = taken->storeNo;
+    d.lines = saleLines(back);
+    d.memberCardNo = back.memberCardNo();
+    d.heldId = taken->id;
+    d.due = back.total();
+    d.handed = d.due;
+    QCOMPARE(d.due, Money::parse(u"44.5")); // 35 + 4 + 2 × 1.50 + 2.50
+    QVERIFY(saveSale(*other, otherDm, d).saved());
+    QCOMPARE(other->scalar(QStringLiteral("SELECT HYKH FROM XSB")).toString(), QStringLiteral("8800001234"));
+    QStringList stored;
+    QSqlQuery q = other->exec(QStringLiteral("SELECT SPNO, SPDJ, SPSL, ZKL, ZJE, ZKJE, ZKSP FROM XSMXB ORDER BY SPNO"));
+    while (q.next())
+        stored << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                      .arg(q.value(0).toString(), Money::fromDb(q.value(1)).toString(), QString::number(q.value(2).toDouble()),
+                           q.value(3).toString(), Money::fromDb(q.value(4)).toString(), Money::fromDb(q.value(5)).toString(),
+                           q.value(6).toString());
+    q.finish();
+    QCOMPARE(stored, QStringList({QStringLiteral("P1|1.50|2|100|3.00|0.00|"), QStringLiteral("P2|20.00|2|88|35.00|5.00|001"),
+                                  QStringLiteral("P3|4.00|1|100|4.00|1.00|002"), QStringLiteral("P4|2.50|1|100|2.50|0.00|")}));
+    QCOMPARE(count(*other, "GDB"), 0);
+    QCOMPARE(count(*other, "GDMXB"), 0);
+}
+
+// A sale held by the program before the member card and the hidden cells were kept: after the
+// upgrade it recalls as it always did (no card, the hidden cells empty) and is paid without them.
+void TestHeldSales::saleHeldByTheFormerSchemaRecallsAsBefore()
+{
+    QFETCH(QString, engine);
+    const auto tdb = testdb::TestDatabase::atVersion(engine, 15);
+    auto db = tdb->connect(QStringLiteral("till"));
+    db->exec(QStringLiteral("INSERT INTO GDB (GDKIND, CZYNO, CKNO, KHNO, KHNAME, ADDR, PHONE, GDDATE, HJJE)"
+                            " VALUES (0, '001', '001', '000', '老客', '', '', %1, ?)")
+                 .arg(db->nowExpr()),
+             {Money::fromYuan(9).toDb()});
+    const qint64 id = db->scalar(QStringLiteral("SELECT MAX(GDNO) FROM GDB")).toLongLong();
+    db->exec(QStringLiteral("INSERT INTO GDMXB (GDNO, HH, SPNO, SPNAME, SJ, ZK, SL, ZDJG, CKNAME, DW, YYNAME, YYNO, BQJE)"
+                            " VALUES (?, 1, 'P2', '钢笔', '20', '90', '0.5', '20', '总仓库', '个', '', '', '9.00')"),
+             {id});
+    schema::install(*db);
+    QCOMPARE(schema::installedVersion(*db), schema::currentVersion());
+
+    const std::optional<HeldSale> taken = held::take(*db, id);
+    QVERIFY(taken);
+    QVERIFY(taken->memberCardNo.isEmpty());
+    SellsGrid back;
+    held::restore(back, *taken);
+    QVERIFY(!back.hasMember());
+    QCOMPARE(back.lineCount(), 1);
+    QCOMPARE(back.row(1), QStringList({QString(), QStringLiteral("P2"), QStringLiteral("钢笔"), QStringLiteral("20"),
+                                       QStringLiteral("90"), QStringLiteral("0.5"), QStringLiteral("9.00"),
+                                       QStringLiteral("20"), QStringLiteral("10.00"), QStringLiteral("总仓库"),
+                                       QStringLiteral("个"), QString(), QString()}));
+    for (int c : {int(SellsGrid::ColListPrice), int(SellsGrid::ColApprover), int(SellsGrid::ColPreMemberPrice)})
+        QVERIFY(back.cell(1, c).isEmpty());
+    QCOMPARE(back.total(), Money::fromYuan(9));
+    const QList<SaleLine> lines = saleLines(back);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(!lines[0].listPrice);
+    QVERIFY(lines[0].approver.isEmpty());
+    QCOMPARE(lines[0].discount(), Money::fromYuan(1)); // measured from its own price, as before
 }
 
 QTEST_GUILESS_MAIN(TestHeldSales)
