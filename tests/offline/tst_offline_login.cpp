@@ -73,12 +73,15 @@ struct Till
         TfrmBaseDataModule::setOfflineOperatorSource([](const DbConfig &server, const QString &operatorNo) {
             return Selling::instance().offlineOperator(server, operatorNo);
         });
+        // The program turns offline selling on here.
+        TfrmBaseDataModule::setOfflineLoginListener([this](const QString &operatorNo) { offlineLogins << operatorNo; });
         ClearLoginState();
     }
     ~Till()
     {
         Selling::instance().closeJournal();
         TfrmBaseDataModule::setOfflineOperatorSource({});
+        TfrmBaseDataModule::setOfflineLoginListener({});
         settings::clearDbOverride();
         qunsetenv("XDG_STATE_HOME");
         ClearLoginState();
@@ -98,6 +101,7 @@ struct Till
     Relay relay;
     QTemporaryDir dir;
     TfrmBaseDataModule dm;
+    QStringList offlineLogins;
 };
 
 struct Attempt
@@ -170,6 +174,7 @@ void TestOfflineLogin::reloginAfterTheConnectionWent()
         QVERIFY(again->isVisible());
         QVERIFY(till.dm.Database().connectionLost());
         QCOMPARE(CurrentOperatorNo, QStringLiteral("001"));
+        QVERIFY(till.offlineLogins.isEmpty());
         delete again.data();
     }
 
@@ -197,6 +202,7 @@ void TestOfflineLogin::reloginAfterTheConnectionWent()
         QCOMPARE(QApplication::focusWidget(), again->edOperatorNo);
         QCOMPARE(again->edOperatorNo->selectedText(), no);
         QCOMPARE(CurrentOperatorNo, QStringLiteral("001"));
+        QVERIFY(till.offlineLogins.isEmpty());
     }
     // The right password logs 003 in from the snapshot, with the server still gone.
     log.messages.clear();
@@ -209,6 +215,8 @@ void TestOfflineLogin::reloginAfterTheConnectionWent()
     QCOMPARE(CurrentOperatorName, QStringLiteral("乙"));
     QCOMPARE(CurrentOperatorPost, QStringLiteral("收银"));
     QVERIFY(CurrentOperatorPasswordIs(QStringLiteral("pw3")));
+    // Told once, so the till sells offline from now on.
+    QCOMPARE(till.offlineLogins, QStringList{QStringLiteral("003")});
     QVERIFY(till.dm.Database().connectionLost());
     QTRY_VERIFY(again.isNull() || !again->isVisible());
     delete again.data();
@@ -244,6 +252,7 @@ void TestOfflineLogin::firstLoginWithoutTheServer()
         QVERIFY(driver.opened().isEmpty());
         QVERIFY(till.dm.ServerUnreachable());
         QCOMPARE(CurrentOperatorNo, QString());
+        QVERIFY(till.offlineLogins.isEmpty());
         QTRY_VERIFY(login.isNull());
     }
 
@@ -269,12 +278,14 @@ void TestOfflineLogin::firstLoginWithoutTheServer()
     QCOMPARE(QApplication::focusWidget(), login->edOperatorNo);
     QCOMPARE(login->edOperatorNo->selectedText(), QStringLiteral("003"));
     QCOMPARE(CurrentOperatorNo, QString());
+    QVERIFY(till.offlineLogins.isEmpty());
 
     typeInto(login->edOperatorPassword, QStringLiteral("pw3"));
     QTest::mouseClick(login->bitYes, Qt::LeftButton);
     QCOMPARE(driver.opened(), QStringList{QStringLiteral("probeMain")});
     QVERIFY(!connectedAtMainWindow);
     QCOMPARE(operatorAtMainWindow, QStringLiteral("003"));
+    QCOMPARE(till.offlineLogins, QStringList{QStringLiteral("003")});
     QCOMPARE(log.messages.size(), 1);
     QCOMPARE(ends.count, 1);
     TfrmLogin::setMainWindowFactory({});
