@@ -147,7 +147,8 @@ TfrmLogin *createLoginWindow()
     // Logged in from the journal, at the start or at a re-login after the connection went: the till sells
     // offline from then on (the command gate lets only the retail till open), and goes back online when
     // the server answers again.
-    TfrmBaseDataModule::setOfflineLoginListener([](const QString &) { sales::offline::Selling::instance().setOffline(true); });
+    TfrmBaseDataModule::setOfflineLoginListener(
+        [](const QString &) { sales::offline::Selling::instance().setOffline(true); });
     SetOfflineRightSource([](const QString &operatorNo, const QString &command) -> std::optional<bool> {
         sales::offline::Selling &selling = sales::offline::Selling::instance();
         // Offline, or a re-login that found the connection gone for good: asking the server again
