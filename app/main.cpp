@@ -144,6 +144,11 @@ TfrmLogin *createLoginWindow()
     TfrmBaseDataModule::setOfflineOperatorSource([](const DbConfig &server, const QString &operatorNo) {
         return sales::offline::Selling::instance().offlineOperator(server, operatorNo);
     });
+    // Logged in from the journal, at the start or at a re-login after the connection went: the till sells
+    // offline from then on (the command gate lets only the retail till open), and goes back online when
+    // the server answers again.
+    TfrmBaseDataModule::setOfflineLoginListener(
+        [](const QString &) { sales::offline::Selling::instance().setOffline(true); });
     SetOfflineRightSource([](const QString &operatorNo, const QString &command) -> std::optional<bool> {
         sales::offline::Selling &selling = sales::offline::Selling::instance();
         // Offline, or a re-login that found the connection gone for good: asking the server again
@@ -154,9 +159,8 @@ TfrmLogin *createLoginWindow()
     });
     TfrmLogin::setMainWindowFactory([](QWidget *owner) {
         if (!frmBaseDataModule().IsConnected()) {
-            // Logged in from the journal: the till sells offline from the start, and tries the server
-            // again as it does after a lost connection.
-            sales::offline::Selling::instance().setOffline(true);
+            // Logged in from the journal (selling offline already): the till tries the server again as it
+            // does after a lost connection, once the main window is up.
             auto *menu = new TfrmMenu(owner);
             appDb().retryLater();
             return static_cast<QDialog *>(menu);

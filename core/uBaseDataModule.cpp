@@ -114,6 +114,12 @@ TfrmBaseDataModule::OfflineOperatorSource &offlineOperatorSource()
     return source;
 }
 
+TfrmBaseDataModule::OfflineLoginListener &offlineLoginListener()
+{
+    static TfrmBaseDataModule::OfflineLoginListener listener;
+    return listener;
+}
+
 TfrmBaseDataModule::PasswordChangedListener &passwordChangedListener()
 {
     static TfrmBaseDataModule::PasswordChangedListener listener;
@@ -137,6 +143,11 @@ void TfrmBaseDataModule::setOfflineOperatorSource(OfflineOperatorSource source)
     offlineOperatorSource() = std::move(source);
 }
 
+void TfrmBaseDataModule::setOfflineLoginListener(OfflineLoginListener listener)
+{
+    offlineLoginListener() = std::move(listener);
+}
+
 TfrmBaseDataModule::OfflineLogin TfrmBaseDataModule::CheckLoginOffline(const QString &operatorNo, const QString &password)
 {
     if (!offlineOperatorSource())
@@ -156,6 +167,8 @@ TfrmBaseDataModule::OfflineLogin TfrmBaseDataModule::CheckLoginOffline(const QSt
     CurrentOperatorName = op.name;
     CurrentOperatorPost = op.post;
     CurrentOperatorPassword = op.passwordHash;
+    if (offlineLoginListener())
+        offlineLoginListener()(operatorNo);
     return OfflineLogin::Accepted;
 }
 

@@ -62,6 +62,10 @@ public:
     // unknown number costs what a wrong password costs). Accepted fills the operator values of the
     // login state; Unavailable when the till has no copy (no source, or no journal for the server).
     OfflineLogin CheckLoginOffline(const QString &operatorNo, const QString &password);
+    // Told of every login CheckLoginOffline accepts, from either login window, with the operator's number:
+    // the till then sells offline (the selling side sits in a layer above this one).
+    using OfflineLoginListener = std::function<void(const QString &operatorNo)>;
+    static void setOfflineLoginListener(OfflineLoginListener listener);
 
     using LoginRefusedListener = std::function<void(Db &, const QString &operatorNo)>;
     static void setLoginRefusedListener(LoginRefusedListener listener);

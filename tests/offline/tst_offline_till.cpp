@@ -112,6 +112,7 @@ private slots:
     void twentySalesThroughTheTillWindow();
     void splitPaymentWhileOffline();
     void startedWithoutTheServer();
+    void reloginAfterTheConnectionWent();
 };
 
 void TestOfflineTill::twentySalesThroughTheTillWindow_data()
@@ -329,6 +330,54 @@ void TestOfflineTill::startedWithoutTheServer()
     const QString no = *sent.cbegin();
     QVERIFY2(no.startsWith(u'X'), qPrintable(no));
     QCOMPARE(shop::count(*db, QStringLiteral("XSMXB"), QStringLiteral("XSNO = ? AND SPNO = ?"), {no, QString(kProduct)}), 1);
+}
+
+// The connection goes while the main window is open; the cashier who takes over logs in again from the
+// till's journal, gets the menu her rights in its snapshot allow (not all commands shut, as the server
+// cannot be asked), and the till sells offline: the other windows say they need the server, the till opens
+// on its snapshot.
+void TestOfflineTill::reloginAfterTheConnectionWent()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
+    Relay relay(database.config().port);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    // 002 陈静 (password 222) may use the till and a few queries; 003's 收货 and the rights window are not hers.
+    const QString script = QStringLiteral("login 001 582\n"
+                                          "await cut\n"
+                                          "answer Yes\n"
+                                          "menu miDesOper\n"
+                                          "message 信息提示 确定要注销吗？\n"
+                                          "menu miAgainLog\n"
+                                          "expect-window 重新登录\n"
+                                          "login 002 999\n"
+                                          "message 信息提示 工号密码输入错误，请重新输入！\n"
+                                          "expect-focus edOperatorNo\n"
+                                          "login 002 222\n"
+                                          "expect-enabled miAgainLog false\n"
+                                          "expect-enabled miDesOper true\n"
+                                          "expect-enabled miPOS true\n"
+                                          "expect-enabled miQyProduct true\n"
+                                          "expect-enabled miReceive false\n"
+                                          "expect-enabled miRightSet false\n"
+                                          // Selling offline now: a query needs the server, the till opens.
+                                          "menu miQyProduct\n"
+                                          "message 警告 脱机销售中，服务器无法连接：此功能需要连接服务器，请在服务器恢复后再使用！\n"
+                                          "menu miPOS\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect sbHintInfo:0 \"脱机销售 待上传0笔\"\n"
+                                          "close\n");
+    QProcess program;
+    QVERIFY(startProgram(program, dir, script));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
+    relay.setRefusing(true);
+    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
+    QVERIFY(program.waitForFinished(180000));
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
 }
 
 QTEST_MAIN(TestOfflineTill)
