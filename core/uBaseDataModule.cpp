@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -202,20 +203,29 @@ bool TfrmBaseDataModule::UpdatePassword(const QString &operatorNo, const QString
 {
     try {
         const QString hashed = password::hash(newPassword);
-        Transaction tx(m_database);
-        const int changed = m_database.execCount(
-            QStringLiteral("UPDATE BMAN SET BNPASSWORD = ? WHERE BNNO = ?"), {hashed, operatorNo});
-        if (changed <= 0)
+        if (!StorePasswordHash(m_database, operatorNo, hashed))
             return false;
-        if (passwordChangedListener())
-            passwordChangedListener()(m_database, operatorNo);
-        tx.commit();
         if (storedHash)
             *storedHash = hashed;
         return true;
     } catch (const std::exception &) {
         return false;
     }
+}
+
+// The one statement of the program that writes an operator's password.
+bool TfrmBaseDataModule::StorePasswordHash(Db &db, const QString &operatorNo, const QString &hash)
+{
+    std::optional<Transaction> tx;
+    if (!db.inTransaction())
+        tx.emplace(db);
+    if (db.execCount(QStringLiteral("UPDATE BMAN SET BNPASSWORD = ? WHERE BNNO = ?"), {hash, operatorNo}) <= 0)
+        return false;
+    if (passwordChangedListener())
+        passwordChangedListener()(db, operatorNo);
+    if (tx)
+        tx->commit();
+    return true;
 }
 
 TfrmBaseDataModule &frmBaseDataModule()

@@ -42,6 +42,12 @@ public:
     // the statement failed; on success the stored hash is given back through storedHash. The
     // password-changed listener is told inside the same transaction; when it fails, nothing changes.
     bool UpdatePassword(const QString &operatorNo, const QString &newPassword, QString *storedHash = nullptr);
+    // Stores an operator's password hash: the only statement that writes BMAN.BNPASSWORD (the password
+    // window and the operator editor both come here; a source check refuses any other). Runs inside the
+    // caller's transaction, or a short one of its own when there is none, and tells the
+    // password-changed listener inside it. False when no operator has the number (nothing written);
+    // database and listener errors are not caught (DbError), and leave the caller to roll back.
+    static bool StorePasswordHash(Db &db, const QString &operatorNo, const QString &hash);
 
     // Told of every login CheckLogin refuses, with the operator number as typed (the audit log's writer
     // sits in a layer above this one). Its errors pass to CheckLogin's caller.
@@ -69,7 +75,7 @@ public:
 
     using LoginRefusedListener = std::function<void(Db &, const QString &operatorNo)>;
     static void setLoginRefusedListener(LoginRefusedListener listener);
-    // Told of every password UpdatePassword stores, inside its transaction (the operator's number only).
+    // Told of every password StorePasswordHash stores, inside its transaction (the operator's number only).
     using PasswordChangedListener = std::function<void(Db &, const QString &operatorNo)>;
     static void setPasswordChangedListener(PasswordChangedListener listener);
 

@@ -59,8 +59,9 @@ QString machineName();
 
 // Makes every refused login write a row (with the operator number typed, never the password).
 void recordRefusedLogins();
-// Makes every password stored through the data module (the password-change window) write a row in
-// the same transaction: the operator's number, never the password or its hash.
+// Makes every password stored through the data module's one password writer (the password-change
+// window and the operator editor) write a row in the same transaction: the operator's number, never
+// the password or its hash. The program turns it on at start.
 void recordPasswordChanges();
 
 // Writes one row inside the caller's transaction (in a short one of its own when there is none). An

@@ -2,9 +2,11 @@
 
 #include "core/Money.h"
 #include "core/Password.h"
+#include "core/uBaseDataModule.h"
 #include "data/AuditLog.h"
 
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
@@ -33,6 +35,15 @@ bool isPriceField(const QString &field)
     static const QStringList prices = {QStringLiteral("BZJG"), QStringLiteral("ZDJG"), QStringLiteral("PFJG"),
                                        QStringLiteral("CBJG"), QStringLiteral("HYJG")};
     return prices.contains(field.toUpper());
+}
+
+bool anyGenerated(const QSqlRecord &r)
+{
+    for (int i = 0; i < r.count(); ++i) {
+        if (r.isGenerated(i))
+            return true;
+    }
+    return false;
 }
 
 QVariantMap fieldsOf(const QSqlRecord &r, bool generatedOnly)
@@ -259,8 +270,54 @@ QString EditorModel::keyText(const QSqlRecord &values) const
     return parts.join(u'/');
 }
 
+EditorModel::PasswordSplit EditorModel::splitPassword(const QSqlRecord &values) const
+{
+    PasswordSplit split;
+    split.rest = values;
+    for (int i = 0; i < values.count(); ++i) {
+        if (!values.isGenerated(i) || m_kinds.value(values.fieldName(i).toLower(), Kind::Text) != Kind::Password)
+            continue;
+        split.rest.setGenerated(i, false);
+        split.columns.append(values.fieldName(i).toLower());
+        if (!isBlank(values.value(i)))
+            split.hash = values.value(i).toString();
+    }
+    return split;
+}
+
+bool EditorModel::storePassword(const QString &operatorNo, const QString &hash)
+{
+    if (hash.isEmpty())
+        return true;
+    try {
+        if (TfrmBaseDataModule::StorePasswordHash(*m_auditDb, operatorNo, hash))
+            return true;
+        setLastError(QSqlError(QStringLiteral("no operator %1").arg(operatorNo), QString(), QSqlError::StatementError));
+    } catch (const DbError &e) {
+        setLastError(QSqlError(e.text(), QString(), QSqlError::StatementError));
+    }
+    return false;
+}
+
+bool EditorModel::passwordWritable(const PasswordSplit &split)
+{
+    if (split.columns.isEmpty())
+        return true;
+    // The only password column is the operator's, written by the data module's one password writer on
+    // the program's connection, which also logs it.
+    if (m_auditDb && tableName().compare(QStringLiteral("bman"), Qt::CaseInsensitive) == 0
+        && split.columns == QStringList{QStringLiteral("bnpassword")})
+        return true;
+    setLastError(QSqlError(QStringLiteral("a password is stored only as an operator's, on the program's connection"),
+                           QString(), QSqlError::StatementError));
+    return false;
+}
+
 bool EditorModel::updateRowInTable(int row, const QSqlRecord &values)
 {
+    const PasswordSplit split = splitPassword(values);
+    if (!passwordWritable(split))
+        return false;
     if (!m_auditDb)
         return QSqlTableModel::updateRowInTable(row, values);
     const QSqlRecord key = primaryValues(row);
@@ -270,47 +327,59 @@ bool EditorModel::updateRowInTable(int row, const QSqlRecord &values)
     } catch (const DbError &) {
         return false;
     }
-    if (!QSqlTableModel::updateRowInTable(row, values))
-        return false;
-    audit::Entry e;
-    e.table = tableName().toUpper();
-    e.key = keyText(key);
-    const QVariantMap changed = fieldsOf(values, true);
-    bool price = false;
-    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-        e.after.insert(it.key(), it.value());
-        e.before.insert(it.key(), before.value(it.key()));
-        price = price || (isPriceField(it.key()) && it.value().toString() != before.value(it.key()).toString());
+    if (anyGenerated(split.rest)) {
+        if (!QSqlTableModel::updateRowInTable(row, split.rest))
+            return false;
+        audit::Entry e;
+        e.table = tableName().toUpper();
+        e.key = keyText(key);
+        const QVariantMap changed = fieldsOf(split.rest, true);
+        bool price = false;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            e.after.insert(it.key(), it.value());
+            e.before.insert(it.key(), before.value(it.key()));
+            price = price || (isPriceField(it.key()) && it.value().toString() != before.value(it.key()).toString());
+        }
+        e.action = price && e.table == u"SPB" ? audit::action::kPriceChanged : audit::action::kRowChanged;
+        e.before = shown(e.before);
+        e.after = shown(e.after);
+        try {
+            audit::write(*m_auditDb, e);
+        } catch (const DbError &) {
+            return false;
+        }
     }
-    e.action = price && e.table == u"SPB" ? audit::action::kPriceChanged : audit::action::kRowChanged;
-    e.before = shown(e.before);
-    e.after = shown(e.after);
-    try {
-        audit::write(*m_auditDb, e);
-    } catch (const DbError &) {
-        return false;
-    }
-    return true;
+    if (split.columns.isEmpty())
+        return true;
+    // The operator's number after the change (the row may have been renumbered with it).
+    const int no = split.rest.indexOf(QStringLiteral("bnno"));
+    const QString operatorNo = no >= 0 && split.rest.isGenerated(no) ? split.rest.value(no).toString()
+                                                                     : key.value(QStringLiteral("bnno")).toString();
+    return storePassword(operatorNo, split.hash);
 }
 
 bool EditorModel::insertRowIntoTable(const QSqlRecord &values)
 {
+    const PasswordSplit split = splitPassword(values);
+    if (!passwordWritable(split))
+        return false;
     if (!m_auditDb)
         return QSqlTableModel::insertRowIntoTable(values);
-    if (!QSqlTableModel::insertRowIntoTable(values))
+    // A new operator's row goes in without the password, which then takes the one password writer.
+    if (!QSqlTableModel::insertRowIntoTable(split.rest))
         return false;
     audit::Entry e;
     e.action = audit::action::kRowAdded;
     e.table = tableName().toUpper();
     e.key = keyText(values);
-    e.after = shown(fieldsOf(values, true));
+    e.after = shown(fieldsOf(split.rest, true));
     e.keepUnchanged = true;
     try {
         audit::write(*m_auditDb, e);
     } catch (const DbError &) {
         return false;
     }
-    return true;
+    return split.columns.isEmpty() || storePassword(values.value(QStringLiteral("bnno")).toString(), split.hash);
 }
 
 bool EditorModel::deleteRowFromTable(int row)

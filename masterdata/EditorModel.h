@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QString>
 
@@ -46,7 +47,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // Every row added, changed or deleted is written to the audit log on this connection, inside the
-    // transaction the caller holds around submitAll() (a price of a product as a price change).
+    // transaction the caller holds around submitAll() (a price of a product as a price change). A
+    // password (Kind::Password, only BMAN.BNPASSWORD) is never part of the row's own statement: it is
+    // stored through the data module's one password writer on this connection, which logs it as a
+    // password change; without this connection, or on any other column, a typed password is refused.
     void setAuditDb(Db *db) { m_auditDb = db; }
 
 protected:
@@ -56,6 +60,16 @@ protected:
     bool deleteRowFromTable(int row) override;
 
 private:
+    // A row's values without its password column, and the hash typed for it (empty: none typed).
+    struct PasswordSplit
+    {
+        QSqlRecord rest;
+        QStringList columns; // the password columns written (lower case)
+        QString hash;
+    };
+    PasswordSplit splitPassword(const QSqlRecord &values) const;
+    bool passwordWritable(const PasswordSplit &split);
+    bool storePassword(const QString &operatorNo, const QString &hash);
     QString nameOf(int column) const;
     QVariantMap storedRow(const QSqlRecord &key) const;
     QString keyText(const QSqlRecord &values) const;

@@ -46,6 +46,10 @@ private slots:
     void refusedLoginIsLoggedWithoutPassword();
     void passwordChangeIsLoggedWithoutHash_data() { testdb::addEngineRows(); }
     void passwordChangeIsLoggedWithoutHash();
+    void operatorEditorPasswordIsLogged_data() { testdb::addEngineRows(); }
+    void operatorEditorPasswordIsLogged();
+    void refusedOperatorEditorSaveWritesNoPassword_data() { testdb::addEngineRows(); }
+    void refusedOperatorEditorSaveWritesNoPassword();
 };
 
 namespace {
@@ -272,7 +276,6 @@ void tst_Audit::actionsWriteTheirRow_data()
         {"productRemark", kRowChanged, "SPB", "P1", "BZ", "", "新备注"},
         {"rowAdded", kRowAdded, "SPB", "P2", "SPNAME", "", "橡皮"},
         {"rowDeleted", kRowDeleted, "SPB", "P1", "SPNAME", "铅笔", ""},
-        {"operatorPasswordOnly", QString(), "", "", "", "", ""},
         {"rightGranted", kRightsChanged, "SYSRIGHTSET", "001/miQyCZRZ", "RSRIGHT", "1", "0"},
         {"rightAdded", kRightsChanged, "SYSRIGHTSET", "001/miNew", "RSRIGHT", "", "1"},
         {"variable", kVariableChanged, "SYSVARIABLE", "isPrint", "VRVALUE", "-1", "0"},
@@ -329,18 +332,6 @@ void tst_Audit::actionsWriteTheirRow()
         });
     } else if (name == u"rowDeleted") {
         editor(QStringLiteral("SPB"), QStringLiteral("SPNO"), [&](EditorModel &m) { return m.removeRow(0); });
-    } else if (name == u"operatorPasswordOnly") {
-        // A new password is a change, but its hash never reaches the log: no row with an empty change.
-        editor(QStringLiteral("BMAN"), QStringLiteral("BNNO"), [&](EditorModel &m) {
-            return m.setData(m.index(m.findRow(m.columnOf(QStringLiteral("bnno")), QStringLiteral("002")),
-                                     m.columnOf(QStringLiteral("bnpassword"))),
-                             QStringLiteral("secret"));
-        });
-        QCOMPARE(rowCount(*db), rowsBefore);
-        QSqlQuery all = db->exec(QStringLiteral("SELECT JZ || XZ FROM CZRZB"));
-        while (all.next())
-            QVERIFY(!all.value(0).toString().contains(u'$'));
-        return;
     } else if (name == u"rightGranted" || name == u"rightAdded") {
         const QString code = key.section(u'/', 1);
         QCOMPARE(rights::save(*db, QStringLiteral("001"), {{{code, QStringLiteral("x")}, name == u"rightAdded"}}), 0);
@@ -473,6 +464,165 @@ void tst_Audit::passwordChangeIsLoggedWithoutHash()
     QVERIFY(!dm.UpdatePassword(QStringLiteral("001"), QStringLiteral("other-pw")));
     QCOMPARE(storedHash(), stored);
     QCOMPARE(rowCount(db), 1);
+}
+
+namespace {
+
+// The operator editor (操作员信息维护) on a test connection, saved as its window saves: one transaction
+// around submitAll, committed only when commit is true.
+struct OperatorEditor
+{
+    Db &db;
+
+    bool save(const std::function<bool(EditorModel &)> &edit, bool commit = true, bool onConnection = true) const
+    {
+        EditorModel m(db.handle());
+        if (onConnection)
+            m.setAuditDb(&db);
+        m.setSource(QStringLiteral("BMAN"), QString(), QStringLiteral("BNNO"));
+        m.setKind(QStringLiteral("BNPASSWORD"), EditorModel::Kind::Password);
+        if (!m.selectAll())
+            return false;
+        Transaction tx(db);
+        if (!edit(m) || !m.submitAll())
+            return false;
+        if (commit)
+            tx.commit();
+        return true;
+    }
+    static bool set(EditorModel &m, int row, const char *column, const QString &value)
+    {
+        return row >= 0 && m.setData(m.index(row, m.columnOf(QString::fromLatin1(column))), value);
+    }
+    static int rowOf(EditorModel &m, const QString &no) { return m.findRow(m.columnOf(QStringLiteral("bnno")), no); }
+    static int added(EditorModel &m)
+    {
+        const int row = m.rowCount();
+        return m.insertRow(row) ? row : -1;
+    }
+    QString hashOf(const QString &no) const
+    {
+        return db.scalar(QStringLiteral("SELECT BNPASSWORD FROM BMAN WHERE BNNO = ?"), {no}).toString();
+    }
+    // The log as "action|table|key|operator", oldest first.
+    QStringList log() const
+    {
+        QStringList rows;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT CZLX, DXB, DXJ, BNNO FROM CZRZB ORDER BY RZNO"));
+        while (q.next())
+            rows.append(QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(u'|'));
+        return rows;
+    }
+};
+
+} // namespace
+
+// A password typed in the operator editor is stored through the data module's password writer: one
+// 修改口令 row naming the operator (never the password or its hash) beside the row's own change, written
+// in the editor's transaction.
+void tst_Audit::operatorEditorPasswordIsLogged()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("a"));
+    audit::recordPasswordChanges();
+    const auto unset = qScopeGuard([] { TfrmBaseDataModule::setPasswordChangedListener({}); });
+    CurrentOperatorNo = QStringLiteral("001");
+    db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME, BNPASSWORD) VALUES ('002', '乙', ?)"), {password::hash(QStringLiteral("1"))});
+    const OperatorEditor ed{*db};
+    using E = OperatorEditor;
+    const QString changed = audit::action::kRowChanged;
+    const QString added = audit::action::kRowAdded;
+    const QString pw = audit::action::kPasswordChanged;
+
+    const struct
+    {
+        const char *name;
+        std::function<bool(EditorModel &)> edit;
+        QString operatorNo;   // whose password is checked afterwards
+        QString password;     // the password that operator then has
+        QStringList logged;   // the rows the save adds, as action/table/key
+    } cases[] = {
+        {"password only", [](EditorModel &m) { return E::set(m, E::rowOf(m, QStringLiteral("002")), "bnpassword", QStringLiteral("pw-only-1")); },
+         QStringLiteral("002"), QStringLiteral("pw-only-1"), {pw + QStringLiteral("|BMAN|002")}},
+        {"name only, empty password box", [](EditorModel &m) {
+             const int row = E::rowOf(m, QStringLiteral("002"));
+             return E::set(m, row, "bnpassword", QString()) && E::set(m, row, "bnname", QStringLiteral("乙二"));
+         }, QStringLiteral("002"), QStringLiteral("pw-only-1"), {changed + QStringLiteral("|BMAN|002")}},
+        {"password and post", [](EditorModel &m) {
+             const int row = E::rowOf(m, QStringLiteral("002"));
+             return E::set(m, row, "bnpost", QStringLiteral("店长")) && E::set(m, row, "bnpassword", QStringLiteral("pw-both-2"));
+         }, QStringLiteral("002"), QStringLiteral("pw-both-2"), {changed + QStringLiteral("|BMAN|002"), pw + QStringLiteral("|BMAN|002")}},
+        {"new operator", [](EditorModel &m) {
+             const int row = E::added(m);
+             return E::set(m, row, "bnno", QStringLiteral("003")) && E::set(m, row, "bnname", QStringLiteral("丙"))
+                 && E::set(m, row, "bnpassword", QStringLiteral("pw-new-3"));
+         }, QStringLiteral("003"), QStringLiteral("pw-new-3"), {added + QStringLiteral("|BMAN|003"), pw + QStringLiteral("|BMAN|003")}},
+        // The password goes to the row under its new number.
+        {"renumbered with a password", [](EditorModel &m) {
+             const int row = E::rowOf(m, QStringLiteral("003"));
+             return E::set(m, row, "bnno", QStringLiteral("004")) && E::set(m, row, "bnpassword", QStringLiteral("pw-ren-4"));
+         }, QStringLiteral("004"), QStringLiteral("pw-ren-4"), {changed + QStringLiteral("|BMAN|003"), pw + QStringLiteral("|BMAN|004")}},
+    };
+    QStringList expected;
+    for (const auto &c : cases) {
+        QVERIFY2(ed.save(c.edit), c.name);
+        for (const QString &row : c.logged)
+            expected.append(row + QStringLiteral("|001"));
+        QCOMPARE(ed.log(), expected);
+        QVERIFY2(password::verify(ed.hashOf(c.operatorNo), c.password), c.name);
+    }
+
+    // Neither a password typed nor any stored hash reaches the log.
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM CZRZB WHERE CZLX = ? AND XZ LIKE '%已修改%'"), {pw}).toLongLong(), 4);
+    QSqlQuery all = db->exec(QStringLiteral("SELECT JZ || XZ FROM CZRZB"));
+    QStringList hashes;
+    QSqlQuery h = db->exec(QStringLiteral("SELECT BNPASSWORD FROM BMAN"));
+    while (h.next())
+        hashes.append(h.value(0).toString());
+    while (all.next()) {
+        const QString text = all.value(0).toString();
+        QVERIFY2(!text.contains(QStringLiteral("pw-")) && !text.contains(u'$'), qPrintable(text));
+        for (const QString &hash : hashes)
+            QVERIFY(!text.contains(hash.mid(hash.size() / 2)));
+    }
+    const audit::Verdict v = audit::verify(*db);
+    QVERIFY2(v.intact, qPrintable(v.reason));
+}
+
+// A save the database, the log or the caller refuses leaves the password as it was and writes no row.
+void tst_Audit::refusedOperatorEditorSaveWritesNoPassword()
+{
+    QFETCH(QString, engine);
+    testdb::TestDatabase tdb(engine);
+    auto db = tdb.connect(QStringLiteral("a"));
+    audit::recordPasswordChanges();
+    const auto unset = qScopeGuard([] { TfrmBaseDataModule::setPasswordChangedListener({}); });
+    CurrentOperatorNo = QStringLiteral("001");
+    db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME, BNPASSWORD) VALUES ('002', '乙', ?)"), {password::hash(QStringLiteral("1"))});
+    const OperatorEditor ed{*db};
+    using E = OperatorEditor;
+    const QString hash = ed.hashOf(QStringLiteral("002"));
+    const auto newPassword = [](EditorModel &m) { return E::set(m, E::rowOf(m, QStringLiteral("002")), "bnpassword", QStringLiteral("pw-x")); };
+
+    // A new operator under a number already taken: the insert is refused before any password is stored.
+    QVERIFY(!ed.save([](EditorModel &m) {
+        const int row = E::added(m);
+        return E::set(m, row, "bnno", QStringLiteral("002")) && E::set(m, row, "bnpassword", QStringLiteral("pw-x"));
+    }));
+    // The caller rolls its transaction back after the save: the password and its row go with it.
+    QVERIFY(ed.save(newPassword, false));
+    // An editor without the program's connection cannot store a password at all.
+    QVERIFY(!ed.save(newPassword, true, false));
+    QCOMPARE(ed.hashOf(QStringLiteral("002")), hash);
+    QCOMPARE(rowCount(*db), 0);
+    QVERIFY(audit::verify(*db).intact);
+
+    // The log refuses its row (its chain end is gone): the password stays as it was.
+    db->exec(QStringLiteral("DELETE FROM CZRZWB"));
+    QVERIFY(!ed.save(newPassword));
+    QCOMPARE(ed.hashOf(QStringLiteral("002")), hash);
+    QCOMPARE(rowCount(*db), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Audit)

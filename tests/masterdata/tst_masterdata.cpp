@@ -97,6 +97,7 @@ void tst_MasterData::operatorPasswordStaysHashed()
     testdb::TestDatabase tdb(engine);
     auto db = tdb.connect(QStringLiteral("m"));
     EditorModel model(db->handle());
+    model.setAuditDb(db.get()); // as the window does: a password is stored only on the program's connection
     model.setSource(QStringLiteral("BMAN"), QString(), QString());
     model.setKind(QStringLiteral("BNPASSWORD"), EditorModel::Kind::Password);
     QVERIFY(model.selectAll());
