@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 Db::ReconnectListener g_reconnectListener;
@@ -219,6 +220,8 @@ bool Db::openConnection(QString *error)
         return false;
     }
     m_lost = false;
+    static std::atomic<qint64> connections{0};
+    m_connectionId = ++connections;
     try {
         if (isSqlite()) {
             exec(QStringLiteral("PRAGMA foreign_keys = ON"));

@@ -110,6 +110,9 @@ public:
     bool waitForLostSession(int timeoutMs = 5000);
     // PostgreSQL: the server process of this connection (0 on SQLite).
     qint64 backendPid() const { return m_backendPid; }
+    // A number no other connection of this process has had, new each time this one is (re)opened: what
+    // is set up once per driver connection (a function registered on an SQLite handle) is keyed by it.
+    qint64 connectionId() const { return m_connectionId; }
 
     enum class ReconnectState { Trying, Succeeded, Failed };
     using ReconnectListener = std::function<void(ReconnectState, int attempt)>;
@@ -168,6 +171,7 @@ private:
     bool m_reconnecting = false;
     bool m_txBroken = false; // the open transaction went with the connection; only rollback() ends it
     qint64 m_backendPid = 0;
+    qint64 m_connectionId = 0;
     qint64 m_lostBackendPid = 0;
     int m_cacheSize = 64;
     Counts m_counts;

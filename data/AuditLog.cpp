@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -64,10 +66,17 @@ void sqliteSha256(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_text(context, hex, crypto_hash_sha256_BYTES * 2, SQLITE_TRANSIENT);
 }
 
-// SQLite has no SHA-256 of its own: the chain's hash is libsodium's, registered on the connection (again
-// after every reconnect, which is why each write does it; it costs no statement).
+// SQLite has no SHA-256 of its own: the chain's hash is libsodium's, registered once on each driver
+// connection (again after a reconnect, which opens a new one). Registering it again on every write would
+// cost no statement, but SQLite expires every prepared statement of the connection when a function is
+// defined, so the till's kept statements would all be compiled again after each logged action.
 void registerSqliteHash(Db &db)
 {
+    static QMutex mutex;
+    static QSet<qint64> registered;
+    QMutexLocker lock(&mutex);
+    if (registered.contains(db.connectionId()))
+        return;
     const QVariant handle = db.handle().driver()->handle();
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(QStringLiteral("audit log: no SQLite handle"));
@@ -80,6 +89,7 @@ void registerSqliteHash(Db &db)
     // read (a window's model), so SQLite will not redefine it; the one there is this one.
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         throw DbError(QStringLiteral("audit log: the hash function could not be registered"));
+    registered.insert(db.connectionId());
 }
 
 } // namespace

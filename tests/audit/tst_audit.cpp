@@ -15,9 +15,12 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <thread>
@@ -50,6 +53,7 @@ private slots:
     void operatorEditorPasswordIsLogged();
     void refusedOperatorEditorSaveWritesNoPassword_data() { testdb::addEngineRows(); }
     void refusedOperatorEditorSaveWritesNoPassword();
+    void loggingKeepsTheConnectionsStatements();
 };
 
 namespace {
@@ -623,6 +627,37 @@ void tst_Audit::refusedOperatorEditorSaveWritesNoPassword()
     QVERIFY(!ed.save(newPassword));
     QCOMPARE(ed.hashOf(QStringLiteral("002")), hash);
     QCOMPARE(rowCount(*db), 0);
+}
+
+// On SQLite the chain's hash function is registered once per connection: logging actions does not make
+// SQLite compile the connection's kept statements again (defining a function expires every one of them),
+// and a connection opened again, or another one, gets the function too.
+void tst_Audit::loggingKeepsTheConnectionsStatements()
+{
+    testdb::TestDatabase tdb(QStringLiteral("sqlite"));
+    auto db = tdb.connect(QStringLiteral("a"));
+    const auto kept = [&] {
+        // A write: kept by the connection outside a transaction too.
+        QSqlQuery q = db->exec(QStringLiteral("UPDATE SPB SET BZ = BZ WHERE SPNO = ?"), {QStringLiteral("-")});
+        const QVariant handle = q.result()->handle();
+        return *static_cast<sqlite3_stmt *const *>(handle.data());
+    };
+    sqlite3_stmt *statement = kept();
+    QVERIFY(statement);
+    writeThree(*db);
+    QCOMPARE(kept(), statement); // the statement the connection keeps
+    writeThree(*db);
+    QCOMPARE(kept(), statement);
+    QCOMPARE(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
+
+    const DbConfig config = db->config();
+    db->close();
+    QVERIFY(db->open(config));
+    writeThree(*db);
+    auto other = tdb.connect(QStringLiteral("b"));
+    writeThree(*other);
+    QCOMPARE(rowCount(*db), qint64(12));
+    QVERIFY(audit::verify(*db).intact);
 }
 
 QTEST_GUILESS_MAIN(tst_Audit)
