@@ -210,6 +210,7 @@ private slots:
     void shortfallListWindow();
     void snapshotAndTillRefusals();
     void otherWindowsNeedTheServer();
+    void retailTillGoesOfflineWhenTheServerWent();
     void loginWithoutTheServer();
 
 private:
@@ -1046,6 +1047,9 @@ void TestOffline::otherWindowsNeedTheServer()
     goneDir.reset();
 
     QCOMPARE(selling.commandGate(gone, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    // An SQLite shop never goes offline, not even for the till.
+    QCOMPARE(selling.commandGate(gone, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
     selling.setOffline(true);
     struct Case
     {
@@ -1066,6 +1070,56 @@ void TestOffline::otherWindowsNeedTheServer()
     QCOMPARE(selling.commandGate(*s.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
     QVERIFY(!selling.isOffline());
     selling.closeJournal();
+}
+
+// Online, with the connection cut under the open main window: the retail till turns the till offline and
+// opens under the snapshot's right; the other commands keep their usual path until then, and say they
+// need the server after. Without a snapshot nothing changes.
+void TestOffline::retailTillGoesOfflineWhenTheServerWent()
+{
+    if (!postgresUnderTest())
+        QSKIP("PostgreSQL is not under test");
+    Shop s;
+    QTemporaryDir dir;
+    Till till(s, dir.filePath(QStringLiteral("till.db")));
+    QVERIFY(till.opened);
+    Selling &selling = Selling::instance();
+    QCOMPARE(selling.openJournal(dir.filePath(QStringLiteral("j.db")), shopIdentity(till.db)).status,
+             Journal::OpenStatus::Created);
+    // No snapshot yet: the server is not even asked, the usual path stays.
+    till.relay.setRefusing(true);
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+    till.relay.setRefusing(false);
+    QVERIFY(till.db.reconnect());
+    selling.journal().refreshSnapshot(till.db, QStringLiteral("小店"), QString(), QString());
+
+    // The server answers: online as usual.
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+
+    till.relay.setRefusing(true);
+    // Another command is not turned offline: its usual path shows the connection error.
+    QCOMPARE(selling.commandGate(till.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+    // The till: offline, under the snapshot's right (009 has none).
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("009")),
+             std::optional<QString>(QStringLiteral("您没有使用此功能的权限！")));
+    QVERIFY(selling.isOffline());
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::optional<QString>(QString()));
+    QCOMPARE(selling.commandGate(till.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::optional<QString>(kNeedsServer));
+    QCOMPARE(selling.statusText(), QStringLiteral("脱机销售 待上传0笔"));
+
+    // Back: the gate finds the server and the till is online again.
+    till.relay.setRefusing(false);
+    QCOMPARE(selling.commandGate(till.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+    selling.closeJournal();
+
+    // Without a journal nothing changes either.
+    till.relay.setRefusing(true);
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
 }
 
 void TestOffline::loginWithoutTheServer()

@@ -114,6 +114,7 @@ private slots:
     void recalledHeldSalePaidOffline();
     void startedWithoutTheServer();
     void reloginAfterTheConnectionWent();
+    void tillOpensOfflineAfterTheConnectionWent();
 };
 
 void TestOfflineTill::twentySalesThroughTheTillWindow_data()
@@ -459,6 +460,55 @@ void TestOfflineTill::reloginAfterTheConnectionWent()
     QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
     QVERIFY(program.waitForFinished(180000));
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
+}
+
+// The connection goes while the main window is open, and the cashier opens the till without logging in
+// again: it opens selling offline, sells, and the other windows say they need the server; once the server
+// is back the next opening of the till sends the sale.
+void TestOfflineTill::tillOpensOfflineAfterTheConnectionWent()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
+    auto db = database.connect(QStringLiteral("check"));
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    Relay relay(database.config().port);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    const QString script = QStringLiteral("login 001 582\n"
+                                          "await cut\n"
+                                          "menu miPOS\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect sbHintInfo:0 \"脱机销售 待上传0笔\"\n")
+                           + oneSale()
+                           + QStringLiteral("expect sbHintInfo:0 \"脱机销售 待上传1笔\"\n"
+                                            "close\n"
+                                            "menu miQyProduct\n"
+                                            "message 警告 脱机销售中，服务器无法连接：此功能需要连接服务器，请在服务器恢复后再使用！\n"
+                                            "await restored\n"
+                                            "menu miPOS\n"
+                                            "expect-window 零售业务处理\n"
+                                            "expect sbHintInfo:0 \"\"\n"
+                                            "close\n");
+    const QSet<QString> before = saleNumbers(*db);
+    QProcess program;
+    QVERIFY(startProgram(program, dir, script));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
+    relay.setRefusing(true);
+    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcriptOf(dir, program).constData());
+    QCOMPARE(saleNumbers(*db), before);
+    relay.setRefusing(false);
+    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
+    QVERIFY(program.waitForFinished(180000));
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
+    const QSet<QString> sent = saleNumbers(*db) - before;
+    QCOMPARE(sent.size(), 1);
+    const QString no = *sent.cbegin();
+    QVERIFY2(no.startsWith(u'X'), qPrintable(no));
+    QCOMPARE(shop::count(*db, QStringLiteral("XSMXB"), QStringLiteral("XSNO = ? AND SPNO = ?"), {no, QString(kProduct)}), 1);
 }
 
 QTEST_MAIN(TestOfflineTill)
