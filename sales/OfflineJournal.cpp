@@ -285,6 +285,16 @@ int Journal::waitingCount(const QString &operatorNo) const
     return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM SALES WHERE BNNO = ?"), {operatorNo}).toInt();
 }
 
+QSet<qint64> Journal::waitingHeldSales() const
+{
+    QSet<qint64> ids;
+    for (const Entry &entry : waiting()) {
+        if (entry.doc.heldId > 0)
+            ids.insert(entry.doc.heldId);
+    }
+    return ids;
+}
+
 void Journal::remove(const QString &saleNo)
 {
     m_db->exec(QStringLiteral("DELETE FROM SALES WHERE XSNO = ?"), {saleNo});
@@ -326,6 +336,9 @@ QByteArray Journal::encode(const SaleDocument &doc)
     o[QStringLiteral("lines")] = lines;
     if (!doc.memberCardNo.isEmpty())
         o[QStringLiteral("member")] = doc.memberCardNo;
+    // The held sale the till recalled for this sale: it leaves the server with the sale when it is sent.
+    if (doc.heldId > 0)
+        o[QStringLiteral("held")] = QString::number(doc.heldId);
     // The tender lines as entered; the split itself is rebuilt at sending from the server's tenders.
     if (doc.split) {
         QJsonArray tenders;
@@ -389,6 +402,12 @@ std::optional<Journal::Entry> Journal::decode(const QByteArray &data)
         doc.lines << l;
     }
     doc.memberCardNo = o.value(QStringLiteral("member")).toString();
+    // Entries written before the recalled held sale was kept have none.
+    if (o.contains(QStringLiteral("held"))) {
+        bool good = false;
+        doc.heldId = o.value(QStringLiteral("held")).toString().toLongLong(&good);
+        ok = ok && good && doc.heldId > 0;
+    }
     // Entries written before tender lines were kept have none: all cash, as they were sent then.
     Entry entry;
     const QJsonValue tenders = o.value(QStringLiteral("tenders"));

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -81,13 +82,17 @@ public:
     // The waiting sales in the order they were made.
     QList<Entry> waiting() const;
     int waitingCount(const QString &operatorNo = {}) const;
+    // The held sales (GDB.GDNO) that waiting sales recalled: they are paid, and leave the server when
+    // those sales are sent.
+    QSet<qint64> waitingHeldSales() const;
     // Removes a sale the server has confirmed.
     void remove(const QString &saleNo);
 
     // The journal's form of a sale (exposed for the tests of the format): the header, the lines with
-    // their list prices and approvers, the member card, the tender lines and the lines deleted before
-    // payment. An entry written before tenders, members and discounts were kept reads as an all-cash
-    // sale without them. decode gives seq 0.
+    // their list prices and approvers, the member card, the tender lines, the lines deleted before
+    // payment and the recalled held sale. An entry written before tenders, members and discounts were
+    // kept reads as an all-cash sale without them, one written before held sales were kept as a sale
+    // that recalled none. decode gives seq 0.
     static QByteArray encode(const SaleDocument &doc);
     static std::optional<Entry> decode(const QByteArray &data);
 

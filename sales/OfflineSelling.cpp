@@ -290,10 +290,40 @@ QString Selling::dayEndRefusal(const QString &cashierNo) const
     return QStringLiteral("该收银员还有%1笔脱机销售未上传，上传后才能日结！").arg(waiting);
 }
 
+bool Selling::serverGone(Db &server)
+{
+    // Only a shop on a server sells offline, and only from a snapshot.
+    if (!server.isPostgres() || !available())
+        return false;
+    try {
+        if (!m_journal->hasSnapshot())
+            return false;
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("offline"), QStringLiteral("journal unreadable: %1").arg(e.text()));
+        return false;
+    }
+    // A statement that may be run again: a connection found broken is re-opened (a few tries) before
+    // this gives up.
+    try {
+        server.scalar(QStringLiteral("SELECT 1"));
+        return false;
+    } catch (const DbError &e) {
+        return e.connectionLost();
+    }
+}
+
 std::optional<QString> Selling::commandGate(Db &server, const QString &command, const QString &operatorNo)
 {
-    if (!isOffline())
-        return std::nullopt;
+    if (!isOffline()) {
+        // The connection went under the open main window: the retail till opens selling offline (as after
+        // a login from the journal); every other command keeps its usual path.
+        if (command != kRetailTillCommand || !serverGone(server))
+            return std::nullopt;
+        applog::warning(QStringLiteral("offline"),
+                        QStringLiteral("the server cannot be reached: the retail till opens selling offline"));
+        m_offline = true;
+        return snapshotRight(operatorNo, command) ? QString() : QStringLiteral("您没有使用此功能的权限！");
+    }
     if (server.reconnect()) {
         if (TfrmDM *dm = TfrmDM::instance())
             trySync(server, *dm, operatorNo);

@@ -93,14 +93,20 @@ public:
     // "脱机销售 待上传N笔" while offline or while sales wait; empty otherwise.
     QString statusText() const;
 
-    // Whether a main-window command may open (windows::Gate). Online: nullopt, the usual check. While
-    // offline the server is tried once more (and what waits sent); still away, only the retail till
-    // opens, under the operator's right as the snapshot holds it, and every other command is refused
-    // with kNeedsServer.
+    // Whether a main-window command may open (windows::Gate). Online: nullopt, the usual check, except
+    // for the retail till on a server shop whose journal holds a snapshot: the server is asked first
+    // (one statement), and when the connection is gone and its reconnect gives up the till goes offline
+    // and the till opens as below. While offline the server is tried once more (and what waits sent);
+    // still away, only the retail till opens, under the operator's right as the snapshot holds it, and
+    // every other command is refused with kNeedsServer.
     std::optional<QString> commandGate(Db &server, const QString &command, const QString &operatorNo);
     bool snapshotRight(const QString &operatorNo, const QString &command) const;
 
 private:
+    // True when the till could sell offline (a server shop with a snapshot) and the server does not
+    // answer: the connection is gone and a reconnect gave up.
+    bool serverGone(Db &server);
+
     std::unique_ptr<Journal> m_journal;
     bool m_offline = false;
 };

@@ -408,6 +408,7 @@ void PaymentWindow::bitPrintClick()
     }
     m_saved = true;
     m_saving = false;
+    m_till->recalledSaleStored();
 
     // The sale is committed: whatever the printer does now, it stays stored exactly once.
     QString printError;

@@ -1224,6 +1224,12 @@ void TillWindow::recallSale()
     QList<HeldSale> sales;
     try {
         sales = held::list(appDb(), m_kind);
+        // A held sale this till recalled and sold offline stays on the server until that sale is sent:
+        // it is paid, and is not offered again here meanwhile.
+        if (offline::Selling &selling = offline::Selling::instance(); selling.available()) {
+            const QSet<qint64> paid = selling.journal().waitingHeldSales();
+            sales.removeIf([&paid](const HeldSale &h) { return paid.contains(h.id); });
+        }
     } catch (const DbError &e) {
         applog::error(QStringLiteral("till"), QStringLiteral("recall list: %1").arg(QString::fromUtf8(e.what())));
         ui::warning(this, QStringLiteral("取单失败，请重试！"));

@@ -44,6 +44,9 @@ public:
 
     // Clears the sale; the payment window runs it after a save.
     void bitClearClick();
+    // The sale is stored (on the server, or in the journal while offline): the held sale it recalled went
+    // with it (or goes when the journal sends it), so clearing the till must not discard it.
+    void recalledSaleStored() { m_recalledHeldId = 0; }
     // Quick scan: the saved sale's amount due, amount handed over and change, large, until the
     // next line is added (pnLastSale).
     void showLastSale(const QString &due, const QString &handed, const QString &change);

@@ -9,6 +9,7 @@
 #include "core/Ui.h"
 #include "reports/engine/Printing.h"
 #include "reports/query/uQueryFamily.h"
+#include "sales/HeldSales.h"
 #include "sales/OfflineSelling.h"
 #include "sales/SaleSave.h"
 #include "tests/data/ShopFixture.h"
@@ -198,6 +199,8 @@ private slots:
     void offlineSalesSentExactlyOnce_data();
     void offlineSalesSentExactlyOnce();
     void offlineSaleCarriesTendersMemberAndDiscounts();
+    void recalledHeldSaleGoesWithTheSentSale_data();
+    void recalledHeldSaleGoesWithTheSentSale();
     void tillKilledWhileSending_data();
     void tillKilledWhileSending();
     void twoTillsSellOffline_data();
@@ -207,6 +210,7 @@ private slots:
     void shortfallListWindow();
     void snapshotAndTillRefusals();
     void otherWindowsNeedTheServer();
+    void retailTillGoesOfflineWhenTheServerWent();
     void loginWithoutTheServer();
 
 private:
@@ -371,11 +375,13 @@ void TestOffline::journalKeepsTendersMemberDiscountsAndDeletions()
     d.split = split;
     d.deletedLines.addText(QStringLiteral("P3 P3 2 × 0.50 = 1.00"));
     d.deletedLines.addText(QStringLiteral("P2 P2 1 × 2.00 = 2.00"));
+    d.heldId = 4242;
     d.offlineSaleNo = QStringLiteral("X20261218003002");
     d.soldAt = QDateTime(QDate(2026, 12, 18), QTime(10, 0, 1));
 
     const auto back = Journal::decode(Journal::encode(d));
     QVERIFY(back.has_value());
+    QCOMPARE(back->doc.heldId, qint64(4242));
     QCOMPARE(back->tenders.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(back->tenders[i].code, split.lines()[i].code);
@@ -422,9 +428,11 @@ void TestOffline::journalKeepsTendersMemberDiscountsAndDeletions()
     QCOMPARE(old->doc.lines.size(), 1);
     QVERIFY(old->doc.memberCardNo.isEmpty());
     QVERIFY(old->doc.deletedLines.isEmpty());
-    // Tender or deletion keys of the wrong shape are refused rather than read as none.
+    QCOMPARE(old->doc.heldId, qint64(0));
+    // Tender, deletion or held-sale keys of the wrong shape are refused rather than read as none.
     for (const QByteArray &bad : {QByteArray(R"("tenders":{"code":"02"})"), QByteArray(R"("deleted":"P3")"),
-                                  QByteArray(R"("tenders":[{"code":"02","amount":"x"}])")}) {
+                                  QByteArray(R"("tenders":[{"code":"02","amount":"x"}])"), QByteArray(R"("held":"x")"),
+                                  QByteArray(R"("held":"-3")"), QByteArray(R"("held":7)")}) {
         QByteArray damaged = older;
         damaged.insert(1, bad + ',');
         QVERIFY2(!Journal::decode(damaged).has_value(), bad.constData());
@@ -687,6 +695,90 @@ void TestOffline::offlineSaleCarriesTendersMemberAndDiscounts()
     s.db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '02'"));
     QCOMPARE(sendWaiting(till.db, till.dm, till.journal).sent, 2);
     QCOMPARE(s.count(QStringLiteral("XSFKB"), QStringLiteral("XSNO = ?"), {cardNo}), 2);
+    checkInvariants(*s.db);
+}
+
+void TestOffline::recalledHeldSaleGoesWithTheSentSale_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("goneBefore");
+    QTest::newRow("held rows there") << int(Relay::Mode::Pass) << false;
+    // The sale's COMMIT never arrives: neither it nor the held sale's removal is stored; the next send does both.
+    QTest::newRow("commit cut") << int(Relay::Mode::CutBeforeCommit) << false;
+    // Another path removed the held sale meanwhile: the sale is still stored.
+    QTest::newRow("held rows already gone") << int(Relay::Mode::Pass) << true;
+}
+
+// A held sale recalled at the till and paid while the server was away leaves the server with that sale
+// when it is sent, in the sale's own transaction; another held sale stays.
+void TestOffline::recalledHeldSaleGoesWithTheSentSale()
+{
+    if (!postgresUnderTest())
+        QSKIP("PostgreSQL is not under test");
+    QFETCH(int, mode);
+    QFETCH(bool, goneBefore);
+    Shop s;
+    QTemporaryDir dir;
+    Till till(s, dir.filePath(QStringLiteral("journal.db")));
+    QVERIFY(till.opened);
+    const auto holdOne = [&](const QString &product) {
+        SellsGrid grid(TillKind::Retail);
+        SellsGrid::Entry e;
+        e.productNo = e.productName = product;
+        e.price = QStringLiteral("2");
+        e.count = QStringLiteral("1");
+        e.unit = QStringLiteral("个");
+        grid.addLine(e);
+        HeldSale h;
+        h.operatorNo = QStringLiteral("001");
+        h.storeNo = QStringLiteral("001");
+        h.customerNo = QStringLiteral("000");
+        return held::hold(till.db, h, grid);
+    };
+    const qint64 recalled = holdOne(QStringLiteral("P1"));
+    const qint64 other = holdOne(QStringLiteral("P2"));
+    const QString thisTill = QStringLiteral("till-A");
+    QVERIFY(held::take(till.db, recalled, thisTill).has_value());
+
+    // The server goes as the recalled sale is paid: the journal takes it, with the held sale's number.
+    till.relay.setRefusing(true);
+    SaleDocument d = sale(QStringLiteral("001"), {{QStringLiteral("P1"), 1}});
+    d.heldId = recalled;
+    QCOMPARE(int(saveSale(till.db, till.dm, d).status), int(SaveStatus::ConnectionLost));
+    const QString no = till.sellOffline(d);
+    QVERIFY(!no.isEmpty());
+    QCOMPARE(till.journal.waitingHeldSales(), QSet<qint64>{recalled});
+    QCOMPARE(s.count(QStringLiteral("GDB"), QStringLiteral("GDNO = ?"), {recalled}), 1);
+    if (goneBefore)
+        QVERIFY(held::discard(*s.db, recalled, thisTill));
+
+    till.relay.setRefusing(false);
+    till.relay.setMode(Relay::Mode(mode));
+    SyncReport report = sendWaiting(till.db, till.dm, till.journal);
+    if (mode == int(Relay::Mode::CutBeforeCommit)) {
+        QCOMPARE(report.sent, 0);
+        QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO = ?"), {no}), 0);
+        QCOMPARE(s.count(QStringLiteral("GDB"), QStringLiteral("GDNO = ?"), {recalled}), 1);
+        QCOMPARE(s.count(QStringLiteral("GDMXB"), QStringLiteral("GDNO = ?"), {recalled}), 1);
+        QCOMPARE(till.journal.waitingHeldSales(), QSet<qint64>{recalled});
+        report = sendWaiting(till.db, till.dm, till.journal);
+    }
+    QCOMPARE(report.sent, 1);
+    QCOMPARE(report.left, 0);
+    QVERIFY(till.journal.waitingHeldSales().isEmpty());
+    QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO = ?"), {no}), 1);
+    QCOMPARE(s.count(QStringLiteral("XSMXB"), QStringLiteral("XSNO = ?"), {no}), 1);
+    QCOMPARE(s.count(QStringLiteral("GDB"), QStringLiteral("GDNO = ?"), {recalled}), 0);
+    QCOMPARE(s.count(QStringLiteral("GDMXB"), QStringLiteral("GDNO = ?"), {recalled}), 0);
+    QCOMPARE(s.count(QStringLiteral("GDB"), QStringLiteral("GDNO = ?"), {other}), 1);
+    QCOMPARE(s.count(QStringLiteral("GDMXB"), QStringLiteral("GDNO = ?"), {other}), 1);
+    // No till is offered it again.
+    for (const QString &name : {thisTill, QStringLiteral("till-B")}) {
+        QList<qint64> offered;
+        for (const HeldSale &h : held::list(*s.db, TillKind::Retail, name))
+            offered << h.id;
+        QCOMPARE(offered, QList<qint64>{other});
+    }
     checkInvariants(*s.db);
 }
 
@@ -955,6 +1047,9 @@ void TestOffline::otherWindowsNeedTheServer()
     goneDir.reset();
 
     QCOMPARE(selling.commandGate(gone, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    // An SQLite shop never goes offline, not even for the till.
+    QCOMPARE(selling.commandGate(gone, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
     selling.setOffline(true);
     struct Case
     {
@@ -975,6 +1070,56 @@ void TestOffline::otherWindowsNeedTheServer()
     QCOMPARE(selling.commandGate(*s.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
     QVERIFY(!selling.isOffline());
     selling.closeJournal();
+}
+
+// Online, with the connection cut under the open main window: the retail till turns the till offline and
+// opens under the snapshot's right; the other commands keep their usual path until then, and say they
+// need the server after. Without a snapshot nothing changes.
+void TestOffline::retailTillGoesOfflineWhenTheServerWent()
+{
+    if (!postgresUnderTest())
+        QSKIP("PostgreSQL is not under test");
+    Shop s;
+    QTemporaryDir dir;
+    Till till(s, dir.filePath(QStringLiteral("till.db")));
+    QVERIFY(till.opened);
+    Selling &selling = Selling::instance();
+    QCOMPARE(selling.openJournal(dir.filePath(QStringLiteral("j.db")), shopIdentity(till.db)).status,
+             Journal::OpenStatus::Created);
+    // No snapshot yet: the server is not even asked, the usual path stays.
+    till.relay.setRefusing(true);
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+    till.relay.setRefusing(false);
+    QVERIFY(till.db.reconnect());
+    selling.journal().refreshSnapshot(till.db, QStringLiteral("小店"), QString(), QString());
+
+    // The server answers: online as usual.
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+
+    till.relay.setRefusing(true);
+    // Another command is not turned offline: its usual path shows the connection error.
+    QCOMPARE(selling.commandGate(till.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+    // The till: offline, under the snapshot's right (009 has none).
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("009")),
+             std::optional<QString>(QStringLiteral("您没有使用此功能的权限！")));
+    QVERIFY(selling.isOffline());
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::optional<QString>(QString()));
+    QCOMPARE(selling.commandGate(till.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::optional<QString>(kNeedsServer));
+    QCOMPARE(selling.statusText(), QStringLiteral("脱机销售 待上传0笔"));
+
+    // Back: the gate finds the server and the till is online again.
+    till.relay.setRefusing(false);
+    QCOMPARE(selling.commandGate(till.db, QStringLiteral("miQyBs"), QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
+    selling.closeJournal();
+
+    // Without a journal nothing changes either.
+    till.relay.setRefusing(true);
+    QCOMPARE(selling.commandGate(till.db, kRetailTillCommand, QStringLiteral("001")), std::nullopt);
+    QVERIFY(!selling.isOffline());
 }
 
 void TestOffline::loginWithoutTheServer()

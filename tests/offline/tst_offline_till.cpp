@@ -111,8 +111,10 @@ private slots:
     void twentySalesThroughTheTillWindow_data();
     void twentySalesThroughTheTillWindow();
     void splitPaymentWhileOffline();
+    void recalledHeldSalePaidOffline();
     void startedWithoutTheServer();
     void reloginAfterTheConnectionWent();
+    void tillOpensOfflineAfterTheConnectionWent();
 };
 
 void TestOfflineTill::twentySalesThroughTheTillWindow_data()
@@ -282,6 +284,86 @@ void TestOfflineTill::splitPaymentWhileOffline()
     QCOMPARE(tenders, (QStringList{QStringLiteral("1|02|120000|120000|6222"), QStringLiteral("2|01|80000|100000|")}));
 }
 
+// A held sale recalled at the till and paid while the server is away: clearing the till does not discard it,
+// the till does not offer it again once the server is back, and the send removes it with the sale.
+void TestOfflineTill::recalledHeldSalePaidOffline()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
+    auto db = database.connect(QStringLiteral("check"));
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    Relay relay(database.config().port);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    const QString script = QStringLiteral("login 001 582\n"
+                                          "menu miPOS\n"
+                                          "expect-window 零售业务处理\n"
+                                          "type edOffNO 003\n"
+                                          "key edOffNO Enter\n"
+                                          "type edProductNo %1\n"
+                                          "key edProductNo Enter\n"
+                                          "expect edProductName 中性笔\n"
+                                          "key edPrice Enter\n"
+                                          "type edCount 3\n"
+                                          "key edCount Enter\n"
+                                          "key - F6\n"
+                                          "message 信息提示 \"已挂单，挂单号 1\"\n"
+                                          "key - F7\n"
+                                          "expect-window 挂单列表\n"
+                                          "key sgHeldSales Enter\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect pnSellsCount 1\n"
+                                          "await cut\n"
+                                          "key - F1\n"
+                                          "expect-window 打印零售收款单\n"
+                                          "key edTrueMoney Enter\n"
+                                          "key bitPrint Enter\n"
+                                          "message 信息提示 数据保存成功！\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect sbHintInfo:0 \"脱机销售 待上传1笔\"\n"
+                                          "await restored\n"
+                                          // Back, but not sent yet: the held sale is still there, and paid.
+                                          "key - F7\n"
+                                          "message 信息提示 没有挂起的销售单！\n"
+                                          "expect-sql \"SELECT COUNT(*) FROM GDB\" 1\n"
+                                          "close\n"
+                                          "menu miPOS\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect sbHintInfo:0 \"\"\n"
+                                          "expect-sql \"SELECT COUNT(*) FROM GDB\" 0\n"
+                                          "key - F7\n"
+                                          "message 信息提示 没有挂起的销售单！\n"
+                                          "close\n")
+                               .arg(kProduct);
+    const QSet<QString> before = saleNumbers(*db);
+    QProcess program;
+    QVERIFY(startProgram(program, dir, script));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
+    relay.setRefusing(true);
+    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcriptOf(dir, program).constData());
+    QCOMPARE(saleNumbers(*db), before);
+    // Nothing discarded the held sale while the till was cut off.
+    QCOMPARE(shop::count(*db, QStringLiteral("GDB")), 1);
+    QCOMPARE(shop::count(*db, QStringLiteral("CZRZB"), QStringLiteral("DXB = 'GDB'")), 0);
+    relay.setRefusing(false);
+    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
+    QVERIFY(program.waitForFinished(180000));
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
+
+    const QSet<QString> sent = saleNumbers(*db) - before;
+    QCOMPARE(sent.size(), 1);
+    const QString no = *sent.cbegin();
+    QVERIFY2(no.startsWith(u'X'), qPrintable(no));
+    QCOMPARE(shop::count(*db, QStringLiteral("XSMXB"), QStringLiteral("XSNO = ? AND SPNO = ? AND SPSL = 3"), {no, QString(kProduct)}),
+             1);
+    QCOMPARE(shop::count(*db, QStringLiteral("GDB")), 0);
+    QCOMPARE(shop::count(*db, QStringLiteral("GDMXB")), 0);
+}
+
 // A till started while the server cannot be reached logs in from its journal (kept by an earlier login
 // on the server), sells in offline selling, and the sale reaches the server at the next login on it.
 void TestOfflineTill::startedWithoutTheServer()
@@ -378,6 +460,55 @@ void TestOfflineTill::reloginAfterTheConnectionWent()
     QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
     QVERIFY(program.waitForFinished(180000));
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
+}
+
+// The connection goes while the main window is open, and the cashier opens the till without logging in
+// again: it opens selling offline, sells, and the other windows say they need the server; once the server
+// is back the next opening of the till sends the sale.
+void TestOfflineTill::tillOpensOfflineAfterTheConnectionWent()
+{
+    if (!testdb::engines().contains(QStringLiteral("postgresql")))
+        QSKIP("PostgreSQL is not under test");
+    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
+    auto db = database.connect(QStringLiteral("check"));
+    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    Relay relay(database.config().port);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    const QString script = QStringLiteral("login 001 582\n"
+                                          "await cut\n"
+                                          "menu miPOS\n"
+                                          "expect-window 零售业务处理\n"
+                                          "expect sbHintInfo:0 \"脱机销售 待上传0笔\"\n")
+                           + oneSale()
+                           + QStringLiteral("expect sbHintInfo:0 \"脱机销售 待上传1笔\"\n"
+                                            "close\n"
+                                            "menu miQyProduct\n"
+                                            "message 警告 脱机销售中，服务器无法连接：此功能需要连接服务器，请在服务器恢复后再使用！\n"
+                                            "await restored\n"
+                                            "menu miPOS\n"
+                                            "expect-window 零售业务处理\n"
+                                            "expect sbHintInfo:0 \"\"\n"
+                                            "close\n");
+    const QSet<QString> before = saleNumbers(*db);
+    QProcess program;
+    QVERIFY(startProgram(program, dir, script));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
+    relay.setRefusing(true);
+    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
+    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcriptOf(dir, program).constData());
+    QCOMPARE(saleNumbers(*db), before);
+    relay.setRefusing(false);
+    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
+    QVERIFY(program.waitForFinished(180000));
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
+    const QSet<QString> sent = saleNumbers(*db) - before;
+    QCOMPARE(sent.size(), 1);
+    const QString no = *sent.cbegin();
+    QVERIFY2(no.startsWith(u'X'), qPrintable(no));
+    QCOMPARE(shop::count(*db, QStringLiteral("XSMXB"), QStringLiteral("XSNO = ? AND SPNO = ?"), {no, QString(kProduct)}), 1);
 }
 
 QTEST_MAIN(TestOfflineTill)
