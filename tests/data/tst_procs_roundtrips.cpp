@@ -10,6 +10,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTest>
@@ -93,6 +94,47 @@ stock::SaveResult saveMovement(Env &env, const QString &kind, int lines, const Q
     if (kind == u"supplier return")
         return stock::saveSupplierReturn(db, env.dm, op, returns);
     return stock::saveCustomerReturn(db, env.dm, op, returns);
+}
+
+using Statements = QList<std::pair<QString, QVariantList>>;
+
+// The statements, with their values, of two five-line sales on a shop of products P1..P5, each received
+// twice in receipt lines of 10, and `more` further products of one receipt line each (statistics taken):
+// one sale each of whose lines its product's oldest receipt line covers, one whose first line spans
+// receipt lines.
+void recordTwoSales(Env &env, int more, Statements &statements)
+{
+    Db &db = *env.db;
+    QList<shop::Line> goods;
+    for (int i = 1; i <= 5; ++i)
+        goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
+    shop::receive(db, QStringLiteral("S01"), goods);
+    shop::receive(db, QStringLiteral("S01"), goods);
+    if (more > 0) {
+        Transaction tx(db);
+        const QString series = QStringLiteral("WITH RECURSIVE N (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) ");
+        const QString no = QStringLiteral("'Q' || CAST(I AS TEXT)");
+        const QString receiptNo = db.scalar(QStringLiteral("SELECT MIN(JHDNO) FROM JHDSJB")).toString();
+        db.exec(series + QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, ZDJG, CBJG) SELECT %1, %1, '个', "
+                                        "30000, 10000, 10000 FROM N").arg(no),
+                {more});
+        db.exec(series + QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) SELECT ?, %1, "
+                                        "%1, '个', 100, 10000, 1000000, 0 FROM N").arg(no),
+                {more, receiptNo});
+        db.exec(series + QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) SELECT '001', %1, 100 FROM N").arg(no),
+                {more});
+        tx.commit();
+        db.exec(QStringLiteral("ANALYZE"));
+    }
+    db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
+    db.setStatementListener([&](const QString &sql, const QVariantList &values) { statements.append({sql, values}); });
+    const auto stop = qScopeGuard([&] { db.setStatementListener({}); });
+    QVERIFY(sales::saveSale(db, env.dm, retailSale(5)).saved());
+    sales::SaleDocument spanning = retailSale(5);
+    spanning.lines[0].count = 12;
+    spanning.due = Money::fromYuan(48);
+    spanning.handed = Money::fromYuan(50);
+    QVERIFY(sales::saveSale(db, env.dm, spanning).saved());
 }
 
 // What one save cost: statements run and prepared.
@@ -245,22 +287,10 @@ private slots:
     {
         Env env(QStringLiteral("sqlite"));
         Db &db = *env.db;
-        QList<shop::Line> goods;
-        for (int i = 1; i <= 5; ++i)
-            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
-        shop::receive(db, QStringLiteral("S01"), goods);
-        shop::receive(db, QStringLiteral("S01"), goods);
-        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
-        QList<std::pair<QString, QVariantList>> statements;
-        db.setStatementListener([&](const QString &sql, const QVariantList &values) { statements.append({sql, values}); });
-        sales::SaleDocument covered = retailSale(5);
-        QVERIFY(sales::saveSale(db, env.dm, covered).saved());
-        sales::SaleDocument spanning = retailSale(5);
-        spanning.lines[0].count = 12;
-        spanning.due = Money::fromYuan(48);
-        spanning.handed = Money::fromYuan(50);
-        QVERIFY(sales::saveSale(db, env.dm, spanning).saved());
-        db.setStatementListener({});
+        Statements statements;
+        recordTwoSales(env, 0, statements);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(statements.size(), 11 + 12);
 
         static const QRegularExpression scan(QStringLiteral("^SCAN (\\S+)"));
@@ -313,36 +343,10 @@ private slots:
             QSKIP("no PostgreSQL server");
         Env env(QStringLiteral("postgresql"));
         Db &db = *env.db;
-        QList<shop::Line> goods;
-        for (int i = 1; i <= 5; ++i)
-            goods.append({QStringLiteral("P%1").arg(i), 10, QStringLiteral("1.00")});
-        shop::receive(db, QStringLiteral("S01"), goods);
-        shop::receive(db, QStringLiteral("S01"), goods);
-        // The rest of the shop: 2,000 more products, each with a receipt line and stock.
-        {
-            Transaction tx(db);
-            const QString series = QStringLiteral("WITH RECURSIVE N (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000) ");
-            const QString no = QStringLiteral("'Q' || CAST(I AS TEXT)");
-            const QString receiptNo = db.scalar(QStringLiteral("SELECT MIN(JHDNO) FROM JHDSJB")).toString();
-            db.exec(series + QStringLiteral("INSERT INTO SPB (SPNO, SPNAME, SPDW, BZJG, ZDJG, CBJG) SELECT %1, %1, '个', "
-                                            "30000, 10000, 10000 FROM N").arg(no));
-            db.exec(series + QStringLiteral("INSERT INTO JHDMXB (JHDNO, SPNO, SPNAME, JSDW, SL, DJ, ZJE, XSSL) SELECT ?, %1, "
-                                            "%1, '个', 100, 10000, 1000000, 0 FROM N").arg(no),
-                    {receiptNo});
-            db.exec(series + QStringLiteral("INSERT INTO YPDSJB (CKNO, SPNO, CKKCSL) SELECT '001', %1, 100 FROM N").arg(no));
-            tx.commit();
-        }
-        db.exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '-1' WHERE VRNAME = 'isCheckStore'"));
-        db.exec(QStringLiteral("ANALYZE"));
-        QList<std::pair<QString, QVariantList>> statements;
-        db.setStatementListener([&](const QString &sql, const QVariantList &values) { statements.append({sql, values}); });
-        QVERIFY(sales::saveSale(db, env.dm, retailSale(5)).saved());
-        sales::SaleDocument spanning = retailSale(5);
-        spanning.lines[0].count = 12;
-        spanning.due = Money::fromYuan(48);
-        spanning.handed = Money::fromYuan(50);
-        QVERIFY(sales::saveSale(db, env.dm, spanning).saved());
-        db.setStatementListener({});
+        Statements statements;
+        recordTwoSales(env, 2000, statements);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(statements.size(), 11 + 12);
 
         static const QRegularExpression seqScan(QStringLiteral("Seq Scan on (\\w+)"));
