@@ -975,7 +975,7 @@ bool TillWindow::approvePrice()
     }
     // The limit is a percent of the price: judged per unit, the lowest price having been checked already.
     const std::optional<QString> approver
-        = approveDiscount(this, CurrentOperatorNo, DiscountRequest{*list, *price, Money()});
+        = approveDiscount(this, sourceDb(), CurrentOperatorNo, DiscountRequest{*list, *price, Money()});
     if (!approver)
         return false;
     m_priceApprover = *approver;
@@ -1007,7 +1007,7 @@ void TillWindow::lineDiscount()
     const Money full = list && *list > price ? lineAmount(*list, Money::fromYuan(100), quantity) : before;
     const Money lowest = lineAmount(readAsMoney(m_grid.cell(row, SellsGrid::ColMemPrice)).value_or(Money()),
                                     Money::fromYuan(100), quantity);
-    const auto approver = approveDiscount(this, CurrentOperatorNo, DiscountRequest{full, *after, lowest});
+    const auto approver = approveDiscount(this, sourceDb(), CurrentOperatorNo, DiscountRequest{full, *after, lowest});
     if (!approver)
         return;
     m_grid.setDiscountedAmount(row, *after, ratePercent(before, *after), *approver);
@@ -1045,7 +1045,7 @@ void TillWindow::saleDiscount()
         ui::info(this, discountMessage(DiscountVerdict::Invalid));
         return;
     }
-    const auto approver = approveDiscount(this, CurrentOperatorNo, DiscountRequest{full, *after, lowest});
+    const auto approver = approveDiscount(this, sourceDb(), CurrentOperatorNo, DiscountRequest{full, *after, lowest});
     if (!approver)
         return;
     const QList<Money> spread = spreadDiscount(amounts, *after);
