@@ -381,7 +381,7 @@ void TillWindow::FormCreate()
     connect(&m_offlineRetry, &QTimer::timeout, this, [this] { retryOnline(); });
     m_offlineRetry.start(30000);
     if (offline::Selling::instance().available()
-        && (offline::Selling::instance().isOffline() || offline::Selling::instance().journal().waitingCount() > 0))
+        && (offline::Selling::instance().isOffline() || offline::Selling::instance().journal().pendingCount() > 0))
         retryOnline();
     showOfflineStatus();
 }
@@ -411,7 +411,7 @@ void TillWindow::retryOnline()
 {
     offline::Selling &selling = offline::Selling::instance();
     TfrmDM *dm = TfrmDM::instance();
-    if (!selling.available() || !dm || (!selling.isOffline() && selling.journal().waitingCount() == 0))
+    if (!selling.available() || !dm || (!selling.isOffline() && selling.journal().pendingCount() == 0))
         return;
     if (selling.isOffline() && !appDb().reconnect())
         return;
@@ -1093,10 +1093,31 @@ void TillWindow::discardRecalledSale()
     if (m_recalledHeldId == 0)
         return;
     // Cleared by the cashier (or already gone with its sale): the recalled held sale is done with.
-    try {
-        held::discard(appDb(), m_recalledHeldId);
-    } catch (const DbError &e) {
-        applog::error(QStringLiteral("till"), QStringLiteral("held sale %1 not discarded: %2").arg(m_recalledHeldId).arg(e.text()));
+    // Without the server the clear goes to the journal and is applied at the next send.
+    offline::Selling &selling = offline::Selling::instance();
+    const auto keepForLater = [&] {
+        try {
+            selling.journal().recordDiscard(m_recalledHeldId, held::thisTill(), CurrentOperatorNo);
+            applog::warning(QStringLiteral("till"), QStringLiteral("held sale %1 cleared offline: discarded at the next send")
+                                                        .arg(m_recalledHeldId));
+            return true;
+        } catch (const DbError &e) {
+            applog::error(QStringLiteral("till"), QStringLiteral("held sale %1 cleared offline not recorded: %2")
+                                                      .arg(m_recalledHeldId)
+                                                      .arg(e.text()));
+            return false;
+        }
+    };
+    if (isOffline()) {
+        keepForLater();
+    } else {
+        try {
+            held::discard(appDb(), m_recalledHeldId);
+        } catch (const DbError &e) {
+            if (!(e.connectionLost() && selling.available() && keepForLater()))
+                applog::error(QStringLiteral("till"),
+                              QStringLiteral("held sale %1 not discarded: %2").arg(m_recalledHeldId).arg(e.text()));
+        }
     }
     m_recalledHeldId = 0;
 }
