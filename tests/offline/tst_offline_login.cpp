@@ -317,7 +317,16 @@ void TestOfflineLogin::commandAfterTheConnectionWent()
     QCOMPARE(driver.opened(), QStringList{QStringLiteral("probe_miQyBs")});
     QVERIFY(log.messages.isEmpty());
 
+    // The relay drops the open connection from its own thread: wait until the program has seen it gone.
     till.relay.setRefusing(true);
+    const auto seenGone = [&] {
+        try {
+            appDb().scalar(QStringLiteral("SELECT 1"));
+        } catch (const DbError &) {
+        }
+        return till.dm.Database().connectionLost();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seenGone(), 10000);
     window->openCommand(QStringLiteral("miQyBs"));
     QCOMPARE(log.texts(), QStringList{QStringLiteral("数据库连接中断，请稍后再试！")});
     QCOMPARE(log.messages.at(0).icon, ui::Icon::Critical);
