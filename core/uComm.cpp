@@ -186,16 +186,23 @@ void SetOfflineRightSource(OfflineRightSource source)
     offlineRightSource() = std::move(source);
 }
 
-bool HasRight(const QString &operatorNo, const QString &functionCode)
+bool ReadRight(const QString &operatorNo, const QString &functionCode)
 {
     if (offlineRightSource()) {
         if (const std::optional<bool> offline = offlineRightSource()(operatorNo, functionCode))
             return *offline;
     }
+    QSqlQuery q = appDb().exec(QStringLiteral("SELECT RSRIGHT FROM SYSRIGHTSET WHERE BNNO = ? AND RSFUN = ?"),
+                               {operatorNo, functionCode});
+    const bool granted = q.next() && q.value(0).toInt() != 0;
+    q.finish();
+    return granted;
+}
+
+bool HasRight(const QString &operatorNo, const QString &functionCode)
+{
     try {
-        QSqlQuery q = appDb().exec(
-            QStringLiteral("SELECT RSRIGHT FROM SYSRIGHTSET WHERE BNNO = ? AND RSFUN = ?"), {operatorNo, functionCode});
-        return q.next() && q.value(0).toInt() != 0;
+        return ReadRight(operatorNo, functionCode);
     } catch (const std::exception &) {
         return false;
     }

@@ -51,6 +51,9 @@ QChar NumericKeyFilter(QChar key);
 // Whether the operator holds the right to the function (a main-menu command's component
 // name). A failing query reads as no right.
 bool HasRight(const QString &operatorNo, const QString &functionCode);
+// The same question where the answer opens a window: a query that fails throws its DbError (a lost
+// connection must not be shown as a missing right); false only when the answer finds no right.
+bool ReadRight(const QString &operatorNo, const QString &functionCode);
 // Where HasRight reads a right while the server cannot be reached (the offline selling snapshot, in a
 // layer above): a value answers, nullopt sends the question to the server as usual.
 using OfflineRightSource = std::function<std::optional<bool>(const QString &operatorNo, const QString &functionCode)>;

@@ -1,6 +1,7 @@
 #include "menu/uBaseMenu.h"
 
 #include "core/Application.h"
+#include "core/Db.h"
 #include "core/Log.h"
 #include "core/Ui.h"
 #include "core/WindowRegistry.h"
@@ -190,7 +191,19 @@ void TfrmBaseMenu::openCommand(const QString &name)
         ui::warning(this, *gated);
         return;
     }
-    if (!gated && !right.isEmpty() && (CurrentOperatorNo.isEmpty() || !HasRight(CurrentOperatorNo, right))) {
+    bool granted = true;
+    if (!gated && !right.isEmpty()) {
+        try {
+            granted = !CurrentOperatorNo.isEmpty() && ReadRight(CurrentOperatorNo, right);
+        } catch (const DbError &e) {
+            // The right could not be read (the connection went): say so, not that the right is missing.
+            applog::warning(QStringLiteral("menu"), QStringLiteral("right %1 of operator %2 could not be read: %3 not opened (%4)")
+                                                        .arg(right, CurrentOperatorNo, name, e.text()));
+            app::reportError(e);
+            return;
+        }
+    }
+    if (!granted) {
         applog::warning(QStringLiteral("menu"), QStringLiteral("operator %1 has no right %2: %3 not opened")
                                                     .arg(CurrentOperatorNo, right, name));
         ui::warning(this, QStringLiteral("您没有使用此功能的权限！"));

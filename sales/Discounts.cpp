@@ -26,19 +26,16 @@ Money roundToCent(long double raw)
 
 DiscountLimit readDiscountLimit(Db &db, const QString &operatorNo)
 {
+    // A failing query throws: a lost connection is not the same as an operator without the right.
     DiscountLimit limit;
-    try {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT M.ZKXE, R.RSRIGHT FROM BMAN M LEFT JOIN SYSRIGHTSET R "
-                                             "ON R.BNNO = M.BNNO AND R.RSFUN = 'miDiscount' WHERE M.BNNO = ?"),
-                              {operatorNo});
-        if (q.next()) {
-            limit.maxPercent = std::clamp(q.value(0).toInt(), 0, 100);
-            limit.hasRight = !q.value(1).isNull() && q.value(1).toInt() != 0;
-        }
-        q.finish();
-    } catch (const DbError &) {
-        return {};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT M.ZKXE, R.RSRIGHT FROM BMAN M LEFT JOIN SYSRIGHTSET R "
+                                         "ON R.BNNO = M.BNNO AND R.RSFUN = 'miDiscount' WHERE M.BNNO = ?"),
+                          {operatorNo});
+    if (q.next()) {
+        limit.maxPercent = std::clamp(q.value(0).toInt(), 0, 100);
+        limit.hasRight = !q.value(1).isNull() && q.value(1).toInt() != 0;
     }
+    q.finish();
     return limit;
 }
 
@@ -99,15 +96,12 @@ int ratePercent(Money before, Money after)
 
 ManagerVerdict checkManager(Db &db, const QString &managerNo, const QString &password, const DiscountRequest &request)
 {
+    // A failing query throws (the caller shows the connection error): it is not a wrong password.
     QString hash;
-    try {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT BNPASSWORD FROM BMAN WHERE BNNO = ?"), {managerNo.trimmed()});
-        if (q.next())
-            hash = q.value(0).toString();
-        q.finish();
-    } catch (const DbError &) {
-        return ManagerVerdict::WrongPassword;
-    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT BNPASSWORD FROM BMAN WHERE BNNO = ?"), {managerNo.trimmed()});
+    if (q.next())
+        hash = q.value(0).toString();
+    q.finish();
     // An unknown number takes as long as a wrong password and gets the same answer.
     if (hash.isEmpty()) {
         password::verifyUnknown(password);

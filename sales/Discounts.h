@@ -21,7 +21,8 @@ struct DiscountLimit
     int maxPercent = 0;
 };
 
-// The operator's right and limit; no right and 0 when he or the column cannot be read.
+// The operator's right and limit; no right and 0 for an unknown operator. A failing query throws its
+// DbError (the connection went): that is not an operator without the right.
 DiscountLimit readDiscountLimit(Db &db, const QString &operatorNo);
 
 // A discount asked for: the amount before it, after it, and the amount at the lowest allowed price.

@@ -83,6 +83,7 @@ Journal::OpenResult Journal::open(const QString &path, const QString &shopId)
                 return keepAside(OpenStatus::Corrupt, shopId);
             if (m_db->scalar(QStringLiteral("SELECT V FROM META WHERE K = 'shop'")).toString() != shopId)
                 return keepAside(OpenStatus::Foreign, shopId);
+            addNewerTables();
         } catch (const DbError &e) {
             applog::warning(QStringLiteral("offline"), QStringLiteral("journal %1 unreadable: %2").arg(path, e.text()));
             return keepAside(OpenStatus::Corrupt, shopId);
@@ -124,6 +125,13 @@ bool Journal::openExisting(const QString &path)
         return false;
     }
     m_db = std::move(db);
+    try {
+        addNewerTables();
+    } catch (const DbError &e) {
+        applog::warning(QStringLiteral("offline"), QStringLiteral("journal %1 not brought up to date: %2").arg(path, e.text()));
+        m_db.reset();
+        return false;
+    }
     return true;
 }
 
@@ -172,6 +180,17 @@ void Journal::createTables()
     m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SALES (SEQ INTEGER PRIMARY KEY AUTOINCREMENT, "
                               "XSNO TEXT NOT NULL UNIQUE, BNNO TEXT NOT NULL, SOLDAT TEXT NOT NULL, DOC BLOB NOT NULL)"));
     m_db->exec(QStringLiteral("INSERT OR REPLACE INTO META (K, V) VALUES ('format', ?)"), {kFormat});
+    tx.commit();
+    addNewerTables();
+}
+
+void Journal::addNewerTables()
+{
+    Transaction tx(*m_db);
+    m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ASIDE (SEQ INTEGER PRIMARY KEY, XSNO TEXT, BNNO TEXT, "
+                              "SOLDAT TEXT, DOC BLOB, ASIDEAT TEXT NOT NULL)"));
+    m_db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS DISCARDS (SEQ INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "GDNO INTEGER NOT NULL, TILL TEXT NOT NULL, BNNO TEXT, AT TEXT NOT NULL)"));
     tx.commit();
 }
 
@@ -266,16 +285,77 @@ std::optional<QString> Journal::storeSale(const SaleDocument &doc, const QDateTi
 QList<Journal::Entry> Journal::waiting() const
 {
     QList<Entry> entries;
+    QList<std::pair<qint64, QString>> unreadable;
     QSqlQuery q = m_db->exec(QStringLiteral("SELECT SEQ, XSNO, DOC FROM SALES ORDER BY SEQ"));
     while (q.next()) {
         auto entry = decode(q.value(2).toByteArray());
-        if (!entry || entry->doc.offlineSaleNo != q.value(1).toString())
-            throw DbError(QStringLiteral("offline sale %1 unreadable").arg(q.value(1).toString()));
+        if (!entry || entry->doc.offlineSaleNo != q.value(1).toString()) {
+            unreadable.append({q.value(0).toLongLong(), q.value(1).toString()});
+            continue;
+        }
         entry->seq = q.value(0).toLongLong();
         entries.append(*entry);
     }
     q.finish();
+    // Each unreadable entry moves, as it is, to ASIDE in one local transaction: it stays in the file for
+    // whoever repairs it and no longer stops the others. Inside a caller's transaction it is only skipped.
+    for (const auto &[seq, saleNo] : std::as_const(unreadable)) {
+        applog::error(QStringLiteral("offline"),
+                      QStringLiteral("offline sale %1 (entry %2) unreadable: set aside in %3, the others are sent")
+                          .arg(saleNo).arg(seq).arg(m_path));
+        if (m_db->inTransaction())
+            continue;
+        Transaction tx(*m_db);
+        m_db->exec(QStringLiteral("INSERT INTO ASIDE (SEQ, XSNO, BNNO, SOLDAT, DOC, ASIDEAT) "
+                                  "SELECT SEQ, XSNO, BNNO, SOLDAT, DOC, ? FROM SALES WHERE SEQ = ?"),
+                   {QDateTime::currentDateTime(), seq});
+        m_db->exec(QStringLiteral("DELETE FROM SALES WHERE SEQ = ?"), {seq});
+        tx.commit();
+    }
     return entries;
+}
+
+int Journal::asideCount(const QString &operatorNo) const
+{
+    if (operatorNo.isEmpty())
+        return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM ASIDE")).toInt();
+    return m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM ASIDE WHERE BNNO = ?"), {operatorNo}).toInt();
+}
+
+QStringList Journal::asideNumbers() const
+{
+    QStringList numbers;
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT XSNO FROM ASIDE ORDER BY SEQ"));
+    while (q.next())
+        numbers << q.value(0).toString();
+    q.finish();
+    return numbers;
+}
+
+void Journal::recordDiscard(qint64 heldId, const QString &till, const QString &operatorNo)
+{
+    m_db->exec(QStringLiteral("INSERT INTO DISCARDS (GDNO, TILL, BNNO, AT) VALUES (?, ?, ?, ?)"),
+               {heldId, till, operatorNo, QDateTime::currentDateTime()});
+}
+
+QList<Journal::Discard> Journal::discards() const
+{
+    QList<Discard> list;
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT SEQ, GDNO, TILL, BNNO FROM DISCARDS ORDER BY SEQ"));
+    while (q.next())
+        list.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
+    q.finish();
+    return list;
+}
+
+void Journal::removeDiscard(qint64 seq)
+{
+    m_db->exec(QStringLiteral("DELETE FROM DISCARDS WHERE SEQ = ?"), {seq});
+}
+
+int Journal::pendingCount() const
+{
+    return waitingCount() + m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM DISCARDS")).toInt();
 }
 
 int Journal::waitingCount(const QString &operatorNo) const
@@ -292,6 +372,8 @@ QSet<qint64> Journal::waitingHeldSales() const
         if (entry.doc.heldId > 0)
             ids.insert(entry.doc.heldId);
     }
+    for (const Discard &d : discards())
+        ids.insert(d.heldId);
     return ids;
 }
 

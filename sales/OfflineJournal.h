@@ -79,14 +79,35 @@ public:
         // split is rebuilt from them at sending, against the server's tender table.
         QList<TenderLine> tenders;
     };
-    // The waiting sales in the order they were made.
+    // The waiting sales in the order they were made. An entry that cannot be read is set aside: moved,
+    // unchanged, to the file's ASIDE table (kept for whoever repairs it, never deleted) and logged with
+    // its number, so the sales after it still go.
     QList<Entry> waiting() const;
+    // The entries set aside as unreadable, and their sale numbers.
+    int asideCount(const QString &operatorNo = {}) const;
+    QStringList asideNumbers() const;
     int waitingCount(const QString &operatorNo = {}) const;
-    // The held sales (GDB.GDNO) that waiting sales recalled: they are paid, and leave the server when
-    // those sales are sent.
+    // The held sales (GDB.GDNO) that waiting sales recalled, and those cleared offline: they are paid or
+    // cleared, and leave the server at the next send.
     QSet<qint64> waitingHeldSales() const;
     // Removes a sale the server has confirmed.
     void remove(const QString &saleNo);
+
+    // ---- Held sales cleared offline ----
+    // A recalled held sale the cashier cleared while the server could not be reached: deleted on the
+    // server (with its audit row) at the next send, as the till that recalled it (its recall mark).
+    struct Discard
+    {
+        qint64 seq = 0;
+        qint64 heldId = 0;
+        QString till;
+        QString operatorNo;
+    };
+    void recordDiscard(qint64 heldId, const QString &till, const QString &operatorNo);
+    QList<Discard> discards() const;
+    void removeDiscard(qint64 seq);
+    // Sales and cleared held sales still to be sent.
+    int pendingCount() const;
 
     // The journal's form of a sale (exposed for the tests of the format): the header, the lines with
     // their list prices and approvers, the member card, the tender lines, the lines deleted before
@@ -98,6 +119,8 @@ public:
 
 private:
     void createTables();
+    // The tables a journal written by an older program lacks.
+    void addNewerTables();
     OpenResult keepAside(OpenStatus status, const QString &shopId);
 
     std::unique_ptr<Db> m_db;

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "data/dm/uDM.h"
 #include "data/procs/Procedures.h"
+#include "sales/HeldSales.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -61,6 +62,30 @@ SaveResult sendOne(Db &server, TfrmDM &dm, const Journal::Entry &entry, Document
     return saveSale(server, dm, doc, saver);
 }
 
+// The held sales cleared offline, each discarded in its own transaction with its audit row, as the
+// till that recalled it. A lost connection keeps the rest for the next send.
+void sendDiscards(Db &server, Journal &journal, SyncReport &report)
+{
+    for (const Journal::Discard &d : journal.discards()) {
+        try {
+            if (held::discard(server, d.heldId, d.till))
+                ++report.discarded;
+            else
+                applog::info(QStringLiteral("offline"),
+                             QStringLiteral("held sale %1 cleared offline by %2: gone or taken by another till, nothing discarded")
+                                 .arg(d.heldId)
+                                 .arg(d.operatorNo));
+        } catch (const DbError &e) {
+            applog::warning(QStringLiteral("offline"),
+                            QStringLiteral("held sale %1 cleared offline not discarded yet: %2").arg(d.heldId).arg(e.text()));
+            if (e.connectionLost())
+                return;
+            continue; // refused: kept, tried again at the next send
+        }
+        journal.removeDiscard(d.seq);
+    }
+}
+
 } // namespace
 
 SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal, const std::function<void(const QString &)> &confirmed)
@@ -101,8 +126,18 @@ SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal, const std::func
         // Confirmed by the server: only now does the sale leave the journal.
         journal.remove(doc.offlineSaleNo);
     }
+    if (report.stoppedBy != SaveStatus::ConnectionLost && report.stoppedBy != SaveStatus::Unknown)
+        sendDiscards(server, journal, report);
     report.left = journal.waitingCount();
+    report.aside = journal.asideCount();
     return report;
+}
+
+QString asideNotice(const QStringList &saleNos)
+{
+    if (saleNos.isEmpty())
+        return {};
+    return QStringLiteral("脱机销售%1无法读取，已另存在脱机销售文件中，未上传，请与管理员联系！").arg(saleNos.join(u'、'));
 }
 
 QString shopIdentity(Db &server)
@@ -190,7 +225,7 @@ QString Selling::atLogin(Db &server, const QString &operatorNo, const QString &u
         m_offline = false;
         m_journal->refreshSnapshot(server, unitName, unitTel, unitOther);
         topUpNumbers(server, *m_journal, operatorNo);
-        if (TfrmDM *dm = TfrmDM::instance(); dm && m_journal->waitingCount() > 0) {
+        if (TfrmDM *dm = TfrmDM::instance(); dm && m_journal->pendingCount() > 0) {
             const SyncReport report = sendWaiting(server, *dm, *m_journal);
             if (!report.complete() && message.isEmpty()) {
                 message = QStringLiteral("脱机销售还有%1笔未能上传，请与管理员联系！").arg(report.left);
@@ -198,6 +233,8 @@ QString Selling::atLogin(Db &server, const QString &operatorNo, const QString &u
                     message += u'\n' + report.message;
             }
         }
+        if (const QString aside = asideNotice(m_journal->asideNumbers()); !aside.isEmpty())
+            message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + aside;
     } catch (const DbError &e) {
         applog::error(QStringLiteral("offline"), QStringLiteral("offline selling not prepared: %1").arg(e.text()));
         return message;
@@ -280,11 +317,16 @@ QString Selling::dayEndRefusal(const QString &cashierNo) const
     if (!available() || cashierNo.isEmpty())
         return {};
     int waiting = 0;
+    int aside = 0;
     try {
         waiting = m_journal->waitingCount(cashierNo);
+        aside = m_journal->asideCount(cashierNo);
     } catch (const DbError &) {
         return QStringLiteral("脱机销售文件无法读取，不能日结，请与管理员联系！");
     }
+    // A sale set aside as unreadable is not on the server: its takings would be missing from the day.
+    if (aside > 0)
+        return QStringLiteral("该收银员有%1笔脱机销售无法读取，未上传，请与管理员联系后再日结！").arg(aside);
     if (waiting == 0)
         return {};
     return QStringLiteral("该收银员还有%1笔脱机销售未上传，上传后才能日结！").arg(waiting);
@@ -352,10 +394,21 @@ QString Selling::statusText() const
 {
     if (!available())
         return {};
-    const int waiting = m_journal->waitingCount();
-    if (!m_offline && waiting == 0)
-        return {};
-    return QStringLiteral("脱机销售 待上传%1笔").arg(waiting);
+    int waiting = 0;
+    QString aside;
+    try {
+        waiting = m_journal->waitingCount();
+        aside = asideNotice(m_journal->asideNumbers());
+    } catch (const DbError &e) {
+        applog::error(QStringLiteral("offline"), QStringLiteral("journal unreadable: %1").arg(e.text()));
+        return QStringLiteral("脱机销售文件无法读取，请与管理员联系！");
+    }
+    QString text;
+    if (m_offline || waiting > 0)
+        text = QStringLiteral("脱机销售 待上传%1笔").arg(waiting);
+    if (!aside.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("  ")) + aside;
+    return text;
 }
 
 } // namespace sales::offline

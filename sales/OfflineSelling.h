@@ -22,6 +22,8 @@ struct SyncReport
     int alreadyStored = 0; // found stored (an earlier send's COMMIT was cut, or another copy sent it)
     int shortfalls = 0;    // products a sent sale took below zero
     int left = 0;          // still waiting
+    int discarded = 0;     // held sales cleared offline, now deleted on the server
+    int aside = 0;         // unreadable entries set aside in the journal (not sent; they need attention)
     SaveStatus stoppedBy = SaveStatus::Saved; // why the send stopped early (Saved: it did not)
     QString stoppedAt;     // the sale it stopped at
     QString error;
@@ -39,7 +41,9 @@ std::optional<QString> rebuildSplit(SaleDocument &doc, const QList<TenderLine> &
 // only once the server has confirmed it (committed, or found stored under its number). The send
 // stops at the first sale the server neither stored nor holds; that sale and those after it wait.
 // `confirmed` is told of each sale the server holds, before it leaves the journal (a till that dies
-// in between finds it stored at the next send).
+// in between finds it stored at the next send). An unreadable entry is set aside (Journal::waiting) and
+// does not stop the others. Then the held sales cleared offline are discarded on the server, each with
+// its audit row; one already gone, or taken by another till since, is dropped with a log line.
 SyncReport sendWaiting(Db &server, TfrmDM &dm, Journal &journal,
                        const std::function<void(const QString &saleNo)> &confirmed = {});
 
@@ -90,7 +94,8 @@ public:
     // many, empty when none wait.
     QString dayEndRefusal(const QString &cashierNo) const;
 
-    // "脱机销售 待上传N笔" while offline or while sales wait; empty otherwise.
+    // "脱机销售 待上传N笔" while offline or while sales wait, followed by the unreadable entries set
+    // aside (asideNotice); empty otherwise.
     QString statusText() const;
 
     // Whether a main-window command may open (windows::Gate). Online: nullopt, the usual check, except
@@ -117,6 +122,9 @@ inline const QString kNoStoredValueOffline = QStringLiteral("脱机销售时不�
 // What the other windows say while the till sells offline.
 inline const QString kNeedsServer = QStringLiteral("脱机销售中，服务器无法连接：此功能需要连接服务器，请在服务器恢复后再使用！");
 inline const QString kRetailTillCommand = QStringLiteral("miPOS");
+
+// What the till says while unreadable journal entries lie set aside: empty when there are none.
+QString asideNotice(const QStringList &saleNos);
 
 // The message shown when a product is not in the offline snapshot.
 QString unknownProductMessage(const QString &code);

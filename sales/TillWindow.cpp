@@ -381,7 +381,7 @@ void TillWindow::FormCreate()
     connect(&m_offlineRetry, &QTimer::timeout, this, [this] { retryOnline(); });
     m_offlineRetry.start(30000);
     if (offline::Selling::instance().available()
-        && (offline::Selling::instance().isOffline() || offline::Selling::instance().journal().waitingCount() > 0))
+        && (offline::Selling::instance().isOffline() || offline::Selling::instance().journal().pendingCount() > 0))
         retryOnline();
     showOfflineStatus();
 }
@@ -411,7 +411,7 @@ void TillWindow::retryOnline()
 {
     offline::Selling &selling = offline::Selling::instance();
     TfrmDM *dm = TfrmDM::instance();
-    if (!selling.available() || !dm || (!selling.isOffline() && selling.journal().waitingCount() == 0))
+    if (!selling.available() || !dm || (!selling.isOffline() && selling.journal().pendingCount() == 0))
         return;
     if (selling.isOffline() && !appDb().reconnect())
         return;
@@ -975,7 +975,7 @@ bool TillWindow::approvePrice()
     }
     // The limit is a percent of the price: judged per unit, the lowest price having been checked already.
     const std::optional<QString> approver
-        = approveDiscount(this, CurrentOperatorNo, DiscountRequest{*list, *price, Money()});
+        = approveDiscount(this, sourceDb(), CurrentOperatorNo, DiscountRequest{*list, *price, Money()});
     if (!approver)
         return false;
     m_priceApprover = *approver;
@@ -1007,7 +1007,7 @@ void TillWindow::lineDiscount()
     const Money full = list && *list > price ? lineAmount(*list, Money::fromYuan(100), quantity) : before;
     const Money lowest = lineAmount(readAsMoney(m_grid.cell(row, SellsGrid::ColMemPrice)).value_or(Money()),
                                     Money::fromYuan(100), quantity);
-    const auto approver = approveDiscount(this, CurrentOperatorNo, DiscountRequest{full, *after, lowest});
+    const auto approver = approveDiscount(this, sourceDb(), CurrentOperatorNo, DiscountRequest{full, *after, lowest});
     if (!approver)
         return;
     m_grid.setDiscountedAmount(row, *after, ratePercent(before, *after), *approver);
@@ -1045,7 +1045,7 @@ void TillWindow::saleDiscount()
         ui::info(this, discountMessage(DiscountVerdict::Invalid));
         return;
     }
-    const auto approver = approveDiscount(this, CurrentOperatorNo, DiscountRequest{full, *after, lowest});
+    const auto approver = approveDiscount(this, sourceDb(), CurrentOperatorNo, DiscountRequest{full, *after, lowest});
     if (!approver)
         return;
     const QList<Money> spread = spreadDiscount(amounts, *after);
@@ -1093,10 +1093,31 @@ void TillWindow::discardRecalledSale()
     if (m_recalledHeldId == 0)
         return;
     // Cleared by the cashier (or already gone with its sale): the recalled held sale is done with.
-    try {
-        held::discard(appDb(), m_recalledHeldId);
-    } catch (const DbError &e) {
-        applog::error(QStringLiteral("till"), QStringLiteral("held sale %1 not discarded: %2").arg(m_recalledHeldId).arg(e.text()));
+    // Without the server the clear goes to the journal and is applied at the next send.
+    offline::Selling &selling = offline::Selling::instance();
+    const auto keepForLater = [&] {
+        try {
+            selling.journal().recordDiscard(m_recalledHeldId, held::thisTill(), CurrentOperatorNo);
+            applog::warning(QStringLiteral("till"), QStringLiteral("held sale %1 cleared offline: discarded at the next send")
+                                                        .arg(m_recalledHeldId));
+            return true;
+        } catch (const DbError &e) {
+            applog::error(QStringLiteral("till"), QStringLiteral("held sale %1 cleared offline not recorded: %2")
+                                                      .arg(m_recalledHeldId)
+                                                      .arg(e.text()));
+            return false;
+        }
+    };
+    if (isOffline()) {
+        keepForLater();
+    } else {
+        try {
+            held::discard(appDb(), m_recalledHeldId);
+        } catch (const DbError &e) {
+            if (!(e.connectionLost() && selling.available() && keepForLater()))
+                applog::error(QStringLiteral("till"),
+                              QStringLiteral("held sale %1 not discarded: %2").arg(m_recalledHeldId).arg(e.text()));
+        }
     }
     m_recalledHeldId = 0;
 }

@@ -67,8 +67,9 @@ void TfrmDiscount::bitYesClick()
     accept();
 }
 
-TfrmManagerAuth::TfrmManagerAuth(const QString &reason, const DiscountRequest &request, QString *approver, QWidget *owner)
-    : QDialog(owner), m_request(request), m_approver(approver)
+TfrmManagerAuth::TfrmManagerAuth(Db &db, const QString &reason, const DiscountRequest &request, QString *approver,
+                                 QWidget *owner)
+    : QDialog(owner), m_db(db), m_request(request), m_approver(approver)
 {
     setObjectName(QStringLiteral("frmManagerAuth"));
     setWindowTitle(QStringLiteral("主管授权"));
@@ -94,7 +95,7 @@ TfrmManagerAuth::TfrmManagerAuth(const QString &reason, const DiscountRequest &r
 
 void TfrmManagerAuth::bitYesClick()
 {
-    const ManagerVerdict verdict = checkManager(appDb(), edManagerNo->text(), edManagerPassword->text(), m_request);
+    const ManagerVerdict verdict = checkManager(m_db, edManagerNo->text(), edManagerPassword->text(), m_request);
     if (verdict != ManagerVerdict::Approved) {
         edManagerPassword->clear();
         ui::info(this, managerMessage(verdict));
@@ -113,9 +114,9 @@ std::optional<TfrmDiscount::Asked> askDiscount(QWidget *owner, const QString &wh
     return asked;
 }
 
-std::optional<QString> approveDiscount(QWidget *owner, const QString &operatorNo, const DiscountRequest &request)
+std::optional<QString> approveDiscount(QWidget *owner, Db &db, const QString &operatorNo, const DiscountRequest &request)
 {
-    const DiscountVerdict verdict = judgeDiscount(readDiscountLimit(appDb(), operatorNo), request);
+    const DiscountVerdict verdict = judgeDiscount(readDiscountLimit(db, operatorNo), request);
     switch (verdict) {
     case DiscountVerdict::Allowed:
         return QString();
@@ -127,7 +128,7 @@ std::optional<QString> approveDiscount(QWidget *owner, const QString &operatorNo
         break;
     }
     QString approver;
-    if (ui::openModal(new TfrmManagerAuth(discountMessage(verdict), request, &approver, owner)) != QDialog::Accepted
+    if (ui::openModal(new TfrmManagerAuth(db, discountMessage(verdict), request, &approver, owner)) != QDialog::Accepted
         || approver.isEmpty())
         return std::nullopt;
     return approver;

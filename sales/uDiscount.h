@@ -39,7 +39,9 @@ class TfrmManagerAuth final : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmManagerAuth(const QString &reason, const DiscountRequest &request, QString *approver, QWidget *owner = nullptr);
+    // The manager is checked in db: the server, or the offline till's snapshot.
+    TfrmManagerAuth(Db &db, const QString &reason, const DiscountRequest &request, QString *approver,
+                    QWidget *owner = nullptr);
 
 private:
     void bitYesClick();
@@ -49,6 +51,7 @@ private:
     QLineEdit *edManagerPassword = nullptr;
     QPushButton *bitYes = nullptr;
     QPushButton *bitCancel = nullptr;
+    Db &m_db;
     DiscountRequest m_request;
     QString *m_approver;
 };
@@ -57,6 +60,8 @@ private:
 std::optional<TfrmDiscount::Asked> askDiscount(QWidget *owner, const QString &what, Money before);
 // Whether the discount may be given: the operator's own limit, else a manager's approval. Returns the
 // approving manager's number (empty when the operator's own limit sufficed), nullopt when refused.
-std::optional<QString> approveDiscount(QWidget *owner, const QString &operatorNo, const DiscountRequest &request);
+// Limits, rights and passwords are read in db (the till's source: the server, or the snapshot offline);
+// a query that fails throws its DbError rather than reading as no right or a wrong password.
+std::optional<QString> approveDiscount(QWidget *owner, Db &db, const QString &operatorNo, const DiscountRequest &request);
 
 } // namespace sales

@@ -208,6 +208,9 @@ void TestDataModule::rightsAndSystemVariables()
     QCOMPARE(HasRight(QStringLiteral("002"), QStringLiteral("miJobPos")), true);
     QCOMPARE(HasRight(QStringLiteral("003"), QStringLiteral("miJobPos")), false);
     QCOMPARE(HasRight(QStringLiteral("002' OR '1'='1"), QStringLiteral("miPOS")), false);
+    QCOMPARE(ReadRight(QStringLiteral("001"), QStringLiteral("miPOS")), true);
+    QCOMPARE(ReadRight(QStringLiteral("002"), QStringLiteral("miPOS")), false);
+    QCOMPARE(ReadRight(QStringLiteral("003"), QStringLiteral("miJobPos")), false);
 
     QCOMPARE(GetSysVariable(QStringLiteral("isCheckStore")), QStringLiteral("-1"));
     QCOMPARE(GetSysVariable(QStringLiteral("RetailSaleType")), QStringLiteral("001"));
@@ -217,6 +220,8 @@ void TestDataModule::rightsAndSystemVariables()
     dm.Database().close();
     QCOMPARE(HasRight(QStringLiteral("001"), QStringLiteral("miPOS")), false);
     QCOMPARE(GetSysVariable(QStringLiteral("isCheckStore")), QString());
+    // Where a window is opened the failure is told apart from a missing right.
+    QVERIFY_THROWS_EXCEPTION(DbError, ReadRight(QStringLiteral("001"), QStringLiteral("miPOS")));
 }
 
 void TestDataModule::connectAgainReopens()

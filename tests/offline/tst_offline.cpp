@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
+#include "data/AuditLog.h"
 #include "data/dm/uDM.h"
 #include "data/procs/Procedures.h"
 #include "core/Ui.h"
@@ -201,6 +202,9 @@ private slots:
     void offlineSaleCarriesTendersMemberAndDiscounts();
     void recalledHeldSaleGoesWithTheSentSale_data();
     void recalledHeldSaleGoesWithTheSentSale();
+    void unreadableEntrySetAside();
+    void heldSaleClearedOffline_data();
+    void heldSaleClearedOffline();
     void tillKilledWhileSending_data();
     void tillKilledWhileSending();
     void twoTillsSellOffline_data();
@@ -780,6 +784,130 @@ void TestOffline::recalledHeldSaleGoesWithTheSentSale()
         QCOMPARE(offered, QList<qint64>{other});
     }
     checkInvariants(*s.db);
+}
+
+// One entry that no longer reads (its document damaged on the till's disk) is moved aside, unchanged,
+// and the sales before and after it go; it stays in the file, the till and the day-end name it.
+void TestOffline::unreadableEntrySetAside()
+{
+    if (!postgresUnderTest())
+        QSKIP("PostgreSQL is not under test");
+    Shop s;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.db"));
+    Till till(s, path);
+    QVERIFY(till.opened);
+    QStringList numbers;
+    for (int i = 0; i < 3; ++i)
+        numbers << till.sellOffline(sale());
+    QVERIFY(!numbers.contains(QString()));
+    const QByteArray damaged("{\"operator\": \"001\", \"lines\": [");
+    till.journal.db().exec(QStringLiteral("UPDATE SALES SET DOC = ? WHERE XSNO = ?"), {damaged, numbers.at(1)});
+
+    SyncReport report = sendWaiting(till.db, till.dm, till.journal);
+    QCOMPARE(report.sent, 2);
+    QCOMPARE(report.left, 0);
+    QCOMPARE(report.aside, 1);
+    QVERIFY(report.complete());
+    QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO = ?"), {numbers.at(0)}), 1);
+    QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO = ?"), {numbers.at(1)}), 0);
+    QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO = ?"), {numbers.at(2)}), 1);
+    // Kept as it was, under its number, for whoever repairs it; a later send leaves it there.
+    QCOMPARE(till.journal.asideNumbers(), QStringList{numbers.at(1)});
+    QCOMPARE(till.journal.db().scalar(QStringLiteral("SELECT DOC FROM ASIDE WHERE XSNO = ?"), {numbers.at(1)}).toByteArray(),
+             damaged);
+    report = sendWaiting(till.db, till.dm, till.journal);
+    QCOMPARE(report.sent + report.alreadyStored, 0);
+    QCOMPARE(till.journal.asideCount(), 1);
+    QCOMPARE(s.count(QStringLiteral("XSB"), QStringLiteral("XSNO = ?"), {numbers.at(1)}), 0);
+
+    // What the till shows (its status panel, online with nothing waiting) and the cashier's day-end.
+    Selling &selling = Selling::instance();
+    QCOMPARE(selling.openJournal(path, shopIdentity(till.db)).status, Journal::OpenStatus::Opened);
+    QCOMPARE(selling.statusText(), asideNotice({numbers.at(1)}));
+    QVERIFY(selling.statusText().contains(numbers.at(1)));
+    QCOMPARE(selling.dayEndRefusal(QStringLiteral("001")),
+             QStringLiteral("该收银员有1笔脱机销售无法读取，未上传，请与管理员联系后再日结！"));
+    QCOMPARE(selling.dayEndRefusal(QStringLiteral("002")), QString());
+    selling.closeJournal();
+    checkInvariants(*s.db);
+}
+
+void TestOffline::heldSaleClearedOffline_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("still this till's") << QString();
+    QTest::newRow("gone") << QStringLiteral("gone");
+    QTest::newRow("taken by another till") << QStringLiteral("taken");
+}
+
+// A recalled held sale the cashier cleared while the server was away: the journal keeps the clear, the
+// till's recall list leaves the sale out, and the next send deletes it with its audit row, as an
+// online clear does. Gone or taken by another till meanwhile: the record is dropped, nothing deleted.
+void TestOffline::heldSaleClearedOffline()
+{
+    if (!postgresUnderTest())
+        QSKIP("PostgreSQL is not under test");
+    QFETCH(QString, meanwhile);
+    Shop s;
+    QTemporaryDir dir;
+    Till till(s, dir.filePath(QStringLiteral("journal.db")));
+    QVERIFY(till.opened);
+    SellsGrid grid(TillKind::Retail);
+    SellsGrid::Entry e;
+    e.productNo = e.productName = QStringLiteral("P1");
+    e.price = QStringLiteral("2");
+    e.count = QStringLiteral("1");
+    e.unit = QStringLiteral("个");
+    grid.addLine(e);
+    HeldSale h;
+    h.operatorNo = QStringLiteral("001");
+    h.storeNo = QStringLiteral("001");
+    h.customerNo = QStringLiteral("000");
+    const qint64 id = held::hold(till.db, h, grid);
+    QVERIFY(held::take(till.db, id, QStringLiteral("till-A")).has_value());
+    const auto auditRows = [&] {
+        return s.count(QStringLiteral("CZRZB"), QStringLiteral("CZLX = ? AND DXJ = ?"),
+                       {audit::action::kHeldSaleDiscarded, QString::number(id)});
+    };
+
+    // A journal written before clears and set-aside entries were kept gets their tables when opened.
+    till.journal.db().exec(QStringLiteral("DROP TABLE DISCARDS"));
+    till.journal.db().exec(QStringLiteral("DROP TABLE ASIDE"));
+    {
+        Journal older;
+        QCOMPARE(older.open(dir.filePath(QStringLiteral("journal.db")), shopIdentity(till.db)).status,
+                 Journal::OpenStatus::Opened);
+        QVERIFY(older.discards().isEmpty());
+        QCOMPARE(older.asideCount(), 0);
+    }
+
+    till.relay.setRefusing(true);
+    till.journal.recordDiscard(id, QStringLiteral("till-A"), QStringLiteral("001"));
+    QCOMPARE(till.journal.waitingHeldSales(), QSet<qint64>{id});
+    QCOMPARE(till.journal.pendingCount(), 1);
+    QCOMPARE(till.journal.waitingCount(), 0);
+    if (meanwhile == u"gone")
+        QVERIFY(held::discard(*s.db, id, QStringLiteral("till-A")));
+    else if (meanwhile == u"taken")
+        s.db->exec(QStringLiteral("UPDATE GDB SET QDZD = 'till-B' WHERE GDNO = ?"), {id});
+    const int auditBefore = auditRows();
+
+    // Still away: the clear stays for the next send.
+    SyncReport report = sendWaiting(till.db, till.dm, till.journal);
+    QCOMPARE(report.discarded, 0);
+    QCOMPARE(till.journal.pendingCount(), 1);
+
+    till.relay.setRefusing(false);
+    QVERIFY(till.db.reconnect());
+    report = sendWaiting(till.db, till.dm, till.journal);
+    QCOMPARE(report.discarded, meanwhile.isEmpty() ? 1 : 0);
+    QCOMPARE(till.journal.pendingCount(), 0);
+    QVERIFY(till.journal.waitingHeldSales().isEmpty());
+    QCOMPARE(s.count(QStringLiteral("GDB"), QStringLiteral("GDNO = ?"), {id}), meanwhile == u"taken" ? 1 : 0);
+    QCOMPARE(s.count(QStringLiteral("GDMXB"), QStringLiteral("GDNO = ?"), {id}), meanwhile == u"taken" ? 1 : 0);
+    QCOMPARE(auditRows(), auditBefore + (meanwhile.isEmpty() ? 1 : 0));
+    QVERIFY(audit::verify(*s.db).intact);
 }
 
 void TestOffline::tillKilledWhileSending_data()

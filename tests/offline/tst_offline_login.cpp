@@ -9,10 +9,12 @@
 #include "core/Log.h"
 #include "core/Password.h"
 #include "core/Settings.h"
+#include "core/WindowRegistry.h"
 #include "core/uAgainLogin.h"
 #include "core/uBaseDataModule.h"
 #include "core/uComm.h"
 #include "core/uLogin.h"
+#include "menu/uMenu.h"
 #include "sales/OfflineSelling.h"
 #include "tests/support/TestDb.h"
 
@@ -122,6 +124,7 @@ private slots:
 
     void reloginAfterTheConnectionWent();
     void firstLoginWithoutTheServer();
+    void commandAfterTheConnectionWent();
 
 private:
     QTemporaryDir m_logDir;
@@ -289,6 +292,57 @@ void TestOfflineLogin::firstLoginWithoutTheServer()
     QCOMPARE(log.messages.size(), 1);
     QCOMPARE(ends.count, 1);
     TfrmLogin::setMainWindowFactory({});
+}
+
+
+// A command of the main window opened after the connection went silently (no re-login, no journal): the
+// right cannot be read, and the operator is told the connection went, not that he lacks the right. The
+// refusal stays for an operator the server answers has none.
+void TestOfflineLogin::commandAfterTheConnectionWent()
+{
+    Till till;
+    till.dm.DataModuleConnect();
+    QVERIFY(till.dm.IsConnected());
+    QVERIFY(till.dm.CheckLogin(QStringLiteral("001"), QStringLiteral("582")));
+    windows::add(QStringLiteral("miQyBs"), [](QWidget *owner) {
+        auto *d = new QDialog(owner);
+        d->setObjectName(QStringLiteral("probe_miQyBs"));
+        return d;
+    });
+    MessageLog log;
+    ModalDriver driver;
+    auto *window = new TfrmMenu;
+
+    window->openCommand(QStringLiteral("miQyBs"));
+    QCOMPARE(driver.opened(), QStringList{QStringLiteral("probe_miQyBs")});
+    QVERIFY(log.messages.isEmpty());
+
+    // The relay drops the open connection from its own thread: wait until the program has seen it gone.
+    till.relay.setRefusing(true);
+    const auto seenGone = [&] {
+        try {
+            appDb().scalar(QStringLiteral("SELECT 1"));
+        } catch (const DbError &) {
+        }
+        return till.dm.Database().connectionLost();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seenGone(), 10000);
+    window->openCommand(QStringLiteral("miQyBs"));
+    QCOMPARE(log.texts(), QStringList{QStringLiteral("数据库连接中断，请稍后再试！")});
+    QCOMPARE(log.messages.at(0).icon, ui::Icon::Critical);
+    QCOMPARE(driver.opened().size(), 1);
+
+    // The server back: the same command opens again; 003 (right miPOS only) is refused as before.
+    till.relay.setRefusing(false);
+    log.messages.clear();
+    window->openCommand(QStringLiteral("miQyBs"));
+    QCOMPARE(driver.opened().size(), 2);
+    QVERIFY(log.messages.isEmpty());
+    QVERIFY(till.dm.CheckLogin(QStringLiteral("003"), QStringLiteral("pw3")));
+    window->openCommand(QStringLiteral("miQyBs"));
+    QCOMPARE(log.texts(), QStringList{QStringLiteral("您没有使用此功能的权限！")});
+    QCOMPARE(driver.opened().size(), 2);
+    delete window;
 }
 
 TW_UI_TEST_MAIN(TestOfflineLogin)

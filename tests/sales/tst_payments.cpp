@@ -507,6 +507,12 @@ void TestPayments::managerApproval()
     QCOMPARE(checkManager(db, QStringLiteral("999"), QStringLiteral("m10"), twenty), ManagerVerdict::WrongPassword);
     QCOMPARE(checkManager(db, QStringLiteral("011"), QStringLiteral("m11"), twenty), ManagerVerdict::NotAllowed);
     QCOMPARE(checkManager(db, QStringLiteral("012"), QStringLiteral("c12"), twenty), ManagerVerdict::NotAllowed);
+
+    // A database that cannot answer is not a cashier without the right nor a wrong password: the error
+    // goes to the caller (the general error box) instead of a refusal.
+    db.close();
+    QVERIFY_THROWS_EXCEPTION(DbError, readDiscountLimit(db, QStringLiteral("010")));
+    QVERIFY_THROWS_EXCEPTION(DbError, checkManager(db, QStringLiteral("010"), QStringLiteral("m10"), twenty));
 }
 
 void TestPayments::discountedLinesStored()
