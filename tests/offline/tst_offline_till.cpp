@@ -74,6 +74,27 @@ bool writeRelayIni(testdb::TestDatabase &database, const QString &dir, quint16 r
     return f.write(ini.toUtf8()) > 0;
 }
 
+// A shop on the test server that the program reaches through a relay the test can cut, the program's
+// settings and state in a temporary folder, and the till in entry mode (product, price, count, then the
+// payment window confirms the save).
+struct RelayedShop
+{
+    RelayedShop()
+        : database(QStringLiteral("postgresql"), true), db(database.connect(QStringLiteral("check"))),
+          relay(database.config().port), dir(work.path())
+    {
+        db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    }
+    // The folder is there and the program's settings point at the relay.
+    bool ready() { return work.isValid() && writeRelayIni(database, work.path(), relay.port()); }
+
+    testdb::TestDatabase database;
+    std::unique_ptr<Db> db;
+    Relay relay;
+    QTemporaryDir work;
+    QDir dir;
+};
+
 // Starts the program on the settings in `dir` with the script, its state (the journal) in dir/state.
 bool startProgram(QProcess &program, const QDir &dir, const QString &script)
 {
@@ -130,17 +151,12 @@ void TestOfflineTill::twentySalesThroughTheTillWindow()
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
     QFETCH(int, mode);
-    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
-    auto db = database.connect(QStringLiteral("check"));
-    // Entry mode: product, price, count, then the payment window confirms the save.
-    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
-    Relay relay(database.config().port);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QDir dir(work.path());
-
     // The program reaches the server only through the relay.
-    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    RelayedShop shop;
+    QVERIFY(shop.ready());
+    auto &db = shop.db;
+    Relay &relay = shop.relay;
+    const QDir &dir = shop.dir;
     QString script = QStringLiteral("login 001 582\n"
                                     "menu miPOS\n"
                                     "expect-window 零售业务处理\n"
@@ -204,16 +220,13 @@ void TestOfflineTill::splitPaymentWhileOffline()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
-    auto db = database.connect(QStringLiteral("check"));
-    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    RelayedShop shop;
+    QVERIFY(shop.ready());
     // The stored-value card in use, so that the window offers it.
-    db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '05'"));
-    Relay relay(database.config().port);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QDir dir(work.path());
-    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    shop.db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '05'"));
+    auto &db = shop.db;
+    Relay &relay = shop.relay;
+    const QDir &dir = shop.dir;
     // 10 中性笔 at 2.00: 12.00 by bank card, 10.00 cash, 2.00 change.
     const QString script = QStringLiteral("login 001 582\n"
                                           "menu miPOS\n"
@@ -290,14 +303,11 @@ void TestOfflineTill::recalledHeldSalePaidOffline()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
-    auto db = database.connect(QStringLiteral("check"));
-    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
-    Relay relay(database.config().port);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QDir dir(work.path());
-    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    RelayedShop shop;
+    QVERIFY(shop.ready());
+    auto &db = shop.db;
+    Relay &relay = shop.relay;
+    const QDir &dir = shop.dir;
     const QString script = QStringLiteral("login 001 582\n"
                                           "menu miPOS\n"
                                           "expect-window 零售业务处理\n"
@@ -370,14 +380,11 @@ void TestOfflineTill::startedWithoutTheServer()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
-    auto db = database.connect(QStringLiteral("check"));
-    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
-    Relay relay(database.config().port);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QDir dir(work.path());
-    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    RelayedShop shop;
+    QVERIFY(shop.ready());
+    auto &db = shop.db;
+    Relay &relay = shop.relay;
+    const QDir &dir = shop.dir;
     const QString online = QStringLiteral("login 001 582\nmenu miPOS\nexpect-window 零售业务处理\nclose\n");
     const auto run = [&](const QString &script) {
         QProcess program;
@@ -422,12 +429,10 @@ void TestOfflineTill::reloginAfterTheConnectionWent()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
-    Relay relay(database.config().port);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QDir dir(work.path());
-    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    RelayedShop shop;
+    QVERIFY(shop.ready());
+    Relay &relay = shop.relay;
+    const QDir &dir = shop.dir;
     // 002 陈静 (password 222) may use the till and a few queries; 003's 收货 and the rights window are not hers.
     const QString script = QStringLiteral("login 001 582\n"
                                           "await cut\n"
@@ -469,14 +474,11 @@ void TestOfflineTill::tillOpensOfflineAfterTheConnectionWent()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    testdb::TestDatabase database(QStringLiteral("postgresql"), true);
-    auto db = database.connect(QStringLiteral("check"));
-    db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
-    Relay relay(database.config().port);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QDir dir(work.path());
-    QVERIFY(writeRelayIni(database, work.path(), relay.port()));
+    RelayedShop shop;
+    QVERIFY(shop.ready());
+    auto &db = shop.db;
+    Relay &relay = shop.relay;
+    const QDir &dir = shop.dir;
     const QString script = QStringLiteral("login 001 582\n"
                                           "await cut\n"
                                           "menu miPOS\n"
