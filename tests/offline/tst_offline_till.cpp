@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QString kProduct = QStringLiteral("6921004000015"); // 中性笔, 2.00, 120 in store 001 of the demo shop
@@ -74,27 +76,6 @@ bool writeRelayIni(testdb::TestDatabase &database, const QString &dir, quint16 r
     return f.write(ini.toUtf8()) > 0;
 }
 
-// A shop on the test server that the program reaches through a relay the test can cut, the program's
-// settings and state in a temporary folder, and the till in entry mode (product, price, count, then the
-// payment window confirms the save).
-struct RelayedShop
-{
-    RelayedShop()
-        : database(QStringLiteral("postgresql"), true), db(database.connect(QStringLiteral("check"))),
-          relay(database.config().port), dir(work.path())
-    {
-        db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
-    }
-    // The folder is there and the program's settings point at the relay.
-    bool ready() { return work.isValid() && writeRelayIni(database, work.path(), relay.port()); }
-
-    testdb::TestDatabase database;
-    std::unique_ptr<Db> db;
-    Relay relay;
-    QTemporaryDir work;
-    QDir dir;
-};
-
 // Starts the program on the settings in `dir` with the script, its state (the journal) in dir/state.
 bool startProgram(QProcess &program, const QDir &dir, const QString &script)
 {
@@ -122,6 +103,53 @@ QByteArray transcriptOf(const QDir &dir, QProcess &program)
     return (t.open(QIODevice::ReadOnly) ? t.readAll().right(3000) : QByteArray()) + "\n--- output ---\n"
            + program.readAll().right(8000);
 }
+
+// A shop on the test server that the program reaches through a relay the test can cut, the program's
+// settings and state in a temporary folder, and the till in entry mode (product, price, count, then the
+// payment window confirms the save).
+struct RelayedShop
+{
+    RelayedShop()
+        : database(QStringLiteral("postgresql"), true), db(database.connect(QStringLiteral("check"))),
+          relay(database.config().port), dir(work.path())
+    {
+        db->exec(QStringLiteral("UPDATE SYSVARIABLE SET VRVALUE = '0' WHERE VRNAME = 'isQuickScan'"));
+    }
+    // The folder is there and the program's settings point at the relay.
+    bool ready() { return work.isValid() && writeRelayIni(database, work.path(), relay.port()); }
+    // Runs the program on `script`, which waits at "await cut" and at "await restored": the relay refuses
+    // in between, and nothing reaches the server then (`whileCut` may check more). The sales the run
+    // stored on the server come back in `sent`.
+    void runCutAndRestored(const QString &script, QSet<QString> &sent, const std::function<void()> &whileCut = {})
+    {
+        const QSet<QString> before = saleNumbers(*db);
+        QProcess program;
+        QVERIFY(startProgram(program, dir, script));
+        QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
+        relay.setRefusing(true);
+        QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
+        QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program),
+                 transcriptOf(dir, program).constData());
+        QCOMPARE(saleNumbers(*db), before);
+        if (whileCut) {
+            whileCut();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        relay.setRefusing(false);
+        QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
+        QVERIFY(program.waitForFinished(180000));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 transcriptOf(dir, program).constData());
+        sent = saleNumbers(*db) - before;
+    }
+
+    testdb::TestDatabase database;
+    std::unique_ptr<Db> db;
+    Relay relay;
+    QTemporaryDir work;
+    QDir dir;
+};
 
 } // namespace
 
@@ -152,11 +180,11 @@ void TestOfflineTill::twentySalesThroughTheTillWindow()
         QSKIP("PostgreSQL is not under test");
     QFETCH(int, mode);
     // The program reaches the server only through the relay.
-    RelayedShop shop;
-    QVERIFY(shop.ready());
-    auto &db = shop.db;
-    Relay &relay = shop.relay;
-    const QDir &dir = shop.dir;
+    RelayedShop site;
+    QVERIFY(site.ready());
+    auto &db = site.db;
+    Relay &relay = site.relay;
+    const QDir &dir = site.dir;
     QString script = QStringLiteral("login 001 582\n"
                                     "menu miPOS\n"
                                     "expect-window 零售业务处理\n"
@@ -220,13 +248,11 @@ void TestOfflineTill::splitPaymentWhileOffline()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    RelayedShop shop;
-    QVERIFY(shop.ready());
+    RelayedShop site;
+    QVERIFY(site.ready());
     // The stored-value card in use, so that the window offers it.
-    shop.db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '05'"));
-    auto &db = shop.db;
-    Relay &relay = shop.relay;
-    const QDir &dir = shop.dir;
+    site.db->exec(QStringLiteral("UPDATE FKFS SET SYBZ = 1 WHERE FKNO = '05'"));
+    auto &db = site.db;
     // 10 中性笔 at 2.00: 12.00 by bank card, 10.00 cash, 2.00 change.
     const QString script = QStringLiteral("login 001 582\n"
                                           "menu miPOS\n"
@@ -268,20 +294,11 @@ void TestOfflineTill::splitPaymentWhileOffline()
                                           "expect sbHintInfo:0 \"\"\n"
                                           "close\n")
                                .arg(kProduct);
-    const QSet<QString> before = saleNumbers(*db);
-    QProcess program;
-    QVERIFY(startProgram(program, dir, script));
-    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
-    relay.setRefusing(true);
-    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
-    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcriptOf(dir, program).constData());
-    QCOMPARE(saleNumbers(*db), before);
-    relay.setRefusing(false);
-    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
-    QVERIFY(program.waitForFinished(180000));
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
+    QSet<QString> sent;
+    site.runCutAndRestored(script, sent);
+    if (QTest::currentTestFailed())
+        return;
 
-    const QSet<QString> sent = saleNumbers(*db) - before;
     QCOMPARE(sent.size(), 1);
     const QString no = *sent.cbegin();
     QVERIFY2(no.startsWith(u'X'), qPrintable(no));
@@ -303,11 +320,9 @@ void TestOfflineTill::recalledHeldSalePaidOffline()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    RelayedShop shop;
-    QVERIFY(shop.ready());
-    auto &db = shop.db;
-    Relay &relay = shop.relay;
-    const QDir &dir = shop.dir;
+    RelayedShop site;
+    QVERIFY(site.ready());
+    auto &db = site.db;
     const QString script = QStringLiteral("login 001 582\n"
                                           "menu miPOS\n"
                                           "expect-window 零售业务处理\n"
@@ -348,23 +363,14 @@ void TestOfflineTill::recalledHeldSalePaidOffline()
                                           "message 信息提示 没有挂起的销售单！\n"
                                           "close\n")
                                .arg(kProduct);
-    const QSet<QString> before = saleNumbers(*db);
-    QProcess program;
-    QVERIFY(startProgram(program, dir, script));
-    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
-    relay.setRefusing(true);
-    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
-    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcriptOf(dir, program).constData());
-    QCOMPARE(saleNumbers(*db), before);
-    // Nothing discarded the held sale while the till was cut off.
-    QCOMPARE(shop::count(*db, QStringLiteral("GDB")), 1);
-    QCOMPARE(shop::count(*db, QStringLiteral("CZRZB"), QStringLiteral("DXB = 'GDB'")), 0);
-    relay.setRefusing(false);
-    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
-    QVERIFY(program.waitForFinished(180000));
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
-
-    const QSet<QString> sent = saleNumbers(*db) - before;
+    QSet<QString> sent;
+    site.runCutAndRestored(script, sent, [&] {
+        // Nothing discarded the held sale while the till was cut off.
+        QCOMPARE(shop::count(*db, QStringLiteral("GDB")), 1);
+        QCOMPARE(shop::count(*db, QStringLiteral("CZRZB"), QStringLiteral("DXB = 'GDB'")), 0);
+    });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(sent.size(), 1);
     const QString no = *sent.cbegin();
     QVERIFY2(no.startsWith(u'X'), qPrintable(no));
@@ -380,11 +386,11 @@ void TestOfflineTill::startedWithoutTheServer()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    RelayedShop shop;
-    QVERIFY(shop.ready());
-    auto &db = shop.db;
-    Relay &relay = shop.relay;
-    const QDir &dir = shop.dir;
+    RelayedShop site;
+    QVERIFY(site.ready());
+    auto &db = site.db;
+    Relay &relay = site.relay;
+    const QDir &dir = site.dir;
     const QString online = QStringLiteral("login 001 582\nmenu miPOS\nexpect-window 零售业务处理\nclose\n");
     const auto run = [&](const QString &script) {
         QProcess program;
@@ -429,10 +435,10 @@ void TestOfflineTill::reloginAfterTheConnectionWent()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    RelayedShop shop;
-    QVERIFY(shop.ready());
-    Relay &relay = shop.relay;
-    const QDir &dir = shop.dir;
+    RelayedShop site;
+    QVERIFY(site.ready());
+    Relay &relay = site.relay;
+    const QDir &dir = site.dir;
     // 002 陈静 (password 222) may use the till and a few queries; 003's 收货 and the rights window are not hers.
     const QString script = QStringLiteral("login 001 582\n"
                                           "await cut\n"
@@ -474,11 +480,9 @@ void TestOfflineTill::tillOpensOfflineAfterTheConnectionWent()
 {
     if (!testdb::engines().contains(QStringLiteral("postgresql")))
         QSKIP("PostgreSQL is not under test");
-    RelayedShop shop;
-    QVERIFY(shop.ready());
-    auto &db = shop.db;
-    Relay &relay = shop.relay;
-    const QDir &dir = shop.dir;
+    RelayedShop site;
+    QVERIFY(site.ready());
+    auto &db = site.db;
     const QString script = QStringLiteral("login 001 582\n"
                                           "await cut\n"
                                           "menu miPOS\n"
@@ -494,19 +498,10 @@ void TestOfflineTill::tillOpensOfflineAfterTheConnectionWent()
                                             "expect-window 零售业务处理\n"
                                             "expect sbHintInfo:0 \"\"\n"
                                             "close\n");
-    const QSet<QString> before = saleNumbers(*db);
-    QProcess program;
-    QVERIFY(startProgram(program, dir, script));
-    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("cut.waiting")), program), transcriptOf(dir, program).constData());
-    relay.setRefusing(true);
-    QVERIFY(touch(dir.filePath(QStringLiteral("cut"))));
-    QVERIFY2(waitForFile(dir.filePath(QStringLiteral("restored.waiting")), program), transcriptOf(dir, program).constData());
-    QCOMPARE(saleNumbers(*db), before);
-    relay.setRefusing(false);
-    QVERIFY(touch(dir.filePath(QStringLiteral("restored"))));
-    QVERIFY(program.waitForFinished(180000));
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, transcriptOf(dir, program).constData());
-    const QSet<QString> sent = saleNumbers(*db) - before;
+    QSet<QString> sent;
+    site.runCutAndRestored(script, sent);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(sent.size(), 1);
     const QString no = *sent.cbegin();
     QVERIFY2(no.startsWith(u'X'), qPrintable(no));
