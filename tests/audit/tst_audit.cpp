@@ -519,6 +519,26 @@ struct OperatorEditor
     }
 };
 
+// A shop with operator 002 (password "1") whose password changes are logged as the program logs them,
+// by operator 001; the recorder goes with it.
+struct PasswordShop
+{
+    explicit PasswordShop(const QString &engine) : tdb(engine), db(tdb.connect(QStringLiteral("a"))), ed{*db}
+    {
+        audit::recordPasswordChanges();
+        CurrentOperatorNo = QStringLiteral("001");
+        db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME, BNPASSWORD) VALUES ('002', '乙', ?)"),
+                 {password::hash(QStringLiteral("1"))});
+    }
+    ~PasswordShop() { TfrmBaseDataModule::setPasswordChangedListener({}); }
+    PasswordShop(const PasswordShop &) = delete;
+    PasswordShop &operator=(const PasswordShop &) = delete;
+
+    testdb::TestDatabase tdb;
+    std::unique_ptr<Db> db;
+    OperatorEditor ed;
+};
+
 } // namespace
 
 // A password typed in the operator editor is stored through the data module's password writer: one
@@ -527,13 +547,9 @@ struct OperatorEditor
 void tst_Audit::operatorEditorPasswordIsLogged()
 {
     QFETCH(QString, engine);
-    testdb::TestDatabase tdb(engine);
-    auto db = tdb.connect(QStringLiteral("a"));
-    audit::recordPasswordChanges();
-    const auto unset = qScopeGuard([] { TfrmBaseDataModule::setPasswordChangedListener({}); });
-    CurrentOperatorNo = QStringLiteral("001");
-    db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME, BNPASSWORD) VALUES ('002', '乙', ?)"), {password::hash(QStringLiteral("1"))});
-    const OperatorEditor ed{*db};
+    PasswordShop shop(engine);
+    auto &db = shop.db;
+    const OperatorEditor &ed = shop.ed;
     using E = OperatorEditor;
     const QString changed = audit::action::kRowChanged;
     const QString added = audit::action::kRowAdded;
@@ -598,13 +614,9 @@ void tst_Audit::operatorEditorPasswordIsLogged()
 void tst_Audit::refusedOperatorEditorSaveWritesNoPassword()
 {
     QFETCH(QString, engine);
-    testdb::TestDatabase tdb(engine);
-    auto db = tdb.connect(QStringLiteral("a"));
-    audit::recordPasswordChanges();
-    const auto unset = qScopeGuard([] { TfrmBaseDataModule::setPasswordChangedListener({}); });
-    CurrentOperatorNo = QStringLiteral("001");
-    db->exec(QStringLiteral("INSERT INTO BMAN (BNNO, BNNAME, BNPASSWORD) VALUES ('002', '乙', ?)"), {password::hash(QStringLiteral("1"))});
-    const OperatorEditor ed{*db};
+    PasswordShop shop(engine);
+    auto &db = shop.db;
+    const OperatorEditor &ed = shop.ed;
     using E = OperatorEditor;
     const QString hash = ed.hashOf(QStringLiteral("002"));
     const auto newPassword = [](EditorModel &m) { return E::set(m, E::rowOf(m, QStringLiteral("002")), "bnpassword", QStringLiteral("pw-x")); };
