@@ -6,29 +6,22 @@
 # sale can then be lost. The helper itself may look types up by name only (MatchExtension).
 # Usage: check-file-dialogs.sh [SOURCE_ROOT]
 set -euo pipefail
+source "$(dirname "$0")/source-checks.sh"
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
 helper_re='^core/FileDialogs\.(h|cpp)$'
-layers=(core data reports menu sales stock accounts masterdata setup app)
 forbidden='\bQ(FileDialog|FileSystemModel|FileIconProvider|MimeDatabase)\b'
 # Inside the helper: a type looked up from contents, or from a file without MatchExtension.
 by_contents='mimeTypeFor(Data|FileNameAndData|Url)[[:space:]]*\(|mimeTypeForFile[[:space:]]*\([^;]*$|mimeTypeForFile[[:space:]]*\(([^;](?!MatchExtension))*;'
 
-present=()
-for layer in "${layers[@]}"; do
-  [ -d "$layer" ] && present+=("$layer")
-done
-[ "${#present[@]}" -gt 0 ] || { echo "file dialog check: no source folders under $root" >&2; exit 2; }
+present_layers "file dialog check"
 
 bad=0
 while IFS= read -r hit; do
-  file="${hit%%:*}"
-  rest="${hit#*:}"
-  line="${rest%%:*}"
-  text="${rest#*:}"
+  split_hit "$hit"
   # Comments may name the classes.
-  grep -qE '^[[:space:]]*(//|\*|/\*)' <<<"$text" && continue
+  is_comment "$text" && continue
   if [[ "$file" =~ $helper_re ]]; then
     if grep -qP "$by_contents" <<<"$text"; then
       echo "$file:$line: the file-dialog helper looks a type up by contents: ${text#"${text%%[![:space:]]*}"}" >&2

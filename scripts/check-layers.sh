@@ -4,6 +4,7 @@
 # accounts, masterdata), which may not include each other; setup stands on core and data
 # alone; app/ sits above everything. Usage: check-layers.sh [SOURCE_ROOT]
 set -euo pipefail
+source "$(dirname "$0")/source-checks.sh"
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
@@ -24,14 +25,12 @@ bad=0
 for layer in "${!allowed[@]}"; do
   [ -d "$layer" ] || continue
   while IFS= read -r hit; do
-    file="${hit%%:*}"
-    rest="${hit#*:}"
-    line="${rest%%:*}"
-    target=$(sed -E 's/^[^"]*"([^"/]+)\/.*$/\1/' <<<"${rest#*:}")
+    split_hit "$hit"
+    target=$(sed -E 's/^[^"]*"([^"/]+)\/.*$/\1/' <<<"$text")
     # Only paths that start with one of our layer folders are ours.
     [ -n "${allowed[$target]+x}" ] || continue
     if ! grep -qw -- "$target" <<<"${allowed[$layer]}"; then
-      echo "$file:$line: $layer may not include $target (${rest#*:})" >&2
+      echo "$file:$line: $layer may not include $target ($text)" >&2
       bad=1
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/' "$layer" \

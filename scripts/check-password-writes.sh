@@ -15,19 +15,14 @@
 # its line) is refused: write the password through the writer, or keep a read on one line.
 # Usage: check-password-writes.sh [SOURCE_ROOT]
 set -euo pipefail
+source "$(dirname "$0")/source-checks.sh"
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
 writer='core/uBaseDataModule.cpp'
 seeds_re='^data/Schema(BaseData|Demo)\.cpp$'
 router='masterdata/EditorModel.cpp'
-layers=(core data reports menu sales stock accounts masterdata setup app)
-
-present=()
-for layer in "${layers[@]}"; do
-  [ -d "$layer" ] && present+=("$layer")
-done
-[ "${#present[@]}" -gt 0 ] || { echo "password write check: no source folders under $root" >&2; exit 2; }
+present_layers "password write check"
 
 write_re='\b(INSERT|UPDATE|SET|REPLACE|MERGE|UPSERT|ALTER|COPY)\b'
 read_re='\bSELECT\b.*\bBNPASSWORD\b|\bBNPASSWORD\b.*\bFROM\b'
@@ -41,12 +36,9 @@ refuse() {
   bad=1
 }
 while IFS= read -r hit; do
-  file="${hit%%:*}"
-  rest="${hit#*:}"
-  line="${rest%%:*}"
-  text="${rest#*:}"
+  split_hit "$hit"
   # Comments may name the column.
-  grep -qE '^[[:space:]]*(//|\*|/\*)' <<<"$text" && continue
+  is_comment "$text" && continue
   if grep -qiP "$write_re" <<<"$text"; then
     if [ "$file" = "$writer" ]; then
       writes_in_writer=$((writes_in_writer + 1))
